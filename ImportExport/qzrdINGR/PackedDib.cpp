@@ -1,0 +1,96 @@
+#include "PackedDib.h"
+
+#include <cstring>
+
+#include "ByteOrder.h"
+#include "CheckedSize.h"
+
+namespace qz {
+
+namespace {
+
+std::uint32_t PaletteEntries(DibPalette palette) {
+    switch (palette) {
+        case DibPalette::none:
+            return 0;
+        case DibPalette::whiteBlack:
+            return 2;
+        default:
+            return 256;
+    }
+}
+
+void WriteBitmapInfoHeader(std::uint8_t* header, std::uint32_t width, std::uint32_t lines,
+                           std::uint16_t bitCount, std::uint32_t imageBytes) {
+    StoreLE32(header + 0, bitmapInfoHeaderSize);  // biSize
+    StoreLE32(header + 4, width);                  // biWidth
+    StoreLE32(header + 8, lines);                  // biHeight: positive, rows bottom-up
+    StoreLE16(header + 12, 1);                     // biPlanes
+    StoreLE16(header + 14, bitCount);              // biBitCount
+    StoreLE32(header + 16, 0);                     // biCompression: BI_RGB
+    StoreLE32(header + 20, imageBytes);            // biSizeImage
+    // biXPelsPerMeter, biYPelsPerMeter, biClrUsed, biClrImportant stay 0: the resolution
+    // goes back through the read's results, and the palette size follows from biBitCount.
+}
+
+void WritePalette(std::uint8_t* palette, DibPalette kind) {
+    // RGBQUAD: blue, green, red, reserved. The block is zero-filled, so only non-zero
+    // bytes are written.
+    auto setGrey = [palette](std::uint32_t entry, std::uint8_t value) {
+        std::memset(palette + 4 * entry, value, 3);
+    };
+    switch (kind) {
+        case DibPalette::none:
+        case DibPalette::allZero:
+            break;
+        case DibPalette::whiteBlack:
+            setGrey(0, 255);
+            break;
+        case DibPalette::greyRamp:
+            for (std::uint32_t i = 0; i < 256; ++i) setGrey(i, static_cast<std::uint8_t>(i));
+            break;
+        case DibPalette::blackThenWhite255:
+            setGrey(255, 255);
+            break;
+    }
+}
+
+}  // namespace
+
+std::optional<PackedDibLayout> ComputePackedDibLayout(std::uint32_t width, std::uint32_t lines,
+                                                      PackedDibShape shape) {
+    const CheckedSize rowBits = CheckedSize(width) * shape.bitCount + 31;
+    if (!rowBits.IsValid()) return std::nullopt;
+    PackedDibLayout layout{};
+    layout.rowStride = rowBits.Value() / 32 * 4;
+    layout.paletteEntries = PaletteEntries(shape.palette);
+    layout.pixelOffset = bitmapInfoHeaderSize + 4 * layout.paletteEntries;
+    const CheckedSize imageBytes = CheckedSize(layout.rowStride) * lines;
+    const CheckedSize blockSize = imageBytes + layout.pixelOffset;
+    if (!blockSize.IsValid()) return std::nullopt;
+    layout.imageBytes = imageBytes.Value();
+    layout.blockSize = blockSize.Value();
+    return layout;
+}
+
+QzStatus CreatePackedDib(std::uint32_t width, std::uint32_t lines, PackedDibShape shape,
+                         OwnedGlobalBlock& block, PackedDibPixels& pixels) {
+    block.Reset();
+    const std::optional<PackedDibLayout> layout = ComputePackedDibLayout(width, lines, shape);
+    // A bitmap whose size does not fit in 32 bits is memory that cannot be obtained.
+    if (!layout) return E_OUTOFMEMORY;
+    if (!block.Allocate(GMEM_MOVEABLE | GMEM_ZEROINIT, layout->blockSize)) return E_OUTOFMEMORY;
+    std::uint8_t* address = block.Lock();
+    if (address == nullptr) {
+        block.Reset();
+        return E_OUTOFMEMORY;
+    }
+    WriteBitmapInfoHeader(address, width, lines, shape.bitCount, layout->imageBytes);
+    WritePalette(address + bitmapInfoHeaderSize, shape.palette);
+    std::uint8_t* rows = address + layout->pixelOffset;
+    if (shape.initialPixelByte != 0) std::memset(rows, shape.initialPixelByte, layout->imageBytes);
+    pixels = PackedDibPixels{rows, layout->rowStride, layout->imageBytes};
+    return S_OK;
+}
+
+}  // namespace qz

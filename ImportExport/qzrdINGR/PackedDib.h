@@ -1,0 +1,63 @@
+// The packed device-independent bitmap that every read hands back: a 40-byte
+// BITMAPINFOHEADER, a palette of 2, 256 or 0 RGBQUAD entries, and the pixel rows, bottom row
+// first, each padded to a multiple of 4 bytes, in one movable global memory block.
+#ifndef QZ_PACKED_DIB_H
+#define QZ_PACKED_DIB_H
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/Memory.h"
+#include "qzrdINGR/qzrdINGR.h"
+
+namespace qz {
+
+constexpr std::uint32_t bitmapInfoHeaderSize = 40;
+
+enum class DibPalette {
+    none,                // 24 bits per pixel
+    whiteBlack,          // 1 bit: entry 0 white, entry 1 black
+    greyRamp,            // 8 bits: entry i is (i, i, i)
+    blackThenWhite255,   // 8 bits: entries 0 to 254 black, 255 white
+    allZero,             // 8 bits: every entry (0, 0, 0)
+};
+
+struct PackedDibShape {
+    std::uint16_t bitCount;
+    DibPalette palette;
+    std::uint8_t initialPixelByte;  // every byte of the pixel area, padding included
+};
+
+constexpr PackedDibShape bilevelDibShape{1, DibPalette::whiteBlack, 0};
+constexpr PackedDibShape colourDibShape{24, DibPalette::none, 0};
+constexpr PackedDibShape greyDibShape{8, DibPalette::greyRamp, 0};
+constexpr PackedDibShape runLengthDibShape{8, DibPalette::blackThenWhite255, 255};
+
+struct PackedDibLayout {
+    std::uint32_t rowStride;
+    std::uint32_t paletteEntries;
+    std::uint32_t pixelOffset;  // from the start of the block
+    std::uint32_t imageBytes;   // rowStride * lines
+    std::uint32_t blockSize;
+};
+
+// Empty when the row stride or the block size does not fit in 32 bits.
+std::optional<PackedDibLayout> ComputePackedDibLayout(std::uint32_t width, std::uint32_t lines,
+                                                      PackedDibShape shape);
+
+// A created bitmap, locked, with its pixel area ready for a decoder.
+struct PackedDibPixels {
+    std::uint8_t* rows;  // the bottom row; file line k lies at rows + (lines - 1 - k) * stride
+    std::uint32_t rowStride;
+    std::uint32_t imageBytes;
+};
+
+// Allocates and locks the block, writes header and palette and fills the pixel area.
+// E_OUTOFMEMORY when the block cannot be obtained or locked (also when its size does not
+// fit in 32 bits); `block` then holds nothing.
+QzStatus CreatePackedDib(std::uint32_t width, std::uint32_t lines, PackedDibShape shape,
+                         OwnedGlobalBlock& block, PackedDibPixels& pixels);
+
+}  // namespace qz
+
+#endif

@@ -1,0 +1,47 @@
+// The state of one read: the open file, the header copies and what is derived from them,
+// the bitmap being built and the caller's result variables. It lives on the caller's stack
+// for one call; nothing of it survives.
+#ifndef QZ_READ_CONTEXT_H
+#define QZ_READ_CONTEXT_H
+
+#include <cstdint>
+
+#include "ingr/IngrHeader.h"
+#include "ingr/IngrTileDirectory.h"
+#include "platform/ByteStream.h"
+#include "platform/Memory.h"
+#include "qzrdINGR/qzrdINGR.h"
+
+namespace qz {
+
+struct ReadResults {
+    HGLOBAL* bitmap;
+    std::int32_t* xResolution;
+    std::int32_t* yResolution;
+    QzChar16* description;
+};
+
+struct ReadContext {
+    explicit ReadContext(ByteStream& stream, ReadResults results)
+        : file(stream), outputs(results) {}
+
+    ByteStream& file;
+    std::uint8_t headerBlock1[headerBlockSize] = {};
+    std::uint8_t headerBlock2[headerBlockSize] = {};
+    std::uint8_t tileDirectory[tileDirectorySize] = {};
+    IngrHeader header;
+    std::uint32_t width = 0;  // pixelsPerLine
+    std::uint32_t lines = 0;  // numberOfLines
+    std::int32_t dataOffset = 0;
+    std::int32_t resolution = 0;
+    OwnedGlobalBlock bitmap;  // the image while it is built; unlocked when a branch succeeds
+    ReadResults outputs;
+};
+
+// The read of an open stream standing at its start: header, dispatch, decode, and on
+// success the four results. The stream stays open; its owner closes it.
+QzStatus ReadIngrImage(ByteStream& file, ReadResults results);
+
+}  // namespace qz
+
+#endif

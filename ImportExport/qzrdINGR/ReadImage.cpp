@@ -1,0 +1,69 @@
+// The read: header block 1, its checks, the dispatch on the data type and, when the branch
+// has built the image, the hand-over of the results. The results are written only here,
+// all together, once the image is complete.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "ReadBranches.h"
+#include "ReadContext.h"
+
+namespace qz {
+
+namespace {
+
+struct DataTypeBranch {
+    std::uint16_t dataTypeCode;
+    const char16_t* description;
+    QzStatus (*read)(ReadContext&);
+};
+
+constexpr DataTypeBranch dataTypeBranches[] = {
+    {dataTypeGroup4, u"Intergraph Type 24", ReadGroup4Branch},
+    {dataTypeColourRunLength, u"Intergraph Type 27", ReadColourRunLengthBranch},
+    {dataTypeUncompressed8Bit, u"Intergraph Type 2", ReadUncompressedBranch},
+    {dataTypeBilevelRunLength, u"Intergraph Type 9", ReadBilevelRunLengthBranch},
+    {dataTypeTiled, u"Intergraph Type 65 (Tiled)", ReadTiledBranch},
+};
+
+// The largest dimension taken from a header: a width or line count with the top bit set
+// is no image size but damage, and is refused.
+constexpr std::uint32_t dimensionLimit = 0x7FFFFFFF;
+
+void CopyDescription(const char16_t* text, QzChar16* destination) {
+    std::size_t length = 0;
+    while (text[length] != 0 && length + 1 < QZ_DESCRIPTION_LENGTH) ++length;
+    for (std::size_t i = 0; i < length; ++i) destination[i] = static_cast<QzChar16>(text[i]);
+    destination[length] = 0;
+}
+
+}  // namespace
+
+QzStatus ReadIngrImage(ByteStream& file, ReadResults results) {
+    ReadContext context(file, results);
+    file.Read(context.headerBlock1, sizeof context.headerBlock1);  // short files read as zeros
+    context.header = ParseHeaderBlock1(context.headerBlock1);
+    context.width = context.header.pixelsPerLine;
+    context.lines = context.header.numberOfLines;
+    context.dataOffset = DataOffset(context.header.wordsToFollow);
+    context.resolution = ResolutionFromDevice(context.header.deviceResolution);
+
+    if (!HasReadableHeaderWords(context.header)) return E_FAIL;
+    const auto branch =
+        std::find_if(std::begin(dataTypeBranches), std::end(dataTypeBranches),
+                     [&](const DataTypeBranch& b) { return b.dataTypeCode == context.header.dataTypeCode; });
+    if (branch == std::end(dataTypeBranches)) return E_FAIL;
+    if (context.width > dimensionLimit || context.lines > dimensionLimit) return E_FAIL;
+
+    const QzStatus status = branch->read(context);
+    if (status != S_OK) return status;  // the context frees whatever the branch left
+
+    context.bitmap.Unlock();
+    *results.bitmap = context.bitmap.Release();
+    *results.xResolution = context.resolution;
+    *results.yResolution = context.resolution;
+    CopyDescription(branch->description, results.description);
+    return S_OK;
+}
+
+}  // namespace qz

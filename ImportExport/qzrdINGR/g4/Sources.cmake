@@ -1,0 +1,2 @@
+list(APPEND QZ_MODULE_SOURCES
+)

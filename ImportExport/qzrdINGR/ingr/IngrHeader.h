@@ -1,0 +1,57 @@
+// The header of an Intergraph raster file: 512-byte blocks, little-endian, of which the
+// module reads a handful of fields of block 1 and one word of block 2.
+#ifndef QZ_INGR_INGR_HEADER_H
+#define QZ_INGR_INGR_HEADER_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qz {
+
+constexpr std::size_t headerBlockSize = 512;
+constexpr std::uint16_t ingrHeaderType = 0x0908;
+
+// Data types that the module reads, compared as whole 16-bit words.
+enum DataTypeCode : std::uint16_t {
+    dataTypeUncompressed8Bit = 2,
+    dataTypeBilevelRunLength = 9,
+    dataTypeGroup4 = 24,
+    dataTypeColourRunLength = 27,
+    dataTypeTiled = 65,
+};
+
+struct IngrHeader {
+    std::uint16_t headerType = 0;
+    std::int16_t wordsToFollow = 0;
+    std::uint16_t dataTypeCode = 0;
+    std::uint32_t pixelsPerLine = 0;
+    std::uint32_t numberOfLines = 0;
+    std::int16_t deviceResolution = 0;
+    std::uint8_t scanlineOrientation = 0;
+};
+
+IngrHeader ParseHeaderBlock1(const std::uint8_t (&block)[headerBlockSize]);
+
+// `colorTableType` of header block 2.
+std::uint16_t ColorTableType(const std::uint8_t (&block2)[headerBlockSize]);
+
+// True when the header words say this is an Intergraph raster header that fills whole
+// 512-byte blocks: the header type 0x0908 and a words-to-follow count whose low byte is
+// 0xFE. A count of 0x8000 or more is refused too: it would put the raster data at offset 0
+// (the header itself) or at a negative offset, where no data of the file lies.
+bool HasReadableHeaderWords(const IngrHeader& header);
+
+// Byte offset of the raster data and of a tiled file's tile directory: the length of the
+// header, ((wordsToFollow >> 8) + 1) * 512.
+std::int32_t DataOffset(std::int16_t wordsToFollow);
+
+// Resolution in dots per inch from `deviceResolution`: a value of 0 or less is the
+// resolution itself, a positive value is a pixel size in hundredths of a millimetre
+// (1 / (d * 0.000393700787) inches); a result of 0 becomes 200.
+std::int32_t ResolutionFromDevice(std::int16_t deviceResolution);
+
+bool IsReadableDataType(std::uint16_t dataTypeCode);
+
+}  // namespace qz
+
+#endif

@@ -1,0 +1,6 @@
+list(APPEND QZ_MODULE_SOURCES
+    ingr/IngrHeader.cpp
+    ingr/IngrTileDirectory.cpp
+    ingr/Probe.cpp
+    ingr/Type2Rows.cpp
+)

@@ -1,0 +1,77 @@
+// A buffered, forward-reading byte stream with absolute seeks: what every decoder reads its
+// file through. Decoders never see where the bytes come from; the module opens files
+// (FileByteStream) and the fuzz harness feeds memory (MemoryByteStream) through the same
+// interface.
+//
+// End of data is not an error: ReadByte gives endOfStream on every call once the data has
+// ended, and Read gives fewer bytes than asked for (0 once the data has ended). A read
+// error ends the data like the end of the file does. A seek is never reported as failed:
+// a seek the source cannot make leaves the stream at its end until the next seek.
+#ifndef QZ_PLATFORM_BYTE_STREAM_H
+#define QZ_PLATFORM_BYTE_STREAM_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qz {
+
+class ByteStream {
+public:
+    static constexpr int endOfStream = -1;
+
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
+    virtual ~ByteStream() = default;
+
+    // The next byte, 0 to 255, or endOfStream.
+    int ReadByte() {
+        if (next_ != end_) return *next_++;
+        return ReadByteAfterRefill();
+    }
+    // Copies up to `count` bytes into `destination` and returns how many it copied; fewer
+    // than `count` only when the data ends. Bytes of `destination` past the count returned
+    // are left as they were.
+    std::size_t Read(void* destination, std::size_t count);
+    // Moves to `offset` bytes from the start of the data.
+    void Seek(std::uint64_t offset);
+
+protected:
+    ByteStream() = default;
+    // Up to `count` bytes from the source's current position; 0 at its end or on an error.
+    virtual std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) = 0;
+    // Moves the source to an absolute offset; false if it cannot.
+    virtual bool SeekSource(std::uint64_t offset) = 0;
+
+private:
+    static constexpr std::size_t bufferSize = 32768;
+
+    int ReadByteAfterRefill();
+    bool Refill();
+    std::size_t ReadSource(std::uint8_t* destination, std::size_t count);
+
+    std::uint8_t buffer_[bufferSize];
+    const std::uint8_t* next_ = buffer_;
+    const std::uint8_t* end_ = buffer_;
+    std::uint64_t bufferStart_ = 0;  // source offset of buffer_[0]
+    std::uint64_t sourcePosition_ = 0;
+    bool ended_ = false;  // the source has ended or failed; stays so until a seek
+};
+
+// A stream over bytes in memory, which must outlive it.
+class MemoryByteStream final : public ByteStream {
+public:
+    MemoryByteStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+protected:
+    std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) override;
+    bool SeekSource(std::uint64_t offset) override;
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace qz
+
+#endif

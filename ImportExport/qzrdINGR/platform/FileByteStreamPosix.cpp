@@ -1,0 +1,62 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileByteStream.h"
+#include "TestHooks.h"
+#include "Utf16Path.h"
+
+namespace qz {
+
+FileByteStream::FileByteStream(const QzChar16* path) {
+    std::string utf8;
+    try {
+        if (!Utf16PathToUtf8(path, utf8)) return;
+    } catch (const std::bad_alloc&) {
+        return;  // a path we cannot even hold names no file we can open
+    }
+    int fd;
+    do {
+        fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    // A directory opens for reading on POSIX but is no file to read.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    handle_ = fd;
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(1);
+#endif
+}
+
+FileByteStream::~FileByteStream() {
+    if (!IsOpen()) return;
+    ::close(static_cast<int>(handle_));
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(-1);
+#endif
+}
+
+std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(static_cast<int>(handle_), destination + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool FileByteStream::SeekSource(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,92 @@
+// Movable global memory blocks for systems other than Windows: the library that stands in
+// for the system's GlobalAlloc family there. The module allocates its images here and hosts
+// lock, size and free them here, so both link this one library.
+//
+// A handle is the address of a small control record, never the address of the data, so a
+// host that uses a handle as a pointer fails at once instead of reading header bytes by
+// luck. As on Windows, a movable block of 0 bytes exists but cannot be locked, and a
+// block cannot be resized while it is locked.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "qzrdINGR/qzGlobalMemory.h"
+
+struct QzGlobalBlock {
+    std::uint64_t magic;
+    std::size_t size;
+    unsigned lockCount;
+    unsigned char* data;  // null for a block of 0 bytes
+};
+
+namespace {
+
+constexpr std::uint64_t liveMagic = 0x4b4c424c424f4c47ULL;  // "GLOBLBLK"
+constexpr UINT knownFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+bool IsLiveBlock(const QzGlobalBlock* block) { return block != nullptr && block->magic == liveMagic; }
+
+unsigned char* AllocateData(std::size_t bytes, bool zeroInit) {
+    if (bytes == 0) return nullptr;
+    void* data = zeroInit ? std::calloc(bytes, 1) : std::malloc(bytes);
+    return static_cast<unsigned char*>(data);
+}
+
+}  // namespace
+
+extern "C" {
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+    if ((flags & ~knownFlags) != 0) return nullptr;
+    auto* block = new (std::nothrow) QzGlobalBlock{liveMagic, bytes, 0, nullptr};
+    if (block == nullptr) return nullptr;
+    if (bytes != 0) {
+        block->data = AllocateData(bytes, (flags & GMEM_ZEROINIT) != 0);
+        if (block->data == nullptr) {
+            delete block;
+            return nullptr;
+        }
+    }
+    return block;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) {
+    if (!IsLiveBlock(block) || (flags & ~knownFlags) != 0) return nullptr;
+    if (block->lockCount != 0) return nullptr;
+    if (bytes == block->size) return block;
+    unsigned char* data = AllocateData(bytes, false);
+    if (bytes != 0 && data == nullptr) return nullptr;
+    const std::size_t kept = bytes < block->size ? bytes : block->size;
+    if (kept != 0) std::memcpy(data, block->data, kept);
+    if ((flags & GMEM_ZEROINIT) != 0 && bytes > kept) std::memset(data + kept, 0, bytes - kept);
+    std::free(block->data);
+    block->data = data;
+    block->size = bytes;
+    return block;
+}
+
+LPVOID GlobalLock(HGLOBAL block) {
+    if (!IsLiveBlock(block) || block->data == nullptr) return nullptr;
+    ++block->lockCount;
+    return block->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL block) {
+    if (!IsLiveBlock(block) || block->lockCount == 0) return 0;
+    --block->lockCount;
+    return block->lockCount != 0 ? 1 : 0;
+}
+
+SIZE_T GlobalSize(HGLOBAL block) { return IsLiveBlock(block) ? block->size : 0; }
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+    if (!IsLiveBlock(block)) return block;
+    block->magic = 0;
+    std::free(block->data);
+    delete block;
+    return nullptr;
+}
+
+}  // extern "C"

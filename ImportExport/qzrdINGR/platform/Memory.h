@@ -1,0 +1,85 @@
+// The module's only way to obtain memory: movable global blocks for the images it hands
+// back, and heap blocks for working buffers. Going through these functions lets the test
+// build count and fail every allocation and lock; in the module itself they are thin
+// calls to the system.
+#ifndef QZ_PLATFORM_MEMORY_H
+#define QZ_PLATFORM_MEMORY_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qzrdINGR/qzGlobalMemory.h"
+
+namespace qz {
+
+HGLOBAL AllocateGlobalBlock(UINT flags, std::size_t bytes);
+// May move the block; on success the returned handle replaces `block`, on failure `block`
+// is still valid and the result is null.
+HGLOBAL ResizeGlobalBlock(HGLOBAL block, std::size_t bytes, UINT flags);
+std::uint8_t* LockGlobalBlock(HGLOBAL block);
+void UnlockGlobalBlock(HGLOBAL block);
+void FreeGlobalBlock(HGLOBAL block);
+std::size_t GlobalBlockSize(HGLOBAL block);
+
+// A working buffer of `bytes` bytes, not cleared. A request for 0 bytes succeeds.
+void* AllocateWorkMemory(std::size_t bytes);
+void FreeWorkMemory(void* memory);
+
+// Owns one global block and at most one lock on it; frees the block unless it is released.
+class OwnedGlobalBlock {
+public:
+    OwnedGlobalBlock() = default;
+    explicit OwnedGlobalBlock(HGLOBAL handle) : handle_(handle) {}
+    OwnedGlobalBlock(const OwnedGlobalBlock&) = delete;
+    OwnedGlobalBlock& operator=(const OwnedGlobalBlock&) = delete;
+    OwnedGlobalBlock(OwnedGlobalBlock&& other) noexcept
+        : handle_(other.handle_), address_(other.address_) {
+        other.handle_ = nullptr;
+        other.address_ = nullptr;
+    }
+    OwnedGlobalBlock& operator=(OwnedGlobalBlock&& other) noexcept;
+    ~OwnedGlobalBlock() { Reset(); }
+
+    bool Allocate(UINT flags, std::size_t bytes);
+    // Locks the block once; null when it cannot be locked.
+    std::uint8_t* Lock();
+    void Unlock();
+    std::uint8_t* Address() const { return address_; }
+    HGLOBAL Get() const { return handle_; }
+    // Gives up ownership: the block is unlocked and the caller takes the handle.
+    HGLOBAL Release();
+    // Frees the block (unlocking it first) and takes `handle` in its place.
+    void Reset(HGLOBAL handle = nullptr);
+
+private:
+    HGLOBAL handle_ = nullptr;
+    std::uint8_t* address_ = nullptr;
+};
+
+// A heap working buffer of T, released on every path.
+template <class T>
+class WorkBuffer {
+public:
+    WorkBuffer() = default;
+    WorkBuffer(const WorkBuffer&) = delete;
+    WorkBuffer& operator=(const WorkBuffer&) = delete;
+    ~WorkBuffer() { FreeWorkMemory(data_); }
+
+    // `count` elements, not cleared; false when memory is short or the size does not fit.
+    bool Allocate(std::size_t count) {
+        FreeWorkMemory(data_);
+        data_ = nullptr;
+        if (count > SIZE_MAX / sizeof(T)) return false;
+        data_ = static_cast<T*>(AllocateWorkMemory(count * sizeof(T)));
+        return data_ != nullptr;
+    }
+    T* Get() const { return data_; }
+    T& operator[](std::size_t index) const { return data_[index]; }
+
+private:
+    T* data_ = nullptr;
+};
+
+}  // namespace qz
+
+#endif

@@ -1,0 +1,10 @@
+list(APPEND QZ_MODULE_SOURCES
+    platform/ByteStream.cpp
+    platform/Memory.cpp
+    platform/TestHooks.cpp
+)
+if(WIN32)
+    list(APPEND QZ_MODULE_SOURCES platform/FileByteStreamWin32.cpp)
+else()
+    list(APPEND QZ_MODULE_SOURCES platform/FileByteStreamPosix.cpp platform/Utf16Path.cpp)
+endif()

@@ -1,0 +1,33 @@
+// Test-only controls over the module's allocations and files. They exist only in builds
+// made with QZ_TEST_HOOKS (the library that the unit tests link), never in the module.
+// All state is per thread, so tests may read files on several threads at once.
+#ifndef QZ_PLATFORM_TEST_HOOKS_H
+#define QZ_PLATFORM_TEST_HOOKS_H
+
+#ifdef QZ_TEST_HOOKS
+
+namespace qz::testhooks {
+
+struct Counters {
+    int allocationSteps = 0;   // allocations, resizes and locks attempted on this thread
+    int liveGlobalBlocks = 0;  // global blocks allocated and not yet freed
+    int liveWorkBuffers = 0;   // working buffers obtained and not yet released
+    int openFiles = 0;         // file streams open
+};
+
+// Makes the n-th allocation step from now (1-based) fail, and every later one succeed;
+// 0 makes none fail. Resets the step count.
+void FailAllocationStep(int n);
+// Makes every allocation step from now on fail (true) or not (false).
+void FailAllAllocationSteps(bool fail);
+Counters Current();
+// Called by the memory and file layer.
+bool AllocationStepFails();
+void CountGlobalBlock(int delta);
+void CountWorkBuffer(int delta);
+void CountOpenFile(int delta);
+
+}  // namespace qz::testhooks
+
+#endif
+#endif

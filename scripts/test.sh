@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test: builds the module and the tests with GCC and with Clang, warnings as
+# errors, and runs the suite of each build under CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+run_suite() {
+    local name=$1 cc=$2 cxx=$3
+    shift 3
+    echo "=== $name build ==="
+    CC=$cc CXX=$cxx cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQZ_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
+    cmake --build "build/$name" -j "$jobs"
+    echo "=== $name tests ==="
+    ctest --test-dir "build/$name" -j "$jobs" --output-on-failure --timeout 300 || status=1
+}
+
+run_suite gcc gcc g++
+run_suite clang clang clang++
+
+exit $status
