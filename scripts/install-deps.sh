@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang
+    cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev
     libtiff-dev libpng-dev
     binutils pkg-config

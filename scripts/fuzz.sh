@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Time-boxed fuzzing: builds the libFuzzer targets with Clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each from a seed corpus of the regression inputs, the
+# bundled samples and the shared sample files. Any crash, leak, timeout (one input over 5
+# seconds) or out-of-memory fails. QZ_FUZZ_SECONDS sets the time per target (default 45).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${QZ_FUZZ_SECONDS:-45}
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQZ_BUILD_FUZZERS=ON -DQZ_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+
+status=0
+for target in "$build"/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    case "$target" in *_replay) continue ;; esac
+    name=$(basename "$target")
+    corpus="$build/corpus/$name"
+    artifacts="$build/artifacts/$name/"
+    mkdir -p "$corpus" "$artifacts"
+    seeds=(fuzz/regressions)
+    [ -d samples ] && seeds+=(samples)
+    [ -d ../shared/samples ] && seeds+=(../shared/samples)
+    [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
+    echo "=== fuzzing $name for ${seconds}s ==="
+    if ! "$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2560 -print_final_stats=1 \
+        -artifact_prefix="$artifacts" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
+        echo "FAILED: $name; see $build/$name.log and $artifacts"
+        tail -n 40 "$build/$name.log"
+        status=1
+    else
+        grep -E '^stat::number_of_executed_units' "$build/$name.log" || true
+    fi
+done
+exit $status
