@@ -9,7 +9,7 @@
 
 namespace qzfuzz {
 
-constexpr std::uint64_t bitmapLimitBytes = 256u << 20;
+constexpr std::uint64_t bitmapLimitBytes = 32u << 20;
 
 inline std::uint32_t LoadLE32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
