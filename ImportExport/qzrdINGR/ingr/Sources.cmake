@@ -3,4 +3,6 @@ list(APPEND QZ_MODULE_SOURCES
     ingr/IngrTileDirectory.cpp
     ingr/Probe.cpp
     ingr/Type2Rows.cpp
+    ingr/Type27Runs.cpp
+    ingr/Type9Runs.cpp
 )

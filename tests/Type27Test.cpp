@@ -1,0 +1,240 @@
+// Data type 27: colour planes coded with byte runs, read into the 24-bit bitmap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+#include <string>
+
+#include "ReadHelpers.h"
+#include "ingr/Type27Runs.h"
+#include "platform/ByteStream.h"
+#include "platform/TestHooks.h"
+
+namespace {
+
+using qztest::Bytes;
+using qztest::IngrFileBuilder;
+
+IngrFileBuilder Type27(std::uint32_t width, std::uint32_t lines, Bytes data) {
+    IngrFileBuilder builder;
+    builder.dataTypeCode = 27;
+    builder.pixelsPerLine = width;
+    builder.numberOfLines = lines;
+    builder.data = std::move(data);
+    return builder;
+}
+
+std::string Show(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+        text += ' ';
+    }
+    return text;
+}
+
+Bytes Repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
+
+// A literal packet of 127 bytes 100, 101, ... 226.
+Bytes Literal127() {
+    Bytes packet(128);
+    packet[0] = 0x7F;
+    std::iota(packet.begin() + 1, packet.end(), std::uint8_t{100});
+    return packet;
+}
+
+struct PlaneCase {
+    const char* name;
+    std::uint32_t width;
+    Bytes code;
+    Bytes plane;
+    std::size_t consumed;  // bytes of `code` read
+};
+
+const PlaneCase planeCases[] = {
+    {"literal and repeat", 3, {0x02, 0x0A, 0x14, 0xFE, 0x1E}, {0x0A, 0x14, 0x1E}, 5},
+    {"zero count drops one byte", 4, {0x02, 0x0A, 0x14, 0x00, 0x63, 0xFE, 0x07},
+     {0x0A, 0x14, 0x07, 0x07}, 7},
+    {"80 gives 128 copies", 130, {0x80, 0x05, 0x02, 0x06, 0x07},
+     qztest::Concat({Repeated(128, 0x05), Bytes{0x06, 0x07}}), 5},
+    {"FF gives one copy", 2, {0xFF, 0x09, 0xFF, 0x08, 0xFF}, {0x09, 0x08}, 4},
+    {"literal past the plane end is read in full", 3,
+     qztest::Concat({Literal127(), Bytes{0x01, 0x02}}), {100, 101, 102}, 128},
+    {"repeat past the plane end takes two bytes", 3, {0x02, 0x0A, 0x14, 0xFC, 0x05, 0x01},
+     {0x0A, 0x14, 0x05}, 5},
+    {"width 0 reads nothing", 0, {0x01, 0x02}, {}, 0},
+    // The end of the file reads as 0xFF: a missing count is a repeat of one 0xFF.
+    {"file ends at a count", 3, {0x01, 0x07}, {0x07, 0xFF, 0xFF}, 2},
+    {"file ends inside a literal", 5, {0x04, 0x01, 0x02}, {0x01, 0x02, 0xFF, 0xFF, 0xFF}, 3},
+    {"file ends before a repeat value", 3, {0x01, 0x07, 0xFD}, {0x07, 0xFF, 0xFF}, 3},
+    {"file ends inside a zero-count packet", 2, {0x00}, {0xFF, 0xFF}, 1},
+    {"file ends in the dropped part of a literal", 1, {0x05, 0x01, 0x02}, {0x01}, 3},
+    {"empty file", 4, {}, {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+};
+
+TEST(Type27, UnpackPlaneRuns) {
+    constexpr std::uint8_t untouched = 0xCC;
+    for (const PlaneCase& c : planeCases) {
+        qz::MemoryByteStream file(c.code.data(), c.code.size());
+        Bytes plane(c.width + 1, untouched);  // one guard byte behind the plane
+        qz::UnpackPlaneRuns(file, plane.data(), c.width);
+        const Bytes have(plane.begin(), plane.end() - 1);
+        EXPECT_EQ(have, c.plane) << c.name << ": have " << Show(have) << "want " << Show(c.plane);
+        EXPECT_EQ(plane.back(), untouched) << c.name << ": wrote behind the plane";
+        std::size_t left = 0;
+        while (file.ReadByte() != qz::ByteStream::endOfStream) ++left;
+        EXPECT_EQ(c.code.size() - left, c.consumed) << c.name << ": bytes read";
+    }
+}
+
+struct ImageCase {
+    const char* name;
+    std::uint32_t width;
+    Bytes data;
+    std::vector<Bytes> imageLines;  // top line first, blue green red per pixel, with padding
+};
+
+const ImageCase imageCases[] = {
+    {"two pixels", 2,
+     {0x02, 0x0A, 0x14, /* green */ 0xFE, 0x1E, /* blue */ 0x01, 0x28, 0x01, 0x32},
+     {{0x28, 0x1E, 0x0A, 0x32, 0x1E, 0x14, 0x00, 0x00}}},
+    {"each plane starts behind the packet that ended the one before", 3,
+     qztest::Concat({Literal127(), {0x02, 0x0A, 0x14, 0xFC, 0x05}, {0x03, 0x01, 0x02, 0x03}}),
+     {{0x01, 0x0A, 100, 0x02, 0x14, 101, 0x03, 0x05, 102, 0, 0, 0}}},
+    {"width 1, first line on top", 1,
+     {0xFF, 0x10, 0xFF, 0x20, 0xFF, 0x30, /* line 2 */ 0x01, 0x40, 0x01, 0x50, 0x01, 0x60},
+     {{0x30, 0x20, 0x10, 0}, {0x60, 0x50, 0x40, 0}}},
+    {"width 5", 5,
+     {0xFB, 0x01, 0xFB, 0x02, 0xFB, 0x03, /* line 2 */ 0x05, 1, 2, 3, 4, 5, 0xFB, 0, 0x00, 0x77, 0xFB, 9},
+     {{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 0}, {9, 0, 1, 9, 0, 2, 9, 0, 3, 9, 0, 4, 9, 0, 5, 0}}},
+    // The file ends: every plane byte from there on is 255, the padding stays 0.
+    {"file ends inside a literal", 3, {0x03, 0x01, 0x02, 0x03, /* green */ 0x02, 0x04},
+     {{0xFF, 0x04, 0x01, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0x03, 0, 0, 0},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}}},
+    {"file ends inside a repeat", 1, {0xFC, 0x10, /* green */ 0xFE},
+     {{0xFF, 0xFF, 0x10, 0}, {0xFF, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}}},
+};
+
+TEST(Type27, Images) {
+    for (const ImageCase& c : imageCases) {
+        const auto lines = static_cast<std::uint32_t>(c.imageLines.size());
+        const qztest::ReadOutcome outcome = qztest::ReadBytes(Type27(c.width, lines, c.data).Build());
+        ASSERT_EQ(outcome.status, S_OK) << c.name;
+        EXPECT_EQ(outcome.description, u"Intergraph Type 27") << c.name;
+        const qztest::DibInfo info = qztest::ParseDib(outcome.block);
+        EXPECT_EQ(info.width, static_cast<std::int32_t>(c.width)) << c.name;
+        EXPECT_EQ(info.height, static_cast<std::int32_t>(lines)) << c.name;
+        EXPECT_EQ(info.bitCount, 24) << c.name;
+        const std::size_t stride = c.imageLines[0].size();
+        EXPECT_EQ(info.sizeImage, stride * lines) << c.name;
+        EXPECT_EQ(outcome.block.size(), 40 + stride * lines) << c.name;
+        for (std::size_t line = 0; line < c.imageLines.size(); ++line) {
+            const Bytes have = qztest::DibImageLine(outcome.block, line);
+            EXPECT_EQ(have, c.imageLines[line]) << c.name << ", line " << line << ": have "
+                                                << Show(have) << "want " << Show(c.imageLines[line]);
+        }
+    }
+}
+
+TEST(Type27, ImagesWithoutData) {
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t lines;
+        std::uint16_t wordsToFollow;
+        Bytes pixels;  // the whole pixel area
+    };
+    const Case cases[] = {
+        {"no lines", 5, 0, 0x01FE, {}},
+        {"no width, many lines", 0, 100000, 0x01FE, {}},
+        {"data offset past the end", 2, 2, 0x0AFE,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        IngrFileBuilder builder = Type27(c.width, c.lines, {0x01, 0x02, 0x01, 0x03, 0x01, 0x04});
+        builder.wordsToFollow = static_cast<std::int16_t>(c.wordsToFollow);
+        Bytes file = builder.Build();
+        if (c.wordsToFollow != 0x01FE) file.resize(1024);
+        const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+        ASSERT_EQ(outcome.status, S_OK) << c.name;
+        EXPECT_EQ(Bytes(outcome.block.begin() + 40, outcome.block.end()), c.pixels) << c.name;
+    }
+}
+
+TEST(Type27, EveryAllocationFailureIsHandled) {
+    // Steps: the red, green and blue plane buffers, the block, its lock. The plane buffers
+    // are obtained also when there are no lines or no pixels in a line.
+    const Bytes code = {0xFD, 0x01, 0xFD, 0x02, 0xFD, 0x03, 0xFD, 0x04, 0xFD, 0x05, 0xFD, 0x06};
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t lines;
+    };
+    for (const Case& c : {Case{"3 x 2", 3, 2}, Case{"no lines", 3, 0}, Case{"no width", 0, 2}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qztest::ExpectEveryAllocationFailureHandled(Type27(c.width, c.lines, code).Build()), 5);
+    }
+}
+
+TEST(Type27, BitmapTooLargeIsRefusedBeforeAnyBuffer) {
+    // 0x7FFFFFFF pixels of 3 bytes do not fit in a 32-bit block.
+    const Bytes file = Type27(0x7FFFFFFF, 1, {0x01, 0x02}).Build();
+    qz::testhooks::FailAllocationStep(0);
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+    EXPECT_EQ(outcome.status, E_OUTOFMEMORY);
+    EXPECT_TRUE(outcome.resultsUntouched);
+    EXPECT_EQ(qz::testhooks::Current().allocationSteps, 0);
+    EXPECT_EQ(qz::testhooks::Current().liveWorkBuffers, 0);
+}
+
+// The planes decoded from the documented packet rules, one byte at a time, as a reference.
+Bytes ReferenceType27(const Bytes& file, std::size_t dataOffset, std::size_t width, std::size_t lines,
+                      std::size_t stride) {
+    Bytes pixels(stride * lines, 0);
+    std::size_t at = dataOffset;
+    auto next = [&]() -> std::uint8_t { return at < file.size() ? file[at++] : 0xFF; };
+    for (std::size_t line = 0; line < lines; ++line) {
+        for (std::size_t colour = 0; colour < 3; ++colour) {  // red, green, blue
+            Bytes plane;
+            while (plane.size() < width) {
+                const auto count = static_cast<std::int8_t>(next());
+                if (count > 0) {
+                    for (int i = 0; i < count; ++i) plane.push_back(next());
+                } else {
+                    const std::uint8_t value = next();
+                    for (int i = 0; i < -count; ++i) plane.push_back(value);
+                }
+            }
+            for (std::size_t x = 0; x < width; ++x) {
+                pixels[(lines - 1 - line) * stride + 3 * x + 2 - colour] = plane[x];
+            }
+        }
+    }
+    return pixels;
+}
+
+TEST(Type27, SampleFile) {
+    const std::filesystem::path samples = qztest::SamplesDirectory();
+    if (samples.empty()) GTEST_SKIP() << "no sample folder";
+    std::ifstream in(samples / "frmt27.cot", std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 1024u);
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+    ASSERT_EQ(outcome.status, S_OK);
+    const qztest::DibInfo info = qztest::ParseDib(outcome.block);
+    ASSERT_EQ(info.width, 150);
+    ASSERT_EQ(info.height, 100);
+    const std::size_t wordsToFollow = static_cast<std::size_t>(file[2] | file[3] << 8);
+    const Bytes want = ReferenceType27(file, 2 * (wordsToFollow + 2), 150, 100, 452);
+    const Bytes have(outcome.block.begin() + 40, outcome.block.end());
+    EXPECT_EQ(have, want);
+    // A real picture, not a white page: many different byte values.
+    std::vector<bool> seen(256);
+    for (std::uint8_t b : have) seen[b] = true;
+    EXPECT_GT(std::count(seen.begin(), seen.end(), true), 64);
+}
+
+}  // namespace
