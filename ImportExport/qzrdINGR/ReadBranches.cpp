@@ -1,6 +1,8 @@
 #include "ReadBranches.h"
 
 #include "PackedDib.h"
+#include "g4/CCITTG4Dec.h"
+#include "g4/G4Decoder.h"
 #include "ingr/Type27Runs.h"
 #include "ingr/Type2Rows.h"
 #include "ingr/Type9Runs.h"
@@ -58,8 +60,31 @@ QzStatus ReadColourRunLengthBranch(ReadContext& context) {
     return S_OK;
 }
 
-// Not read yet: these data types are refused until their decoders are in place.
-QzStatus ReadGroup4Branch(ReadContext&) { return E_FAIL; }
-QzStatus ReadTiledBranch(ReadContext&) { return E_FAIL; }
+QzStatus ReadGroup4Branch(ReadContext& context) {
+    SeekToRasterData(context);
+    // The decoder refuses lines wider than it can index; refuse them before the bitmap is
+    // made, as memory that cannot be obtained.
+    if (context.width > static_cast<std::uint32_t>(CCITTG4Dec::maxLineWidth)) return E_OUTOFMEMORY;
+    PackedDibPixels pixels{};  // arrives white
+    const QzStatus status =
+        CreatePackedDib(context.width, context.lines, bilevelDibShape, context.bitmap, pixels);
+    if (status != S_OK) return status;
+    // A bitmap with pixels has at most 2^30 rows of 4 bytes or more, and a bitmap without
+    // any has nothing to decode: the line count fits the decoder's 32 bits.
+    if (context.width == 0) return S_OK;
+    const auto width = static_cast<std::int32_t>(context.width);
+    const auto lines = static_cast<std::int32_t>(context.lines);
+    G4Decoder decoder(context.file, pixels.rows, width, lines,
+                      static_cast<std::int32_t>(pixels.rowStride));
+    // Without its working memory the decoder delivers no row; a white image would then be
+    // reported as read, so the read fails instead, and the context frees the bitmap.
+    if (!decoder.Decode(width, lines)) return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+// Not read yet: refused until its decoder is in place.
+QzStatus ReadTiledBranch(ReadContext&) {
+    return E_FAIL;
+}
 
 }  // namespace qz
