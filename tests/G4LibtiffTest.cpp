@@ -1,0 +1,133 @@
+// Type 24 reads compared with libtiff's Group 4 codec: images encoded by libtiff (FillOrder 2,
+// one strip), wrapped in a type 24 file, must read back bit for bit as libtiff decodes the
+// same strip, and as the image that was encoded.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "G4Bits.h"
+#include "LibtiffG4.h"
+#include "ReadHelpers.h"
+
+namespace {
+
+using qztest::Bytes;
+using Image = std::vector<Bytes>;
+
+// A bilevel image drawn pixel by pixel; black(x, y) says which pixels are black.
+Image Draw(std::uint32_t width, std::uint32_t lines,
+           const std::function<bool(std::uint32_t, std::uint32_t)>& black) {
+    Image image(lines, Bytes((width + 7) / 8, 0));
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (black(x, y))
+                image[y][x / 8] = static_cast<std::uint8_t>(image[y][x / 8] | (0x80u >> (x % 8)));
+        }
+    }
+    return image;
+}
+
+// Clears the bits after the last pixel of each row.
+Image WithoutPadding(Image image, std::uint32_t width) {
+    if (width % 8 == 0) return image;
+    for (Bytes& row : image)
+        row.back() = static_cast<std::uint8_t>(row.back() & (0xFF << (8 - width % 8)));
+    return image;
+}
+
+struct ImageCase {
+    std::string name;
+    std::uint32_t width;
+    std::uint32_t lines;
+    std::function<bool(std::uint32_t, std::uint32_t)> black;
+};
+
+std::vector<ImageCase> ImageCases() {
+    auto noise = [](unsigned seed, unsigned percent) {
+        return [seed, percent](std::uint32_t x, std::uint32_t y) {
+            std::uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (seed * 83492791u);
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            return h % 100 < percent;
+        };
+    };
+    auto hatching = [](std::uint32_t x, std::uint32_t y) {
+        return (x + y) % 11 < 2 || (x + 3 * y) % 17 == 0;
+    };
+    auto lines = [](std::uint32_t x, std::uint32_t y) {
+        return y % 9 == 0 || x % 13 == 4 || x == y;
+    };
+    // Text-like blobs: small filled rectangles and discs on a grid of cells.
+    auto blobs = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t cx = x / 12, cy = y / 16, u = x % 12, v = y % 16;
+        switch ((cx * 7 + cy * 3) % 5) {
+            case 0:
+                return u >= 2 && u < 9 && v >= 3 && v < 13;
+            case 1:
+                return (u - 6) * (u - 6) + (v - 8) * (v - 8) < 20 &&
+                       (u - 6) * (u - 6) + (v - 8) * (v - 8) > 6;
+            case 2:
+                return (u == 3 || u == 4) && v > 1 && v < 14;
+            case 3:
+                return v == 7 || (u + v) % 6 == 0;
+            default:
+                return false;
+        }
+    };
+    // Long runs: a black bar with a gap, and a row split in two black halves.
+    auto longRuns = [](std::uint32_t x, std::uint32_t y) {
+        return (y % 4 == 1 && x >= 10 && x < 5200) || (y % 4 == 2 && x != 2700) ||
+               (y % 4 == 3 && x > 2561);
+    };
+    std::vector<ImageCase> cases;
+    for (std::uint32_t width :
+         {1u, 2u, 7u, 8u, 9u, 15u, 17u, 31u, 33u, 63u, 64u, 65u, 100u, 189u, 1000u, 1728u, 2047u}) {
+        const std::string w = " " + std::to_string(width);
+        cases.push_back({"noise 50%" + w, width, 24, noise(width, 50)});
+        cases.push_back({"noise 5%" + w, width, 24, noise(width + 1, 5)});
+        cases.push_back({"hatching" + w, width, 24, hatching});
+        cases.push_back({"lines" + w, width, 30, lines});
+        cases.push_back({"blobs" + w, width, 40, blobs});
+    }
+    for (std::uint32_t width : {1u, 13u, 2560u, 5000u}) {
+        const std::string w = " " + std::to_string(width);
+        cases.push_back(
+            {"all white" + w, width, 5, [](std::uint32_t, std::uint32_t) { return false; }});
+        cases.push_back(
+            {"all black" + w, width, 5, [](std::uint32_t, std::uint32_t) { return true; }});
+    }
+    for (std::uint32_t width : {2559u, 2560u, 2561u, 2624u, 2688u, 5125u, 6000u}) {
+        const std::string w = " " + std::to_string(width);
+        cases.push_back({"long runs" + w, width, 12, longRuns});
+        cases.push_back({"noise 1%" + w, width, 8, noise(width, 1)});
+    }
+    return cases;
+}
+
+TEST(Type24Libtiff, ReadsEveryImageAsLibtiffDecodesIt) {
+    for (const ImageCase& c : ImageCases()) {
+        SCOPED_TRACE(c.name);
+        const Image image = Draw(c.width, c.lines, c.black);
+        const Bytes strip = qztest::EncodeG4WithLibtiff(c.width, image);
+        const Image libtiffRows =
+            WithoutPadding(qztest::DecodeG4WithLibtiff(c.width, c.lines, strip), c.width);
+        ASSERT_EQ(libtiffRows, image) << "libtiff's round trip";
+
+        const qztest::ReadOutcome outcome =
+            qztest::ReadBytes(qztest::Type24File(c.width, c.lines, strip));
+        ASSERT_EQ(outcome.status, S_OK);
+        const std::size_t rowBytes = (c.width + 7) / 8;
+        for (std::uint32_t line = 0; line < c.lines; ++line) {
+            const Bytes row = qztest::DibImageLine(outcome.block, line);
+            // Pixel bytes as libtiff gives them, then padding bytes of 0.
+            Bytes want = libtiffRows[line];
+            want.resize(row.size(), 0);
+            ASSERT_EQ(row, want) << "line " << line << " (" << rowBytes << " pixel bytes)";
+        }
+    }
+}
+
+}  // namespace

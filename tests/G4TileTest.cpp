@@ -1,0 +1,106 @@
+// DecodeG4Tile: one coded tile placed into a larger bottom-up 1-bit bitmap.
+#include <gtest/gtest.h>
+
+#include "G4Bits.h"
+#include "LibtiffG4.h"
+#include "g4/DecodeG4Tile.h"
+#include "platform/ByteStream.h"
+#include "platform/TestHooks.h"
+
+namespace {
+
+using qztest::Bytes;
+
+// A tile whose every pixel is black, coded by libtiff.
+Bytes BlackTile(std::uint32_t width, std::uint32_t lines) {
+    Bytes row((width + 7) / 8, 0xFF);
+    if (width % 8 != 0) row.back() = static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+    return qztest::EncodeG4WithLibtiff(width, std::vector<Bytes>(lines, row));
+}
+
+struct Bitmap {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t stride;
+    Bytes pixels;
+    Bitmap(std::int32_t w, std::int32_t h)
+        : width(w),
+          height(h),
+          stride((w + 31) / 32 * 4),
+          pixels(static_cast<std::size_t>(stride * h), 0) {}
+    Bytes ImageLine(std::int32_t line) const {
+        const auto start = pixels.begin() + (height - 1 - line) * stride;
+        return Bytes(start, start + stride);
+    }
+};
+
+TEST(G4Tile, PlacementInTheBitmap) {
+    struct Case {
+        const char* name;
+        std::int32_t imageWidth, imageHeight, tileSize, column, row, tileWidth;
+        std::int32_t firstByte, bytes;     // what each tile line covers in its image row
+        std::int32_t firstLine, lastLine;  // image lines that the tile covers
+    };
+    const Case cases[] = {
+        {"100 x 100, tile 64, column 1, row 1", 100, 100, 64, 1, 1, 36, 8, 5, 64, 99},
+        {"100 wide, tile 128, one column", 100, 50, 128, 0, 0, 100, 0, 13, 0, 49},
+        {"tile 12 starts inside byte 1", 30, 20, 12, 1, 0, 12, 1, 2, 0, 11},
+        // A tile line wider than what is left of the image row stops at its last pixel byte.
+        {"tile wider than the image row", 20, 16, 16, 1, 0, 16, 2, 1, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap bitmap(c.imageWidth, c.imageHeight);
+        const Bytes tile = BlackTile(static_cast<std::uint32_t>(c.tileWidth),
+                                     static_cast<std::uint32_t>(c.tileSize));
+        qz::MemoryByteStream stream(tile.data(), tile.size());
+        ASSERT_TRUE(qz::DecodeG4Tile(stream, c.column, c.row, c.tileWidth, c.tileSize, c.tileSize,
+                                     c.imageWidth, c.imageHeight, bitmap.pixels.data(),
+                                     bitmap.stride));
+        for (std::int32_t line = 0; line < c.imageHeight; ++line) {
+            Bytes want(static_cast<std::size_t>(bitmap.stride), 0);
+            if (line >= c.firstLine && line <= c.lastLine) {
+                // The tile's last byte holds only its own pixels; the rest of the byte is 0.
+                for (std::int32_t i = 0; i < c.bytes; ++i)
+                    want[static_cast<std::size_t>(c.firstByte + i)] = 0xFF;
+                const std::int32_t tail = c.tileWidth % 8;
+                const std::int32_t lastTileByte = (c.tileWidth + 7) / 8 - 1;
+                if (tail != 0 && lastTileByte < c.bytes) {
+                    want[static_cast<std::size_t>(c.firstByte + lastTileByte)] =
+                        static_cast<std::uint8_t>(0xFF << (8 - tail));
+                }
+            }
+            EXPECT_EQ(bitmap.ImageLine(line), want) << "image line " << line;
+        }
+    }
+}
+
+TEST(G4Tile, WithoutWorkingMemoryNothingIsPlaced) {
+    const Bytes tile = BlackTile(64, 64);
+    for (int step = 1; step <= 5; ++step) {  // row buffer, two arrays, two scratch rows
+        Bitmap bitmap(64, 64);
+        qz::MemoryByteStream stream(tile.data(), tile.size());
+        qz::testhooks::FailAllocationStep(step);
+        const bool decoded =
+            qz::DecodeG4Tile(stream, 0, 0, 64, 64, 64, 64, 64, bitmap.pixels.data(), bitmap.stride);
+        qz::testhooks::FailAllocationStep(0);
+        EXPECT_FALSE(decoded) << "step " << step;
+        EXPECT_EQ(bitmap.pixels, Bytes(bitmap.pixels.size(), 0)) << "step " << step;
+    }
+}
+
+TEST(G4Tile, WithoutEndOfBlockTheTileEndsAtItsHeight) {
+    // Line 1 is white 0, black 16; then V0, V0 per line, black lines for as long as the
+    // bytes go on. The decode stops after the tile's 4 lines.
+    const Bytes file =
+        qztest::Concat({qztest::PackG4Bits("001 00110101 0000010111 111"), Bytes(8, 0xFF)});
+    Bitmap bitmap(16, 4);
+    qz::MemoryByteStream stream(file.data(), file.size());
+    ASSERT_TRUE(
+        qz::DecodeG4Tile(stream, 0, 0, 16, 4, 16, 16, 4, bitmap.pixels.data(), bitmap.stride));
+    for (std::int32_t line = 0; line < 4; ++line) {
+        EXPECT_EQ(bitmap.ImageLine(line), (Bytes{0xFF, 0xFF, 0, 0})) << "line " << line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Data type 24: CCITT Group 4 data read into the 1-bit white/black bitmap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "G4Bits.h"
+#include "LibtiffG4.h"
+#include "ReadHelpers.h"
+#include "ingr/IngrHeader.h"
+
+namespace {
+
+using qztest::Bytes;
+using qztest::endOfBlockBits;
+using qztest::PackG4Bits;
+using qztest::Type24File;
+
+// Three lines of 16 pixels: black 4 to 7; black 5 to 8; black 12 and 13. Then end of block.
+const Bytes workedExample =
+    PackG4Bits("001 1011 011 1  011 011 1  0001 001 1000 11 1 " + std::string(endOfBlockBits));
+
+Bytes PixelArea(const Bytes& block) {
+    return Bytes(block.begin() + 48, block.end());
+}
+
+TEST(Type24, WorkedExampleIsStoredBottomUp) {
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(Type24File(16, 3, workedExample));
+    ASSERT_EQ(outcome.status, S_OK);
+    EXPECT_EQ(outcome.description, u"Intergraph Type 24");
+    const qztest::DibInfo info = qztest::ParseDib(outcome.block);
+    EXPECT_EQ(info.bitCount, 1);
+    EXPECT_EQ(info.width, 16);
+    EXPECT_EQ(info.height, 3);
+    EXPECT_EQ(info.sizeImage, 12u);
+    ASSERT_EQ(outcome.block.size(), 60u);
+    EXPECT_EQ(Bytes(outcome.block.begin() + 40, outcome.block.begin() + 48),
+              (Bytes{255, 255, 255, 0, 0, 0, 0, 0}))
+        << "entry 0 white, entry 1 black";
+    EXPECT_EQ(PixelArea(outcome.block),
+              (Bytes{0x00, 0x0C, 0, 0, 0x07, 0x80, 0, 0, 0x0F, 0x00, 0, 0}));
+}
+
+TEST(Type24, RowsNotDeliveredStayWhite) {
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(Type24File(16, 5, workedExample));
+    ASSERT_EQ(outcome.status, S_OK);
+    EXPECT_EQ(PixelArea(outcome.block), (Bytes{0, 0, 0,    0,    0, 0, 0,    0,    0x00, 0x0C,
+                                               0, 0, 0x07, 0x80, 0, 0, 0x0F, 0x00, 0,    0}));
+}
+
+TEST(Type24, BitsAfterTheLastPixelAreZero) {
+    // All black lines of 13 pixels: horizontal, white 0, black 13, three times.
+    const std::string allBlack = "001 00110101 00000100 ";
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(Type24File(
+        13, 3, PackG4Bits(allBlack + allBlack + allBlack + std::string(endOfBlockBits))));
+    ASSERT_EQ(outcome.status, S_OK);
+    for (std::size_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(qztest::DibRow(outcome.block, row), (Bytes{0xFF, 0xF8, 0, 0})) << "row " << row;
+    }
+}
+
+TEST(Type24, ImagesWithoutPixelsOrTooWide) {
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t lines;
+        QzStatus status;
+        std::size_t blockSize;
+    };
+    const Case cases[] = {
+        {"no lines", 16, 0, S_OK, 48},
+        {"no width", 0, 1000000, S_OK, 48},
+        {"wider than the decoder takes", (1u << 30) + 1, 1, E_OUTOFMEMORY, 0},
+    };
+    for (const Case& c : cases) {
+        const qztest::ReadOutcome outcome =
+            qztest::ReadBytes(Type24File(c.width, c.lines, workedExample));
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        EXPECT_EQ(outcome.block.size(), c.blockSize) << c.name;
+        if (c.status != S_OK) {
+            EXPECT_TRUE(outcome.resultsUntouched) << c.name;
+        }
+    }
+}
+
+TEST(Type24, AfterTheDataTheFirstByteOfTheLastFillRepeats) {
+    // Width 2: line 1 is horizontal, white 0, black 2; each further black line is V0, V0
+    // ("11") against the black line above. 1025 bytes of data: line 1, then 1 bits only, so
+    // the last fill that delivers data holds the single byte 0xFF. Its repeats go on giving
+    // black lines to the end of the image; without them the 0 bits of an empty buffer would
+    // end the decode as an end of block, leaving the last lines white.
+    Bytes data = PackG4Bits("001 00110101 11 111");
+    data.resize(1025, 0xFF);
+    const std::uint32_t lines = 5000;  // the data itself holds about 4094 lines
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(Type24File(2, lines, data));
+    ASSERT_EQ(outcome.status, S_OK);
+    for (std::size_t line = 0; line < lines; ++line) {
+        ASSERT_EQ(qztest::DibImageLine(outcome.block, line), (Bytes{0xC0, 0, 0, 0}))
+            << "line " << line;
+    }
+}
+
+TEST(Type24, EveryAllocationFailureIsHandled) {
+    const int steps = qztest::ExpectEveryAllocationFailureHandled(Type24File(16, 3, workedExample));
+    EXPECT_EQ(steps, 7) << "block, lock, row buffer, two element arrays, two scratch rows";
+    // Narrower than 8 pixels the scratch rows are empty, and still count as obtained.
+    EXPECT_EQ(qztest::ExpectEveryAllocationFailureHandled(
+                  Type24File(5, 1, PackG4Bits("001 00110101 0011 " + std::string(endOfBlockBits)))),
+              7);
+}
+
+Bytes ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Type24, SampleMatchesLibtiff) {
+    if (qztest::SamplesDirectory().empty()) GTEST_SKIP() << "no sample files";
+    const Bytes file = ReadWholeFile(qztest::SamplesDirectory() / "frmt24.cit");
+    ASSERT_GT(file.size(), 1024u);
+    std::uint8_t block1[qz::headerBlockSize] = {};
+    std::copy(file.begin(), file.begin() + qz::headerBlockSize, block1);
+    const qz::IngrHeader header = qz::ParseHeaderBlock1(block1);
+    ASSERT_EQ(header.dataTypeCode, 24);
+    const auto offset = static_cast<std::size_t>(qz::DataOffset(header.wordsToFollow));
+    const std::uint32_t width = header.pixelsPerLine;
+    const std::uint32_t lines = header.numberOfLines;
+    const std::vector<Bytes> expected = qztest::DecodeG4WithLibtiff(
+        width, lines, Bytes(file.begin() + static_cast<long>(offset), file.end()));
+
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+    ASSERT_EQ(outcome.status, S_OK);
+    ASSERT_EQ(qztest::ParseDib(outcome.block).height, static_cast<std::int32_t>(lines));
+    std::size_t blackPixels = 0;
+    for (std::uint32_t line = 0; line < lines; ++line) {
+        Bytes have = qztest::DibImageLine(outcome.block, line);
+        have.resize(expected[line].size());
+        EXPECT_EQ(have, expected[line]) << "line " << line;
+        for (std::uint8_t b : have) blackPixels += static_cast<std::size_t>(__builtin_popcount(b));
+    }
+    EXPECT_GT(blackPixels, 0u) << "the sample is not blank";
+}
+
+}  // namespace
