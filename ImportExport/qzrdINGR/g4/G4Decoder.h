@@ -30,7 +30,7 @@ protected:
     bool PutChangingElements(const std::int32_t*, std::int32_t) override { return true; }
 
 private:
-    std::int32_t imageWidth;  // not needed to place a row; kept with the bitmap's shape
+    [[maybe_unused]] std::int32_t imageWidth;  // not needed to place a row; kept with the shape
     std::int32_t rowStride;
     std::int32_t imageHeight;
     ByteStream& file;
