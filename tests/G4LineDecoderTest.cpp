@@ -55,12 +55,21 @@ TEST(G4LineDecoder, RowLimit) {
         std::size_t rows;
         int bitsTaken;  // the line after the last delivered one is still decoded
     };
-    const Case cases[] = {{0, 0, 11}, {1, 1, 11 + 7}, {2, 2, 11 + 7 + 14}, {3, 3, 56}, {5, 3, 56}};
+    const Case cases[] = {{1, 1, 11 + 7}, {2, 2, 11 + 7 + 14}, {3, 3, 56}, {5, 3, 56}};
     for (const Case& c : cases) {
         G4TestDecoder decoder(Padded(PackG4Bits(workedExample)));
         ASSERT_TRUE(decoder.Decode(16, c.height));
         EXPECT_EQ(decoder.lines.size(), c.rows) << "height " << c.height;
         EXPECT_EQ(BitsTaken(decoder), c.bitsTaken) << "height " << c.height;
+    }
+}
+
+TEST(G4LineDecoder, NoRowsToDeliverDecodeNothing) {
+    for (std::int32_t height : {0, -1}) {
+        G4TestDecoder decoder(PackG4Bits(workedExample));
+        ASSERT_TRUE(decoder.Decode(16, height));
+        EXPECT_TRUE(decoder.lines.empty()) << "height " << height;
+        EXPECT_TRUE(decoder.fills.empty()) << "height " << height << ": not even a fill";
     }
 }
 

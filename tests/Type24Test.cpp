@@ -69,6 +69,8 @@ TEST(Type24, ImagesWithoutPixelsOrTooWide) {
     };
     const Case cases[] = {
         {"no lines", 16, 0, S_OK, 48},
+        // No row to store: the decoder's arrays for these lines are never asked for.
+        {"no lines, wide", (1u << 30) + 1, 0, S_OK, 48},
         {"no width", 0, 1000000, S_OK, 48},
         {"wider than the decoder takes", (1u << 30) + 1, 1, E_OUTOFMEMORY, 0},
     };

@@ -62,16 +62,17 @@ QzStatus ReadColourRunLengthBranch(ReadContext& context) {
 
 QzStatus ReadGroup4Branch(ReadContext& context) {
     SeekToRasterData(context);
-    // The decoder refuses lines wider than it can index; refuse them before the bitmap is
-    // made, as memory that cannot be obtained.
-    if (context.width > static_cast<std::uint32_t>(CCITTG4Dec::maxLineWidth)) return E_OUTOFMEMORY;
+    // The decoder refuses lines wider than it can index; an image that has such lines is
+    // refused before its bitmap is made, as memory that cannot be obtained.
+    if (context.lines != 0 &&
+        context.width > static_cast<std::uint32_t>(CCITTG4Dec::maxLineWidth)) {
+        return E_OUTOFMEMORY;
+    }
     PackedDibPixels pixels{};  // arrives white
     const QzStatus status =
         CreatePackedDib(context.width, context.lines, bilevelDibShape, context.bitmap, pixels);
     if (status != S_OK) return status;
-    // A bitmap with pixels has at most 2^30 rows of 4 bytes or more, and a bitmap without
-    // any has nothing to decode: the line count fits the decoder's 32 bits.
-    if (context.width == 0) return S_OK;
+    // The read refuses dimensions with the top bit set, so both fit the decoder's 32 bits.
     const auto width = static_cast<std::int32_t>(context.width);
     const auto lines = static_cast<std::int32_t>(context.lines);
     G4Decoder decoder(context.file, pixels.rows, width, lines,

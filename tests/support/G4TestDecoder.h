@@ -78,7 +78,8 @@ protected:
         } else {
             const std::size_t left = data_.size() - position_;
             got = static_cast<int>(std::min(left, static_cast<std::size_t>(count)));
-            std::memcpy(destination, data_.data() + position_, static_cast<std::size_t>(got));
+            if (got > 0)
+                std::memcpy(destination, data_.data() + position_, static_cast<std::size_t>(got));
             position_ += static_cast<std::size_t>(got);
         }
         fills.push_back(got);

@@ -26,8 +26,9 @@ bool CCITTG4Dec::Decode(std::int32_t lineWidth, std::int32_t rowLimit) {
     bytePos = 0;
     paintBit = 0;
     paintByte = 0;
-    // A line without pixels has nothing to decode, however many of them there are.
-    if (lineWidth <= 0) return true;
+    // Lines without pixels, or no row to deliver: nothing the decode could do is seen, so it
+    // is not made (and obtains no memory for lines that would never be stored).
+    if (lineWidth <= 0 || rowLimit <= 0) return true;
     if (lineWidth > maxLineWidth) return false;
     PrimeInput();
     // The row buffer holds the packed row. It is cleared once: painting never reaches the
