@@ -34,9 +34,9 @@ void GoalSummaryReporter::Finalize() {
     std::FILE* out = stdout;
     std::fprintf(
         out, "\nSummary (times per read; ratio = our time / the other's, same bytes, same run)\n");
-    std::fprintf(out, "%-34s %8s %9s %9s  %-22s %6s %6s %-6s %9s %9s %8s %-6s\n", "case", "Mpx/s",
-                 "ours ms", "other ms", "other", "ratio", "goal", "time", "peak MiB", "block MiB",
-                 "extra/w", "memory");
+    std::fprintf(out, "%-34s %8s %9s %9s %9s  %-22s %6s %6s %-6s %9s %9s %8s %-6s\n", "case",
+                 "Mpx/s", "ours ms", "fresh ms", "other ms", "other", "ratio", "goal", "time",
+                 "peak MiB", "block MiB", "extra/w", "memory");
     for (const Run& run : runs_) {
         const std::string name = run.run_name.function_name;
         const auto goal = Goals().find(name);
@@ -61,14 +61,19 @@ void GoalSummaryReporter::Finalize() {
             std::snprintf(extraText, sizeof extraText, "%.1f", extraBytes / width);
             memory = extraBytes <= extraBytesPerPixelOfWidth * width ? "met" : "MISSED";
         }
-        std::fprintf(out, "%-34s %8.0f %9.1f %9.1f  %-22s %6.2f %6s %-6s %9.1f %9.1f %8s %-6s\n",
+        std::fprintf(out,
+                     "%-34s %8.0f %9.1f %9.1f %9.1f  %-22s %6.2f %6s %-6s %9.1f %9.1f %8s %-6s\n",
                      name.c_str(), CounterOr(run, "Mpx/s", 0), CounterOr(run, "ours_ms", 0),
-                     CounterOr(run, "other_ms", 0), goal->second.peer.c_str(), ratio, goalText,
+                     CounterOr(run, "fresh_ms", 0), CounterOr(run, "other_ms", 0),
+                     goal->second.peer.c_str(), ratio, goalText,
                      !hasTimeGoal ? "-"
                      : timeMet    ? "met"
                                   : "MISSED",
                      peakMiB, blockMiB, extraText, memory.c_str());
     }
+    std::fprintf(out,
+                 "fresh ms: obtaining a new block of the bitmap's size and touching each of its "
+                 "pages once, part of ours ms.\n");
     std::fprintf(out,
                  "memory: peak heap of one read (bitmap block and working buffers) less the "
                  "blocks allowed (2 for a turned image, else 1),\n"

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -50,6 +51,7 @@ struct PreparedCase {
     double limitSeconds = 0;       // the time a read at the goal speed takes
     double peakBytes = -1;
     double blockBytes = 0;
+    double freshBlockSeconds = 0;  // obtaining and first touching a block of the bitmap's size
 };
 
 std::u16string Utf16FromAscii(const std::string& text, std::string& error) {
@@ -72,6 +74,23 @@ OurRead ReadWithModule(const std::u16string& path) {
     QzChar16 description[QZ_DESCRIPTION_LENGTH] = {};
     read.status = qzReadImageW(path.c_str(), &read.bitmap, &xDpi, &yDpi, description);
     return read;
+}
+
+// What a new block of `size` bytes costs before anything is decoded into it: its
+// allocation and the first write to each of its pages (the fastest of three tries). Every
+// read pays this for its bitmap, and so does each peer for its image buffer.
+double FreshBlockSeconds(std::size_t size) {
+    double best = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Clock::time_point start = Clock::now();
+        auto* block = static_cast<volatile std::uint8_t*>(std::calloc(size, 1));
+        if (block == nullptr) return 0;
+        for (std::size_t at = 0; at < size; at += 4096) block[at] = 1;
+        const double seconds = SecondsSince(start);
+        std::free(const_cast<std::uint8_t*>(block));
+        if (attempt == 0 || seconds < best) best = seconds;
+    }
+    return best;
 }
 
 // The first read of a case: its bitmap is checked with `check`, and its peak heap taken.
@@ -98,7 +117,11 @@ void FirstRead(PreparedCase& prepared, const BitmapCheck& check) {
     if (error.empty()) error = check(dib);
     GlobalUnlock(read.bitmap);
     GlobalFree(read.bitmap);
-    if (!error.empty()) prepared.error = "output differs from the picture written: " + error;
+    if (!error.empty()) {
+        prepared.error = "output differs from the picture written: " + error;
+        return;
+    }
+    prepared.freshBlockSeconds = FreshBlockSeconds(static_cast<std::size_t>(prepared.blockBytes));
 }
 
 PreparedCase Failed(std::string error) {
@@ -285,6 +308,7 @@ void TimeCase(benchmark::State& state, const PreparedCase& prepared) {
     state.counters["ours_ms"] = ourSeconds / n * 1e3;
     state.counters["other_ms"] = otherSeconds / n * 1e3;
     state.counters["ratio"] = ourSeconds / otherSeconds;
+    state.counters["fresh_ms"] = prepared.freshBlockSeconds * 1e3;
     state.counters["width"] = prepared.width;
     state.counters["block_MiB"] = prepared.blockBytes / 1048576.0;
     if (prepared.peakBytes >= 0) state.counters["peak_MiB"] = prepared.peakBytes / 1048576.0;
