@@ -56,20 +56,22 @@ void GoalSummaryReporter::Finalize() {
             std::snprintf(goalText, sizeof goalText, "%.2f", goal->second.maxTimeRatio);
         std::string memory = "n/a";
         char extraText[32] = "n/a";
+        char peakText[32] = "n/a";
         if (peakMiB >= 0) {
+            std::snprintf(peakText, sizeof peakText, "%.1f", peakMiB);
             const double extraBytes = (peakMiB - goal->second.blocksAllowed * blockMiB) * 1048576.0;
             std::snprintf(extraText, sizeof extraText, "%.1f", extraBytes / width);
             memory = extraBytes <= extraBytesPerPixelOfWidth * width ? "met" : "MISSED";
         }
         std::fprintf(out,
-                     "%-34s %8.0f %9.1f %9.1f %9.1f  %-22s %6.2f %6s %-6s %9.1f %9.1f %8s %-6s\n",
+                     "%-34s %8.0f %9.1f %9.1f %9.1f  %-22s %6.2f %6s %-6s %9s %9.1f %8s %-6s\n",
                      name.c_str(), CounterOr(run, "Mpx/s", 0), CounterOr(run, "ours_ms", 0),
                      CounterOr(run, "fresh_ms", 0), CounterOr(run, "other_ms", 0),
                      goal->second.peer.c_str(), ratio, goalText,
                      !hasTimeGoal ? "-"
                      : timeMet    ? "met"
                                   : "MISSED",
-                     peakMiB, blockMiB, extraText, memory.c_str());
+                     peakText, blockMiB, extraText, memory.c_str());
     }
     std::fprintf(out,
                  "fresh ms: obtaining a new block of the bitmap's size and touching each of its "

@@ -225,8 +225,9 @@ PreparedCase PrepareType2() {
     prepared.width = runLengthSide;
     prepared.pixels = std::uint64_t{runLengthSide} * runLengthSide;
     const std::filesystem::path path = NativePath(name);
-    const std::size_t size = std::size_t{runLengthSide} * runLengthSide;
-    prepared.peer = [path, size] { return ReadAndCopy(path, 1024, size); };
+    prepared.peer = [path] {
+        return ReadAndCopy(path, 1024, std::size_t{runLengthSide} * runLengthSide);
+    };
     FirstRead(prepared,
               [](const DibView& dib) { return CheckGrey(dib, runLengthSide, runLengthSide); });
     return prepared;
@@ -324,8 +325,7 @@ void AddCase(const std::string& name, CaseGoal goal, std::function<PreparedCase(
                                      TimeCase(state, **prepared);
                                  })
         ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
+        ->Unit(benchmark::kMillisecond);
 }
 
 void RegisterCases() {

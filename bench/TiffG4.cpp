@@ -97,7 +97,8 @@ int CloseProc(thandle_t) {
 // libtiff reports through handlers; the last message is kept for the caller.
 thread_local std::string lastTiffMessage;
 
-void KeepMessage(const char* module, const char* format, va_list arguments) {
+__attribute__((format(printf, 2, 0))) void KeepMessage(const char* module, const char* format,
+                                                       va_list arguments) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
     lastTiffMessage = std::string(module != nullptr ? module : "libtiff") + ": " + text;
