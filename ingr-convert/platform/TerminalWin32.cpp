@@ -1,5 +1,6 @@
 // The terminal and the command line on Windows: the words are taken as UTF-16 from the
 // system, since the narrow argv of main cannot hold every file name.
+// windows.h first: shellapi.h needs its declarations.
 #include <io.h>
 #include <shellapi.h>
 #include <stdio.h>
