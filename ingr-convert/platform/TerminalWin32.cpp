@@ -1,10 +1,13 @@
 // The terminal and the command line on Windows: the words are taken as UTF-16 from the
 // system, since the narrow argv of main cannot hold every file name.
-// windows.h first: shellapi.h needs its declarations.
-#include <io.h>
-#include <shellapi.h>
-#include <stdio.h>
+// shellapi.h needs the declarations of windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <io.h>
+#include <stdio.h>
 
 #include "../Terminal.h"
 #include "../Utf16.h"
