@@ -117,18 +117,20 @@ HeaderFindings InspectHeaderBytes(const std::vector<std::uint8_t>& start, std::u
 }
 
 HeaderFindings InspectHeader(const std::filesystem::path& path) {
+    HeaderFindings findings;
+    std::error_code status;
+    // A folder opens as a stream on some systems, so it is told apart first.
+    if (!std::filesystem::exists(path, status)) {
+        findings.refusal = "file not found";
+        return findings;
+    }
+    if (std::filesystem::is_directory(path, status)) {
+        findings.refusal = "is a folder, not a file";
+        return findings;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        HeaderFindings findings;
-        const int error = errno;
-        std::error_code status;
-        if (!std::filesystem::exists(path, status)) {
-            findings.refusal = "file not found";
-        } else if (std::filesystem::is_directory(path, status)) {
-            findings.refusal = "is a folder, not a file";
-        } else {
-            findings.refusal = std::string("cannot open the file: ") + std::strerror(error);
-        }
+        findings.refusal = std::string("cannot open the file: ") + std::strerror(errno);
         return findings;
     }
     std::vector<std::uint8_t> start(headerBlockSize);

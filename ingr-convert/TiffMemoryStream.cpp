@@ -1,5 +1,6 @@
 #include "TiffMemoryStream.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -94,7 +95,15 @@ int TiffMemoryStream::ErrorProc(TIFF*, void* stream, const char* module, const c
                                 va_list arguments) {
     TiffMemoryStream& self = Self(stream);
     char message[512];
+    // The format is libtiff's own, checked there.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
     std::vsnprintf(message, sizeof message, format, arguments);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
     if (self.error_.empty()) {
         self.error_ = std::string("libtiff: ") + (module != nullptr ? module : "") + ": " + message;
     }
