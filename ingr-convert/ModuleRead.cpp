@@ -36,7 +36,8 @@ ModuleReadResult ReadWithModule(const ModuleEntryPoints& module, const std::stri
     ModuleReadResult result;
     const std::optional<std::u16string> path16 = Utf8ToUtf16(path);
     if (!path16 || path16->empty()) {
-        result.problem = "the file name is not valid UTF-8";
+        result.problem =
+            path.empty() ? "the file name is empty" : "the file name is not valid UTF-8";
         return result;
     }
     const auto* modulePath = reinterpret_cast<const QzChar16*>(path16->c_str());
