@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev
-    libtiff-dev libpng-dev libbenchmark-dev
+    libtiff-dev libpng-dev libbenchmark-dev nlohmann-json3-dev
     binutils pkg-config
 )
 
