@@ -16,8 +16,14 @@ std::filesystem::path TemporaryNameBeside(const std::filesystem::path& output) {
     static const std::uint64_t runTag =
         std::random_device{}() ^ (static_cast<std::uint64_t>(std::random_device{}()) << 32);
     static std::atomic<std::uint64_t> counter{0};
-    const std::string name = "." + PathToUtf8(output.filename()) + "." + std::to_string(runTag) +
-                             "-" + std::to_string(counter++) + ".tmp";
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) about "." + string.
+    std::string name = ".";
+    name += PathToUtf8(output.filename());
+    name += '.';
+    name += std::to_string(runTag);
+    name += '-';
+    name += std::to_string(counter++);
+    name += ".tmp";
     return output.parent_path() / PathFromUtf8(name);
 }
 
