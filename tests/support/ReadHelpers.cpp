@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -52,6 +53,8 @@ std::u16string TempFile::Utf16Path() const {
     return ToUtf16(std::string(utf8.begin(), utf8.end()));
 }
 
+ApiPath ApiString(const std::u16string& text) { return ApiPath(text.begin(), text.end()); }
+
 std::u16string ToUtf16(const std::string& utf8) {
     std::u16string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -94,7 +97,8 @@ ReadOutcome ReadPath(const std::u16string& path) {
     QzChar16 description[QZ_DESCRIPTION_LENGTH];
     std::fill(std::begin(description), std::end(description), descriptionSentinel);
 
-    outcome.status = qzReadImageW(path.c_str(), &bitmap, &xResolution, &yResolution, description);
+    outcome.status =
+        qzReadImageW(ApiString(path).c_str(), &bitmap, &xResolution, &yResolution, description);
 
     outcome.resultsUntouched =
         bitmap == bitmapSentinel && xResolution == resolutionSentinel &&
@@ -105,7 +109,8 @@ ReadOutcome ReadPath(const std::u16string& path) {
 
     outcome.xResolution = xResolution;
     outcome.yResolution = yResolution;
-    outcome.description = description;
+    outcome.description.assign(
+        description, std::find(std::begin(description), std::end(description), QzChar16{0}));
     const std::size_t size = qz::GlobalBlockSize(bitmap);
     auto* address = static_cast<const std::uint8_t*>(GlobalLock(bitmap));
     if (address != nullptr) {
@@ -119,6 +124,10 @@ ReadOutcome ReadPath(const std::u16string& path) {
     return outcome;
 }
 
+std::int32_t ProbePath(const std::u16string& path) {
+    return qzCanReadFileW(ApiString(path).c_str());
+}
+
 ReadOutcome ReadBytes(const Bytes& file) {
     TempFile temp(file);
     return ReadPath(temp.Utf16Path());
@@ -126,7 +135,7 @@ ReadOutcome ReadBytes(const Bytes& file) {
 
 std::int32_t ProbeBytes(const Bytes& file) {
     TempFile temp(file);
-    return qzCanReadFileW(temp.Utf16Path().c_str());
+    return ProbePath(temp.Utf16Path());
 }
 
 DibInfo ParseDib(const Bytes& block) {
