@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 
+#include "Sha256.h"
 #include "platform/Memory.h"
 #include "platform/TestHooks.h"
 
@@ -20,13 +22,39 @@ constexpr QzChar16 descriptionSentinel = u'#';
 const HGLOBAL bitmapSentinel = reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(0x5EED));
 
 std::uint32_t LE32(const Bytes& b, std::size_t offset) {
-    return static_cast<std::uint32_t>(b[offset]) | (static_cast<std::uint32_t>(b[offset + 1]) << 8) |
+    return static_cast<std::uint32_t>(b[offset]) |
+           (static_cast<std::uint32_t>(b[offset + 1]) << 8) |
            (static_cast<std::uint32_t>(b[offset + 2]) << 16) |
            (static_cast<std::uint32_t>(b[offset + 3]) << 24);
 }
 
 std::uint16_t LE16(const Bytes& b, std::size_t offset) {
     return static_cast<std::uint16_t>(b[offset] | (b[offset + 1] << 8));
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& contents) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(contents.data()),
+              static_cast<std::streamsize>(contents.size()));
+}
+
+// With QZ_RECORD_FIXTURES naming a folder, every file a test reads is also kept there under
+// the SHA-256 of its contents, so that another build of the module can be made to read the
+// same files. Written under a unique name first, then renamed: test processes may record
+// the same file at the same time.
+void RecordFixture(const Bytes& contents, const std::filesystem::path& unique) {
+    const char* folder = std::getenv("QZ_RECORD_FIXTURES");
+    if (folder == nullptr || *folder == '\0') return;
+    const std::filesystem::path directory = std::filesystem::u8path(folder);
+    const std::filesystem::path target =
+        directory / (Sha256Hex(contents.data(), contents.size()) + ".fixture");
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) return;
+    std::filesystem::create_directories(directory, error);
+    const std::filesystem::path partial = directory / (unique.filename().string() + ".partial");
+    WriteFile(partial, contents);
+    std::filesystem::rename(partial, target, error);
+    if (error) ADD_FAILURE() << "cannot record fixture " << target << ": " << error.message();
 }
 
 }  // namespace
@@ -38,9 +66,8 @@ TempFile::TempFile(const Bytes& contents, const std::string& name) {
                  ("qztest-" + std::to_string(seed()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(directory_);
     path_ = directory_ / std::filesystem::u8path(name);
-    std::ofstream out(path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(contents.data()),
-              static_cast<std::streamsize>(contents.size()));
+    WriteFile(path_, contents);
+    RecordFixture(contents, directory_);
 }
 
 TempFile::~TempFile() {
@@ -53,7 +80,9 @@ std::u16string TempFile::Utf16Path() const {
     return ToUtf16(std::string(utf8.begin(), utf8.end()));
 }
 
-ApiPath ApiString(const std::u16string& text) { return ApiPath(text.begin(), text.end()); }
+ApiPath ApiString(const std::u16string& text) {
+    return ApiPath(text.begin(), text.end());
+}
 
 std::u16string ToUtf16(const std::string& utf8) {
     std::u16string out;
@@ -100,11 +129,10 @@ ReadOutcome ReadPath(const std::u16string& path) {
     outcome.status =
         qzReadImageW(ApiString(path).c_str(), &bitmap, &xResolution, &yResolution, description);
 
-    outcome.resultsUntouched =
-        bitmap == bitmapSentinel && xResolution == resolutionSentinel &&
-        yResolution == resolutionSentinel &&
-        std::all_of(std::begin(description), std::end(description),
-                    [](QzChar16 c) { return c == descriptionSentinel; });
+    outcome.resultsUntouched = bitmap == bitmapSentinel && xResolution == resolutionSentinel &&
+                               yResolution == resolutionSentinel &&
+                               std::all_of(std::begin(description), std::end(description),
+                                           [](QzChar16 c) { return c == descriptionSentinel; });
     if (outcome.status != S_OK) return outcome;
 
     outcome.xResolution = xResolution;
@@ -161,19 +189,24 @@ DibInfo ParseDib(const Bytes& block) {
 std::size_t PaletteEntries(const DibInfo& info) {
     if (info.clrUsed != 0) return info.clrUsed & 0xFFFF;
     switch (info.bitCount) {
-        case 1: return 2;
-        case 4: return 16;
-        case 8: return 256;
-        default: return 0;
+        case 1:
+            return 2;
+        case 4:
+            return 16;
+        case 8:
+            return 256;
+        default:
+            return 0;
     }
 }
 
-std::size_t PixelOffset(const DibInfo& info) { return info.size + 4 * PaletteEntries(info); }
+std::size_t PixelOffset(const DibInfo& info) {
+    return info.size + 4 * PaletteEntries(info);
+}
 
 Bytes DibRow(const Bytes& block, std::size_t row) {
     const DibInfo info = ParseDib(block);
-    const std::size_t stride =
-        (static_cast<std::size_t>(info.width) * info.bitCount + 31) / 32 * 4;
+    const std::size_t stride = (static_cast<std::size_t>(info.width) * info.bitCount + 31) / 32 * 4;
     const std::size_t start = PixelOffset(info) + row * stride;
     if (start + stride > block.size()) {
         ADD_FAILURE() << "row " << row << " lies outside the block";
@@ -214,7 +247,8 @@ int ExpectEveryAllocationFailureHandled(const Bytes& file) {
 }
 
 std::filesystem::path SamplesDirectory() {
-    const std::filesystem::path samples = std::filesystem::path(QZ_SOURCE_DIR) / ".." / "shared" / "samples";
+    const std::filesystem::path samples =
+        std::filesystem::path(QZ_SOURCE_DIR) / ".." / "shared" / "samples";
     std::error_code error;
     return std::filesystem::is_directory(samples, error) ? samples : std::filesystem::path();
 }

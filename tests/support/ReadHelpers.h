@@ -13,7 +13,8 @@
 
 namespace qztest {
 
-// A file in a fresh temporary folder, removed with the object.
+// A file in a fresh temporary folder, removed with the object. With QZ_RECORD_FIXTURES set
+// to a folder, its contents are also kept there (see RecordFixture).
 class TempFile {
 public:
     explicit TempFile(const Bytes& contents, const std::string& name = "image.cot");

@@ -16,16 +16,18 @@ namespace qz {
 
 namespace {
 
-HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE AsHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
 
 }  // namespace
 
 FileByteStream::FileByteStream(const QzChar16* path) {
     // Sharing read and write access, as a C runtime's open for reading does, lets the module
     // read a file that its host or another program holds open.
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     const auto value = reinterpret_cast<std::intptr_t>(file);
     if (value == closedHandle) return;  // INVALID_HANDLE_VALUE
     if (GetFileType(file) != FILE_TYPE_DISK) {
