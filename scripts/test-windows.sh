@@ -23,7 +23,7 @@ CC=gcc CXX=g++ cmake -S . -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
     -DQZ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$reference" -j "$jobs" --target qz_unit_tests qz_block_manifest
 rm -rf "$reference/fixtures"
-QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/qz_unit_tests" --gtest_brief=1 >/dev/null
+QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/qz_unit_tests" --gtest_brief=1
 roots=(fixtures="$reference/fixtures" regressions="$root/fuzz/regressions")
 [ -d ../shared/samples ] && roots+=(samples="$(cd ../shared/samples && pwd)")
 "$reference/tests/windows/qz_block_manifest" write "$reference/blocks.manifest" "${roots[@]}"
