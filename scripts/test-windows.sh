@@ -2,7 +2,8 @@
 # Builds qzrdINGR.dll with the mingw-w64 cross compiler and tests it under wine: the unit
 # suite against the Windows platform layer, the DLL's export and import tables, a host that
 # loads the DLL with LoadLibraryW, and a comparison of every bitmap block the DLL hands back
-# with the Linux build's, for every sample file, test fixture and fuzz regression input.
+# with the Linux build's, for every sample file (bundled and shared), test fixture and fuzz
+# regression input.
 #
 # The Linux reference comes first: a native build whose unit suite, run once with
 # QZ_RECORD_FIXTURES, keeps every file the tests read, and whose qz_block_manifest writes
@@ -24,7 +25,7 @@ CC=gcc CXX=g++ cmake -S . -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 cmake --build "$reference" -j "$jobs" --target qz_unit_tests qz_block_manifest
 rm -rf "$reference/fixtures"
 QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/qz_unit_tests" --gtest_brief=1
-roots=(fixtures="$reference/fixtures" regressions="$root/fuzz/regressions")
+roots=(fixtures="$reference/fixtures" regressions="$root/fuzz/regressions" bundled="$root/samples")
 [ -d ../shared/samples ] && roots+=(samples="$(cd ../shared/samples && pwd)")
 "$reference/tests/windows/qz_block_manifest" write "$reference/blocks.manifest" "${roots[@]}"
 

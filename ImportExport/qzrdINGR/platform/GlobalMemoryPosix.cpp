@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "qzrdINGR/qzGlobalMemory.h"
 
 struct QzGlobalBlock {
@@ -28,10 +30,30 @@ constexpr UINT knownFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 bool IsLiveBlock(const QzGlobalBlock* block) { return block != nullptr && block->magic == liveMagic; }
 
+// Large images are written once from end to end right after they are allocated. Asking for
+// transparent huge pages over such a block saves the kernel hundreds of small page faults
+// per megabyte; it is a hint only, and where it is refused the block works the same.
+constexpr std::size_t hugePageSize = std::size_t{2} << 20;
+constexpr std::size_t hugePageHintFrom = 4 * hugePageSize;
+
+void AdviseHugePages(unsigned char* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (bytes < hugePageHintFrom) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + hugePageSize - 1) & ~(std::uintptr_t{hugePageSize} - 1);
+    const std::uintptr_t end = (start + bytes) & ~(std::uintptr_t{hugePageSize} - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 unsigned char* AllocateData(std::size_t bytes, bool zeroInit) {
     if (bytes == 0) return nullptr;
-    void* data = zeroInit ? std::calloc(bytes, 1) : std::malloc(bytes);
-    return static_cast<unsigned char*>(data);
+    auto* data = static_cast<unsigned char*>(zeroInit ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (data != nullptr) AdviseHugePages(data, bytes);
+    return data;
 }
 
 }  // namespace
