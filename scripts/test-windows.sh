@@ -21,7 +21,7 @@ start=$SECONDS
 
 echo "=== windows: Linux reference ==="
 CC=gcc CXX=g++ cmake -S . -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQZ_WARNINGS_AS_ERRORS=ON >/dev/null
+    -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=OFF >/dev/null
 cmake --build "$reference" -j "$jobs" --target qz_unit_tests qz_block_manifest
 rm -rf "$reference/fixtures"
 QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/qz_unit_tests" --gtest_brief=1
@@ -33,8 +33,9 @@ roots=(fixtures="$reference/fixtures" regressions="$root/fuzz/regressions" bundl
 # (without one, file names outside ASCII do not survive). The prefix is made once and
 # waited for; the server is then started persistent and wineboot run with their output
 # sent away, so that no wine daemon holds the output pipe of the build or of CTest (which
-# would make every test wait, or hang).
-export WINEDEBUG=-all WINEARCH=win64 WINEPREFIX=$root/build/wine-prefix LANG=C.UTF-8
+# would make every test wait, or hang). A test program that wine cannot start for want of a
+# DLL exits with status 53 and no word; WINEDEBUG=-all,err+module names the DLL.
+export WINEDEBUG=-all WINEARCH=win64 WINEPREFIX=$root/build/wine-prefix LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset DISPLAY
 echo "=== windows: wine prefix ==="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
