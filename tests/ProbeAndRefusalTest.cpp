@@ -79,10 +79,10 @@ TEST(Probe, TiledDirectoryAtAnyHeaderLength) {
 
 TEST(Probe, CannotOpen) {
     const int openBefore = qz::testhooks::Current().openFiles;
-    EXPECT_EQ(qzCanReadFileW(u"/nonexistent/qz/file.cit"), 0);
-    EXPECT_EQ(qzCanReadFileW(u""), 0);
+    EXPECT_EQ(qztest::ProbePath(u"/nonexistent/qz/file.cit"), 0);
+    EXPECT_EQ(qztest::ProbePath(u""), 0);
     const char16_t unpaired[] = {u'/', u't', u'm', u'p', u'/', 0xD800, 0};
-    EXPECT_EQ(qzCanReadFileW(unpaired), 0);
+    EXPECT_EQ(qztest::ProbePath(unpaired), 0);
     EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore);
     EXPECT_EQ(qzCanSave(), 0);
 }
