@@ -43,14 +43,15 @@ TEST(ByteStream, ReadsAndSeeksGiveTheBytesAtTheirOffsets) {
     ASSERT_TRUE(fileStream.IsOpen());
     qz::MemoryByteStream memoryStream(data.data(), data.size());
 
-    for (ByteStream* stream : {static_cast<ByteStream*>(&fileStream),
-                               static_cast<ByteStream*>(&memoryStream)}) {
+    for (ByteStream* stream :
+         {static_cast<ByteStream*>(&fileStream), static_cast<ByteStream*>(&memoryStream)}) {
         std::size_t position = 0;
         const std::size_t readSizes[] = {1, 10, 40000, 5, 70000, 3};
         for (std::size_t size : readSizes) {
             Bytes out(size);
             ASSERT_EQ(stream->Read(out.data(), size), size);
-            ASSERT_TRUE(std::equal(out.begin(), out.end(), data.begin() + static_cast<long>(position)))
+            ASSERT_TRUE(
+                std::equal(out.begin(), out.end(), data.begin() + static_cast<long>(position)))
                 << "read of " << size << " at " << position;
             position += size;
         }

@@ -122,8 +122,8 @@ TEST(Read, RefusedFilesLeaveEveryResultUntouched) {
 }
 
 TEST(Read, PathsThatNameNoFile) {
-    for (const std::u16string& path :
-         {std::u16string(u"/nonexistent/qz/file.cit"), std::u16string(u""), std::u16string(u"/tmp")}) {
+    for (const std::u16string& path : {std::u16string(u"/nonexistent/qz/file.cit"),
+                                       std::u16string(u""), std::u16string(u"/tmp")}) {
         const qztest::ReadOutcome outcome = qztest::ReadPath(path);
         EXPECT_EQ(outcome.status, E_FAIL);
         EXPECT_TRUE(outcome.resultsUntouched);

@@ -7,12 +7,12 @@
 // luck. As on Windows, a movable block of 0 bytes exists but cannot be locked, and a
 // block cannot be resized while it is locked.
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 #include "qzrdINGR/qzGlobalMemory.h"
 
@@ -28,7 +28,9 @@ namespace {
 constexpr std::uint64_t liveMagic = 0x4b4c424c424f4c47ULL;  // "GLOBLBLK"
 constexpr UINT knownFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
-bool IsLiveBlock(const QzGlobalBlock* block) { return block != nullptr && block->magic == liveMagic; }
+bool IsLiveBlock(const QzGlobalBlock* block) {
+    return block != nullptr && block->magic == liveMagic;
+}
 
 // Large images are written once from end to end right after they are allocated. Asking for
 // transparent huge pages over such a block saves the kernel hundreds of small page faults
@@ -101,7 +103,9 @@ BOOL GlobalUnlock(HGLOBAL block) {
     return block->lockCount != 0 ? 1 : 0;
 }
 
-SIZE_T GlobalSize(HGLOBAL block) { return IsLiveBlock(block) ? block->size : 0; }
+SIZE_T GlobalSize(HGLOBAL block) {
+    return IsLiveBlock(block) ? block->size : 0;
+}
 
 HGLOBAL GlobalFree(HGLOBAL block) {
     if (!IsLiveBlock(block)) return block;
