@@ -6,8 +6,10 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev
-    libtiff-dev libpng-dev
+    libtiff-dev libpng-dev libbenchmark-dev nlohmann-json3-dev
     binutils pkg-config
+    # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run.
+    g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: builds the module and the tests with GCC and with Clang, warnings as
 # errors, and runs the suite of each build under CTest; runs the suite again under
-# AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and fuzzes every
-# fuzz target for a fixed time (scripts/fuzz.sh).
+# AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer; cross-builds the
+# Windows DLL and tests it under wine (scripts/test-windows.sh); and fuzzes every fuzz target
+# for a fixed time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,7 @@ run_suite clang clang clang++
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite asan clang clang++ -DQZ_SANITIZE=address,undefined
 TSAN_OPTIONS=halt_on_error=1:allocator_may_return_null=1 run_suite tsan clang clang++ -DQZ_SANITIZE=thread
+bash scripts/test-windows.sh || status=1
 bash scripts/fuzz.sh || status=1
 
 exit $status

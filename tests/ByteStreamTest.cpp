@@ -7,7 +7,6 @@
 #include "platform/ByteStream.h"
 #include "platform/FileByteStream.h"
 #include "platform/TestHooks.h"
-#include "platform/Utf16Path.h"
 
 namespace {
 
@@ -44,14 +43,15 @@ TEST(ByteStream, ReadsAndSeeksGiveTheBytesAtTheirOffsets) {
     ASSERT_TRUE(fileStream.IsOpen());
     qz::MemoryByteStream memoryStream(data.data(), data.size());
 
-    for (ByteStream* stream : {static_cast<ByteStream*>(&fileStream),
-                               static_cast<ByteStream*>(&memoryStream)}) {
+    for (ByteStream* stream :
+         {static_cast<ByteStream*>(&fileStream), static_cast<ByteStream*>(&memoryStream)}) {
         std::size_t position = 0;
         const std::size_t readSizes[] = {1, 10, 40000, 5, 70000, 3};
         for (std::size_t size : readSizes) {
             Bytes out(size);
             ASSERT_EQ(stream->Read(out.data(), size), size);
-            ASSERT_TRUE(std::equal(out.begin(), out.end(), data.begin() + static_cast<long>(position)))
+            ASSERT_TRUE(
+                std::equal(out.begin(), out.end(), data.begin() + static_cast<long>(position)))
                 << "read of " << size << " at " << position;
             position += size;
         }
@@ -79,31 +79,6 @@ TEST(FileByteStream, OpensNonAsciiPathsAndClosesOnDestruction) {
         EXPECT_EQ(stream.ReadByte(), 0x42);
     }
     EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore);
-}
-
-TEST(Utf16Path, RefusesUnpairedSurrogatesAndEmptyPaths) {
-    struct Case {
-        const char* name;
-        std::u16string path;
-        bool converts;
-        std::string utf8;
-    };
-    const Case cases[] = {
-        {"ascii", u"/tmp/a.cit", true, "/tmp/a.cit"},
-        {"two-byte and three-byte", u"\u00e4\u20ac", true, "\xC3\xA4\xE2\x82\xAC"},
-        {"surrogate pair", u"\U0001F5FA", true, "\xF0\x9F\x97\xBA"},
-        {"lone high surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", false, ""},
-        {"high surrogate at the end", std::u16string(u"a") + char16_t(0xDBFF), false, ""},
-        {"lone low surrogate", std::u16string(1, char16_t(0xDC00)), false, ""},
-        {"empty", u"", false, ""},
-    };
-    for (const Case& c : cases) {
-        std::string utf8;
-        EXPECT_EQ(qz::Utf16PathToUtf8(c.path.c_str(), utf8), c.converts) << c.name;
-        if (c.converts) {
-            EXPECT_EQ(utf8, c.utf8) << c.name;
-        }
-    }
 }
 
 }  // namespace

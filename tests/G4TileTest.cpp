@@ -1,8 +1,13 @@
 // DecodeG4Tile: one coded tile placed into a larger bottom-up 1-bit bitmap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 #include "G4Bits.h"
-#include "LibtiffG4.h"
 #include "g4/DecodeG4Tile.h"
 #include "platform/ByteStream.h"
 #include "platform/TestHooks.h"
@@ -11,11 +16,24 @@ namespace {
 
 using qztest::Bytes;
 
-// A tile whose every pixel is black, coded by libtiff.
+// A tile whose every pixel is black: line 1 is horizontal, white 0 and a black run of the
+// whole width; every further line is V0, V0 against the black line above.
 Bytes BlackTile(std::uint32_t width, std::uint32_t lines) {
-    Bytes row((width + 7) / 8, 0xFF);
-    if (width % 8 != 0) row.back() = static_cast<std::uint8_t>(0xFF << (8 - width % 8));
-    return qztest::EncodeG4WithLibtiff(width, std::vector<Bytes>(lines, row));
+    const std::pair<std::uint32_t, const char*> blackRuns[] = {
+        {12, "0000111"},
+        {16, "0000010111"},
+        {36, "000011010100"},
+        {64, "0000001111 0000110111"},     // make-up 64, then 0
+        {100, "0000001111 000011010100"},  // make-up 64, then 36
+    };
+    std::string bits = "001 00110101 ";
+    const auto* found = std::find_if(std::begin(blackRuns), std::end(blackRuns),
+                                     [width](const auto& entry) { return entry.first == width; });
+    if (found == std::end(blackRuns))
+        throw std::invalid_argument("no black run code for this width");
+    bits += found->second;
+    for (std::uint32_t line = 1; line < lines; ++line) bits += " 1 1";
+    return qztest::PackG4Bits(bits + " " + std::string(qztest::endOfBlockBits));
 }
 
 struct Bitmap {

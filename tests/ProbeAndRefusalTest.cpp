@@ -79,10 +79,10 @@ TEST(Probe, TiledDirectoryAtAnyHeaderLength) {
 
 TEST(Probe, CannotOpen) {
     const int openBefore = qz::testhooks::Current().openFiles;
-    EXPECT_EQ(qzCanReadFileW(u"/nonexistent/qz/file.cit"), 0);
-    EXPECT_EQ(qzCanReadFileW(u""), 0);
+    EXPECT_EQ(qztest::ProbePath(u"/nonexistent/qz/file.cit"), 0);
+    EXPECT_EQ(qztest::ProbePath(u""), 0);
     const char16_t unpaired[] = {u'/', u't', u'm', u'p', u'/', 0xD800, 0};
-    EXPECT_EQ(qzCanReadFileW(unpaired), 0);
+    EXPECT_EQ(qztest::ProbePath(unpaired), 0);
     EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore);
     EXPECT_EQ(qzCanSave(), 0);
 }
@@ -122,8 +122,8 @@ TEST(Read, RefusedFilesLeaveEveryResultUntouched) {
 }
 
 TEST(Read, PathsThatNameNoFile) {
-    for (const std::u16string& path :
-         {std::u16string(u"/nonexistent/qz/file.cit"), std::u16string(u""), std::u16string(u"/tmp")}) {
+    for (const std::u16string& path : {std::u16string(u"/nonexistent/qz/file.cit"),
+                                       std::u16string(u""), std::u16string(u"/tmp")}) {
         const qztest::ReadOutcome outcome = qztest::ReadPath(path);
         EXPECT_EQ(outcome.status, E_FAIL);
         EXPECT_TRUE(outcome.resultsUntouched);

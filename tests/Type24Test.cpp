@@ -2,12 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "G4Bits.h"
-#include "LibtiffG4.h"
 #include "ReadHelpers.h"
-#include "ingr/IngrHeader.h"
 
 namespace {
 
@@ -109,38 +106,6 @@ TEST(Type24, EveryAllocationFailureIsHandled) {
     EXPECT_EQ(qztest::ExpectEveryAllocationFailureHandled(
                   Type24File(5, 1, PackG4Bits("001 00110101 0011 " + std::string(endOfBlockBits)))),
               7);
-}
-
-Bytes ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-TEST(Type24, SampleMatchesLibtiff) {
-    if (qztest::SamplesDirectory().empty()) GTEST_SKIP() << "no sample files";
-    const Bytes file = ReadWholeFile(qztest::SamplesDirectory() / "frmt24.cit");
-    ASSERT_GT(file.size(), 1024u);
-    std::uint8_t block1[qz::headerBlockSize] = {};
-    std::copy(file.begin(), file.begin() + qz::headerBlockSize, block1);
-    const qz::IngrHeader header = qz::ParseHeaderBlock1(block1);
-    ASSERT_EQ(header.dataTypeCode, 24);
-    const auto offset = static_cast<std::size_t>(qz::DataOffset(header.wordsToFollow));
-    const std::uint32_t width = header.pixelsPerLine;
-    const std::uint32_t lines = header.numberOfLines;
-    const std::vector<Bytes> expected = qztest::DecodeG4WithLibtiff(
-        width, lines, Bytes(file.begin() + static_cast<long>(offset), file.end()));
-
-    const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
-    ASSERT_EQ(outcome.status, S_OK);
-    ASSERT_EQ(qztest::ParseDib(outcome.block).height, static_cast<std::int32_t>(lines));
-    std::size_t blackPixels = 0;
-    for (std::uint32_t line = 0; line < lines; ++line) {
-        Bytes have = qztest::DibImageLine(outcome.block, line);
-        have.resize(expected[line].size());
-        EXPECT_EQ(have, expected[line]) << "line " << line;
-        for (std::uint8_t b : have) blackPixels += static_cast<std::size_t>(__builtin_popcount(b));
-    }
-    EXPECT_GT(blackPixels, 0u) << "the sample is not blank";
 }
 
 }  // namespace

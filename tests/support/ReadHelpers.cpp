@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 
+#include "Sha256.h"
 #include "platform/Memory.h"
 #include "platform/TestHooks.h"
 
@@ -28,6 +31,32 @@ std::uint16_t LE16(const Bytes& b, std::size_t offset) {
     return static_cast<std::uint16_t>(b[offset] | (b[offset + 1] << 8));
 }
 
+
+void WriteFile(const std::filesystem::path& path, const Bytes& contents) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(contents.data()),
+              static_cast<std::streamsize>(contents.size()));
+}
+
+// With QZ_RECORD_FIXTURES naming a folder, every file a test reads is also kept there under
+// the SHA-256 of its contents, so that another build of the module can be made to read the
+// same files. Written under a unique name first, then renamed: test processes may record
+// the same file at the same time.
+void RecordFixture(const Bytes& contents, const std::filesystem::path& unique) {
+    const char* folder = std::getenv("QZ_RECORD_FIXTURES");
+    if (folder == nullptr || *folder == '\0') return;
+    const std::filesystem::path directory = std::filesystem::u8path(folder);
+    const std::filesystem::path target =
+        directory / (Sha256Hex(contents.data(), contents.size()) + ".fixture");
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) return;
+    std::filesystem::create_directories(directory, error);
+    const std::filesystem::path partial = directory / (unique.filename().string() + ".partial");
+    WriteFile(partial, contents);
+    std::filesystem::rename(partial, target, error);
+    if (error) ADD_FAILURE() << "cannot record fixture " << target << ": " << error.message();
+}
+
 }  // namespace
 
 TempFile::TempFile(const Bytes& contents, const std::string& name) {
@@ -37,9 +66,8 @@ TempFile::TempFile(const Bytes& contents, const std::string& name) {
                  ("qztest-" + std::to_string(seed()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(directory_);
     path_ = directory_ / std::filesystem::u8path(name);
-    std::ofstream out(path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(contents.data()),
-              static_cast<std::streamsize>(contents.size()));
+    WriteFile(path_, contents);
+    RecordFixture(contents, directory_);
 }
 
 TempFile::~TempFile() {
@@ -51,6 +79,8 @@ std::u16string TempFile::Utf16Path() const {
     const std::u8string utf8 = path_.u8string();
     return ToUtf16(std::string(utf8.begin(), utf8.end()));
 }
+
+ApiPath ApiString(const std::u16string& text) { return ApiPath(text.begin(), text.end()); }
 
 std::u16string ToUtf16(const std::string& utf8) {
     std::u16string out;
@@ -94,7 +124,8 @@ ReadOutcome ReadPath(const std::u16string& path) {
     QzChar16 description[QZ_DESCRIPTION_LENGTH];
     std::fill(std::begin(description), std::end(description), descriptionSentinel);
 
-    outcome.status = qzReadImageW(path.c_str(), &bitmap, &xResolution, &yResolution, description);
+    outcome.status =
+        qzReadImageW(ApiString(path).c_str(), &bitmap, &xResolution, &yResolution, description);
 
     outcome.resultsUntouched =
         bitmap == bitmapSentinel && xResolution == resolutionSentinel &&
@@ -105,7 +136,8 @@ ReadOutcome ReadPath(const std::u16string& path) {
 
     outcome.xResolution = xResolution;
     outcome.yResolution = yResolution;
-    outcome.description = description;
+    outcome.description.assign(
+        description, std::find(std::begin(description), std::end(description), QzChar16{0}));
     const std::size_t size = qz::GlobalBlockSize(bitmap);
     auto* address = static_cast<const std::uint8_t*>(GlobalLock(bitmap));
     if (address != nullptr) {
@@ -119,6 +151,10 @@ ReadOutcome ReadPath(const std::u16string& path) {
     return outcome;
 }
 
+std::int32_t ProbePath(const std::u16string& path) {
+    return qzCanReadFileW(ApiString(path).c_str());
+}
+
 ReadOutcome ReadBytes(const Bytes& file) {
     TempFile temp(file);
     return ReadPath(temp.Utf16Path());
@@ -126,7 +162,7 @@ ReadOutcome ReadBytes(const Bytes& file) {
 
 std::int32_t ProbeBytes(const Bytes& file) {
     TempFile temp(file);
-    return qzCanReadFileW(temp.Utf16Path().c_str());
+    return ProbePath(temp.Utf16Path());
 }
 
 DibInfo ParseDib(const Bytes& block) {

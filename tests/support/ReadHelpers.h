@@ -13,7 +13,8 @@
 
 namespace qztest {
 
-// A file in a fresh temporary folder, removed with the object.
+// A file in a fresh temporary folder, removed with the object. With QZ_RECORD_FIXTURES set
+// to a folder, its contents are also kept there (see RecordFixture).
 class TempFile {
 public:
     explicit TempFile(const Bytes& contents, const std::string& name = "image.cot");
@@ -30,6 +31,10 @@ private:
 
 std::u16string ToUtf16(const std::string& utf8);
 
+// A UTF-16 string as the exports take it: char16_t units, or wchar_t ones on Windows.
+using ApiPath = std::basic_string<QzChar16>;
+ApiPath ApiString(const std::u16string& text);
+
 // What one qzReadImageW call gave.
 struct ReadOutcome {
     QzStatus status = 0;
@@ -43,6 +48,8 @@ struct ReadOutcome {
 // Reads with qzReadImageW from the statically linked module, result variables preset to
 // sentinels; the block (if any) is copied out and freed.
 ReadOutcome ReadPath(const std::u16string& path);
+// qzCanReadFileW of the statically linked module.
+std::int32_t ProbePath(const std::u16string& path);
 ReadOutcome ReadBytes(const Bytes& file);
 std::int32_t ProbeBytes(const Bytes& file);
 

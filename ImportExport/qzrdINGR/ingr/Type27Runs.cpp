@@ -11,6 +11,7 @@
 #include "Type27Runs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace qz {
@@ -60,6 +61,42 @@ bool UnpackPlane(ByteStream& file, std::uint8_t* plane, std::uint32_t width) {
     return false;
 }
 
+std::uint32_t LoadWord(const std::uint8_t* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+void StoreWord(std::uint8_t* bytes, std::uint32_t word) {
+    std::memcpy(bytes, &word, sizeof word);
+}
+
+// Writes pixel x of the row as blue[x], green[x], red[x]. On little-endian machines four
+// pixels go at a time: three words loaded from the planes give the row's next three words.
+void InterleavePlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                      std::uint32_t width, std::uint8_t* row) {
+    std::uint32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= width; x += 4) {
+            const std::uint32_t r = LoadWord(red + x);
+            const std::uint32_t g = LoadWord(green + x);
+            const std::uint32_t b = LoadWord(blue + x);
+            std::uint8_t* out = row + 3 * static_cast<std::size_t>(x);
+            StoreWord(out,
+                      (b & 0xFFu) | (g & 0xFFu) << 8 | (r & 0xFFu) << 16 | (b & 0xFF00u) << 16);
+            StoreWord(out + 4,
+                      (g >> 8 & 0xFFu) | (r & 0xFF00u) | (b & 0xFF0000u) | (g & 0xFF0000u) << 8);
+            StoreWord(out + 8, (r >> 16 & 0xFFu) | (b >> 16 & 0xFF00u) | (g >> 8 & 0xFF0000u) |
+                                   (r & 0xFF000000u));
+        }
+    }
+    for (; x < width; ++x) {
+        row[3 * static_cast<std::size_t>(x)] = blue[x];
+        row[3 * static_cast<std::size_t>(x) + 1] = green[x];
+        row[3 * static_cast<std::size_t>(x) + 2] = red[x];
+    }
+}
+
 }  // namespace
 
 void UnpackPlaneRuns(ByteStream& file, std::uint8_t* plane, std::uint32_t width) {
@@ -77,16 +114,16 @@ void ReadType27Runs(ByteStream& file, std::uint32_t width, std::uint32_t lines,
         // Each plane goes on from where the one before left the file. Once the file has
         // ended, the planes that follow are all 0xFF.
         bool ended = UnpackPlane(file, red, width);
-        if (ended) std::memset(green, endByte, width);
-        else ended = UnpackPlane(file, green, width);
-        if (ended) std::memset(blue, endByte, width);
-        else ended = UnpackPlane(file, blue, width);
+        if (ended)
+            std::memset(green, endByte, width);
+        else
+            ended = UnpackPlane(file, green, width);
+        if (ended)
+            std::memset(blue, endByte, width);
+        else
+            ended = UnpackPlane(file, blue, width);
 
-        for (std::uint32_t x = 0; x < width; ++x) {
-            row[3 * x] = blue[x];
-            row[3 * x + 1] = green[x];
-            row[3 * x + 2] = red[x];
-        }
+        InterleavePlanes(red, green, blue, width, row);
         if (ended) {
             // Every later line is white; the padding keeps its zeros.
             for (std::uint32_t later = line + 1; later < lines; ++later) {

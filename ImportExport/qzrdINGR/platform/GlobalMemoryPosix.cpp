@@ -7,6 +7,8 @@
 // luck. As on Windows, a movable block of 0 bytes exists but cannot be locked, and a
 // block cannot be resized while it is locked.
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +28,34 @@ namespace {
 constexpr std::uint64_t liveMagic = 0x4b4c424c424f4c47ULL;  // "GLOBLBLK"
 constexpr UINT knownFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
-bool IsLiveBlock(const QzGlobalBlock* block) { return block != nullptr && block->magic == liveMagic; }
+bool IsLiveBlock(const QzGlobalBlock* block) {
+    return block != nullptr && block->magic == liveMagic;
+}
+
+// Large images are written once from end to end right after they are allocated. Asking for
+// transparent huge pages over such a block saves the kernel hundreds of small page faults
+// per megabyte; it is a hint only, and where it is refused the block works the same.
+constexpr std::size_t hugePageSize = std::size_t{2} << 20;
+constexpr std::size_t hugePageHintFrom = 4 * hugePageSize;
+
+void AdviseHugePages(unsigned char* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (bytes < hugePageHintFrom) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + hugePageSize - 1) & ~(std::uintptr_t{hugePageSize} - 1);
+    const std::uintptr_t end = (start + bytes) & ~(std::uintptr_t{hugePageSize} - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 unsigned char* AllocateData(std::size_t bytes, bool zeroInit) {
     if (bytes == 0) return nullptr;
-    void* data = zeroInit ? std::calloc(bytes, 1) : std::malloc(bytes);
-    return static_cast<unsigned char*>(data);
+    auto* data = static_cast<unsigned char*>(zeroInit ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (data != nullptr) AdviseHugePages(data, bytes);
+    return data;
 }
 
 }  // namespace
@@ -79,7 +103,9 @@ BOOL GlobalUnlock(HGLOBAL block) {
     return block->lockCount != 0 ? 1 : 0;
 }
 
-SIZE_T GlobalSize(HGLOBAL block) { return IsLiveBlock(block) ? block->size : 0; }
+SIZE_T GlobalSize(HGLOBAL block) {
+    return IsLiveBlock(block) ? block->size : 0;
+}
 
 HGLOBAL GlobalFree(HGLOBAL block) {
     if (!IsLiveBlock(block)) return block;

@@ -1,0 +1,75 @@
+// The file reader on Windows: the UTF-16 path goes to CreateFileW as it stands (Windows
+// paths are UTF-16 already, so there is nothing to convert), and the stream reads with
+// ReadFile and seeks with SetFilePointerEx.
+//
+// Only disk files are read: a directory does not open without FILE_FLAG_BACKUP_SEMANTICS,
+// and a console or pipe (say "CON") is refused after the open, since reading one could
+// wait for input that never comes.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "FileByteStream.h"
+#include "TestHooks.h"
+
+namespace qz {
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+FileByteStream::FileByteStream(const QzChar16* path) {
+    // Sharing read and write access, as a C runtime's open for reading does, lets the module
+    // read a file that its host or another program holds open.
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const auto value = reinterpret_cast<std::intptr_t>(file);
+    if (value == closedHandle) return;  // INVALID_HANDLE_VALUE
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return;
+    }
+    handle_ = value;
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(1);
+#endif
+}
+
+FileByteStream::~FileByteStream() {
+    if (!IsOpen()) return;
+    CloseHandle(AsHandle(handle_));
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(-1);
+#endif
+}
+
+std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_t count) {
+    // ReadFile takes a 32-bit count: larger requests go in pieces.
+    constexpr std::size_t largestPiece = 0x40000000;
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t piece = count - done < largestPiece ? count - done : largestPiece;
+        DWORD got = 0;
+        if (!ReadFile(AsHandle(handle_), destination + done, static_cast<DWORD>(piece), &got,
+                      nullptr) ||
+            got == 0) {
+            break;  // the end of the file, or an error, which ends the data the same way
+        }
+        done += got;
+    }
+    return done;
+}
+
+bool FileByteStream::SeekSource(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(AsHandle(handle_), distance, nullptr, FILE_BEGIN) != 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,39 @@
+// The table printed after the benchmarks: for each read case our time, the time of the
+// peer (or of the speed limit) measured on the same bytes in the same run, their ratio and
+// its goal, and the peak memory of one read against the size of the bitmap it returns.
+#ifndef QZ_BENCH_GOAL_SUMMARY_H
+#define QZ_BENCH_GOAL_SUMMARY_H
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qzbench {
+
+struct CaseGoal {
+    std::string peer;      // what the ratio compares against
+    double maxTimeRatio;   // our time over the peer's; 0: no time goal
+    double blocksAllowed;  // bitmap blocks that a read may hold at once
+};
+
+// Goals are registered with the benchmark's name.
+void RegisterGoal(const std::string& benchmarkName, CaseGoal goal);
+
+// The console output of the library, with the summary table at the end.
+class GoalSummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override;
+    void Finalize() override;
+
+private:
+    std::vector<Run> runs_;
+};
+
+// Heap beyond the allowed blocks that still counts as "a small multiple of the width".
+constexpr double extraBytesPerPixelOfWidth = 64.0;
+
+}  // namespace qzbench
+
+#endif

@@ -1,0 +1,196 @@
+#include "IngrBenchFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "IngrFileBuilder.h"
+#include "TestPictures.h"
+
+namespace qzbench {
+
+namespace {
+
+constexpr std::uint16_t typeUncompressed = 2;
+constexpr std::uint16_t typeBilevelRuns = 9;
+constexpr std::uint16_t typeGroup4 = 24;
+constexpr std::uint16_t typeColourRuns = 27;
+constexpr std::uint16_t typeTiled = 65;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A file being written; every failure is remembered and reported at the end.
+class OutputFile {
+public:
+    explicit OutputFile(const std::filesystem::path& path)
+        : file_(std::fopen(path.c_str(), "wb")), ok_(file_ != nullptr) {}
+
+    void Write(const void* data, std::size_t size) {
+        if (ok_ && size != 0) ok_ = std::fwrite(data, 1, size, file_.get()) == size;
+    }
+    void Write(const Bytes& bytes) { Write(bytes.data(), bytes.size()); }
+    bool Finish(const std::filesystem::path& path, std::string& error) {
+        if (ok_) ok_ = std::fclose(file_.release()) == 0;
+        if (!ok_) error = "cannot write " + path.string();
+        return ok_;
+    }
+
+private:
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    bool ok_;
+};
+
+Bytes Header(std::uint16_t dataType, std::uint32_t width, std::uint32_t lines,
+             std::int16_t dotsPerInch, std::uint8_t orientation = 0) {
+    qztest::IngrFileBuilder builder;
+    builder.dataTypeCode = dataType;
+    builder.pixelsPerLine = width;
+    builder.numberOfLines = lines;
+    builder.deviceResolution = static_cast<std::int16_t>(-dotsPerInch);  // dots per inch
+    builder.scanlineOrientation = orientation;
+    return builder.Build();
+}
+
+void PutWord(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+}  // namespace
+
+bool WriteType2File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                    std::string& error) {
+    OutputFile file(path);
+    file.Write(Header(typeUncompressed, width, lines, 300));
+    std::vector<std::uint8_t> line(width);
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        MakeGreyLine(y, width, line.data());
+        file.Write(line.data(), line.size());
+    }
+    return file.Finish(path, error);
+}
+
+bool WriteType9File(const std::filesystem::path& path, const BilevelImage& image,
+                    std::string& error) {
+    OutputFile file(path);
+    file.Write(Header(typeBilevelRuns, static_cast<std::uint32_t>(image.Width()),
+                      static_cast<std::uint32_t>(image.Height()), 300));
+    Bytes record;
+    std::vector<std::uint32_t> runs;
+    for (std::int32_t y = 0; y < image.Height(); ++y) {
+        // Runs alternate black, white, ... from the left edge; a line that starts white
+        // starts with a black run of length 0.
+        runs.clear();
+        bool black = true;
+        std::int32_t x = 0;
+        while (x < image.Width()) {
+            std::int32_t end = x;
+            while (end < image.Width() && image.Pixel(end, y) == black) ++end;
+            runs.push_back(static_cast<std::uint32_t>(end - x));
+            x = end;
+            black = !black;
+        }
+        record.clear();
+        PutWord(record, 0);
+        PutWord(record, static_cast<std::uint32_t>(runs.size() + 1));
+        PutWord(record, 0);
+        for (std::uint32_t run : runs) PutWord(record, run);
+        file.Write(record);
+    }
+    return file.Finish(path, error);
+}
+
+void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out) {
+    std::uint32_t x = 0;
+    while (x < width) {
+        std::uint32_t run = 1;
+        while (x + run < width && run < 128 && plane[x + run] == plane[x]) ++run;
+        if (run >= 3) {
+            out.push_back(static_cast<std::uint8_t>(256 - run));  // -run as a signed count
+            out.push_back(plane[x]);
+            x += run;
+            continue;
+        }
+        // A literal packet up to the next run of three.
+        std::uint32_t end = x;
+        while (end < width && end - x < 127) {
+            if (end + 2 < width && plane[end] == plane[end + 1] && plane[end] == plane[end + 2]) {
+                break;
+            }
+            ++end;
+        }
+        if (end == x) end = x + 1;
+        out.push_back(static_cast<std::uint8_t>(end - x));
+        out.insert(out.end(), plane + x, plane + end);
+        x = end;
+    }
+}
+
+bool WriteType27File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                     std::string& error) {
+    OutputFile file(path);
+    file.Write(Header(typeColourRuns, width, lines, 300));
+    std::vector<std::uint8_t> red(width), green(width), blue(width);
+    Bytes coded;
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        MakeColourLine(y, width, red.data(), green.data(), blue.data());
+        coded.clear();
+        EncodeType27Plane(red.data(), width, coded);
+        EncodeType27Plane(green.data(), width, coded);
+        EncodeType27Plane(blue.data(), width, coded);
+        file.Write(coded);
+    }
+    return file.Finish(path, error);
+}
+
+bool WriteType24File(const std::filesystem::path& path, const BilevelImage& image,
+                     const Bytes& group4, std::string& error) {
+    OutputFile file(path);
+    file.Write(Header(typeGroup4, static_cast<std::uint32_t>(image.Width()),
+                      static_cast<std::uint32_t>(image.Height()), 300));
+    file.Write(group4);
+    return file.Finish(path, error);
+}
+
+bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage& image,
+                          std::uint32_t tileSize, std::uint8_t scanlineOrientation,
+                          std::string& error) {
+    const auto width = static_cast<std::uint32_t>(image.Width());
+    const auto lines = static_cast<std::uint32_t>(image.Height());
+    const std::uint32_t across = (width + tileSize - 1) / tileSize;
+    const std::uint32_t down = (lines + tileSize - 1) / tileSize;
+
+    std::vector<Bytes> tiles;
+    std::vector<qztest::TileEntrySpec> entries;
+    // Tile data starts behind the directory; offsets count from the directory's start.
+    std::uint32_t offset = 128 + 12 * across * down;
+    for (std::uint32_t i = 0; i < down; ++i) {
+        const std::uint32_t y0 = i * tileSize;
+        // A reader takes a tile whose stored size is below this for blank (white); a tile
+        // with something on it is padded behind its end-of-block to be read.
+        const std::uint32_t blankBelow = y0 + tileSize <= lines ? 67 : (lines - y0) / 8;
+        for (std::uint32_t j = 0; j < across; ++j) {
+            const std::uint32_t x0 = j * tileSize;
+            const std::uint32_t c = std::min(tileSize, width - x0);
+            const BilevelImage tile =
+                image.Crop(static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                           static_cast<std::int32_t>(c), static_cast<std::int32_t>(tileSize));
+            Bytes coded = EncodeGroup4(tile, error);
+            if (coded.empty()) return false;
+            if (!tile.IsAllWhite() && coded.size() < blankBelow) coded.resize(blankBelow, 0);
+            entries.push_back({offset, static_cast<std::uint32_t>(coded.size())});
+            offset += static_cast<std::uint32_t>(coded.size());
+            tiles.push_back(std::move(coded));
+        }
+    }
+    OutputFile file(path);
+    file.Write(Header(typeTiled, width, lines, 300, scanlineOrientation));
+    file.Write(qztest::BuildTileDirectory(typeGroup4, tileSize, entries));
+    for (const Bytes& tile : tiles) file.Write(tile);
+    return file.Finish(path, error);
+}
+
+}  // namespace qzbench

@@ -1,0 +1,38 @@
+// Writes the benchmark inputs as Intergraph raster files: a two-block header (data at byte
+// 1024) built with the tests' file builder, then the raster data of the data type. Types 2
+// and 27 are written line by line from their generators, so the image is never held whole.
+#ifndef QZ_BENCH_INGR_BENCH_FILES_H
+#define QZ_BENCH_INGR_BENCH_FILES_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "BilevelImage.h"
+#include "TiffG4.h"
+
+namespace qzbench {
+
+// Each returns false, with `error` set, when the file cannot be written.
+bool WriteType2File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                    std::string& error);
+bool WriteType9File(const std::filesystem::path& path, const BilevelImage& image,
+                    std::string& error);
+bool WriteType27File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                     std::string& error);
+// `group4`: the image's Group 4 data as EncodeGroup4 gives it.
+bool WriteType24File(const std::filesystem::path& path, const BilevelImage& image,
+                     const Bytes& group4, std::string& error);
+// Tiled, every tile coded with Group 4 on its own (tiles of the last column are as wide as
+// what is left of the image). `scanlineOrientation` goes into the header as it is.
+bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage& image,
+                          std::uint32_t tileSize, std::uint8_t scanlineOrientation,
+                          std::string& error);
+
+// The 8-bit type 27 code of one plane: repeat packets for runs of three or more equal
+// bytes, literal packets between them.
+void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out);
+
+}  // namespace qzbench
+
+#endif

@@ -1,0 +1,359 @@
+// The read benchmarks. Every case times, iteration by iteration on the same bytes, our whole
+// read of a file (qzReadImageW: open, header, decode, bitmap handed back) and the thing it
+// is measured against: libtiff's decode of the same Group 4 data, a plain read and copy of
+// the same file, or, for the run-length types, the time a read at the goal speed would take.
+// Our time is the benchmark's time; the other's and their ratio are counters, and a summary
+// table at the end says which goals are met. Before a case is timed its first read is
+// checked pixel for pixel against the picture that was written, and its peak heap is taken.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "BenchInputs.h"
+#include "BitmapChecks.h"
+#include "GoalSummary.h"
+#include "HeapPeak.h"
+#include "IngrBenchFiles.h"
+#include "TestPictures.h"
+#include "qzrdINGR/qzGlobalMemory.h"
+#include "qzrdINGR/qzrdINGR.h"
+
+namespace qzbench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Output = std::unique_ptr<std::uint8_t[]>;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr std::uint32_t tileSize = 256;
+constexpr double runLengthGoalPixelsPerSecond = 500e6;
+
+// What timing a case needs, made once per case.
+struct PreparedCase {
+    std::string error;
+    std::u16string path;
+    std::uint32_t width = 0;
+    std::uint64_t pixels = 0;
+    std::function<Output()> peer;  // empty for a case measured against a speed
+    double limitSeconds = 0;       // the time a read at the goal speed takes
+    double peakBytes = -1;
+    double blockBytes = 0;
+    double freshBlockSeconds = 0;  // obtaining and first touching a block of the bitmap's size
+};
+
+std::u16string Utf16FromAscii(const std::string& text, std::string& error) {
+    std::u16string wide;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) error = "temporary folder path is not ASCII";
+        wide.push_back(static_cast<char16_t>(c));
+    }
+    return wide;
+}
+
+struct OurRead {
+    QzStatus status = E_FAIL;
+    HGLOBAL bitmap = nullptr;
+};
+
+OurRead ReadWithModule(const std::u16string& path) {
+    OurRead read;
+    std::int32_t xDpi = 0, yDpi = 0;
+    QzChar16 description[QZ_DESCRIPTION_LENGTH] = {};
+    read.status = qzReadImageW(path.c_str(), &read.bitmap, &xDpi, &yDpi, description);
+    return read;
+}
+
+// What a new block of `size` bytes costs before anything is decoded into it: its
+// allocation and the first write to each of its pages (the fastest of three tries). Every
+// read pays this for its bitmap, and so does each peer for its image buffer.
+double FreshBlockSeconds(std::size_t size) {
+    double best = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Clock::time_point start = Clock::now();
+        auto* block = static_cast<volatile std::uint8_t*>(std::calloc(size, 1));
+        if (block == nullptr) return 0;
+        for (std::size_t at = 0; at < size; at += 4096) block[at] = 1;
+        const double seconds = SecondsSince(start);
+        std::free(const_cast<std::uint8_t*>(block));
+        if (attempt == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
+// The first read of a case: its bitmap is checked with `check`, and its peak heap taken.
+using BitmapCheck = std::function<std::string(const DibView&)>;
+
+void FirstRead(PreparedCase& prepared, const BitmapCheck& check) {
+    ResetHeapPeak();
+    const std::size_t before = HeapLiveBytes();
+    OurRead read = ReadWithModule(prepared.path);
+    if (read.status != S_OK) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the read fails (status 0x%08X)",
+                      static_cast<unsigned>(read.status));
+        prepared.error = text;
+        return;
+    }
+    if (HeapCountingAvailable()) {
+        prepared.peakBytes = static_cast<double>(HeapPeakBytes() - before);
+    }
+    prepared.blockBytes = static_cast<double>(GlobalSize(read.bitmap));
+    const auto* block = static_cast<const std::uint8_t*>(GlobalLock(read.bitmap));
+    std::string error;
+    const DibView dib = ViewDib(block, GlobalSize(read.bitmap), error);
+    if (error.empty()) error = check(dib);
+    GlobalUnlock(read.bitmap);
+    GlobalFree(read.bitmap);
+    if (!error.empty()) {
+        prepared.error = "output differs from the picture written: " + error;
+        return;
+    }
+    prepared.freshBlockSeconds = FreshBlockSeconds(static_cast<std::size_t>(prepared.blockBytes));
+}
+
+PreparedCase Failed(std::string error) {
+    PreparedCase prepared;
+    prepared.error = std::move(error);
+    return prepared;
+}
+
+// False, with the case's error set, when the file cannot be named.
+bool SetPath(PreparedCase& prepared, const char* fileName) {
+    if (Workspace().empty()) {
+        prepared.error = "cannot create a temporary folder";
+        return false;
+    }
+    prepared.path = Utf16FromAscii((Workspace() / fileName).string(), prepared.error);
+    return prepared.error.empty();
+}
+
+std::filesystem::path NativePath(const char* fileName) {
+    return Workspace() / fileName;
+}
+
+// The peer of plain reading: the pixel bytes of the file read in large pieces into a
+// staging buffer and copied into a new image buffer.
+Output ReadAndCopy(const std::filesystem::path& path, std::uint64_t offset, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    constexpr std::size_t piece = 1 << 20;
+    auto image = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    auto staging = std::make_unique_for_overwrite<std::uint8_t[]>(piece);
+    std::size_t done = 0;
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0) {
+        while (done < size) {
+            const ssize_t got = ::read(fd, staging.get(), std::min(piece, size - done));
+            if (got <= 0) break;
+            std::memcpy(image.get() + done, staging.get(), static_cast<std::size_t>(got));
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+    return done == size ? std::move(image) : nullptr;
+}
+
+std::function<Output()> Group4Peer(const G4Picture& picture) {
+    return [&picture]() -> Output {
+        std::size_t size = 0;
+        return DecodeTiffStrip(picture.tiff, size);
+    };
+}
+
+// --- the cases -------------------------------------------------------------------------
+
+PreparedCase PrepareType24(G4PictureKind kind) {
+    PreparedCase prepared;
+    const G4Picture& picture = GetG4Picture(kind);
+    if (!picture.error.empty()) return Failed(picture.error);
+    const std::string name = std::string(G4PictureName(kind)) + ".type24.cot";
+    if (!SetPath(prepared, name.c_str())) return prepared;
+    if (!WriteType24File(NativePath(name.c_str()), picture.image, picture.group4, prepared.error)) {
+        return prepared;
+    }
+    prepared.width = static_cast<std::uint32_t>(picture.image.Width());
+    prepared.pixels = static_cast<std::uint64_t>(picture.image.Width()) *
+                      static_cast<std::uint64_t>(picture.image.Height());
+    prepared.peer = Group4Peer(picture);
+    FirstRead(prepared, [&](const DibView& dib) { return CheckBilevel(dib, picture.image); });
+    return prepared;
+}
+
+PreparedCase PrepareTiledGroup4(G4PictureKind kind, std::uint8_t orientation) {
+    PreparedCase prepared;
+    const G4Picture& picture = GetG4Picture(kind);
+    if (!picture.error.empty()) return Failed(picture.error);
+    const std::string name = std::string(G4PictureName(kind)) + ".type65.orientation" +
+                             std::to_string(orientation) + ".cot";
+    if (!SetPath(prepared, name.c_str())) return prepared;
+    if (!WriteTiledGroup4File(NativePath(name.c_str()), picture.image, tileSize, orientation,
+                              prepared.error)) {
+        return prepared;
+    }
+    prepared.width = static_cast<std::uint32_t>(picture.image.Width());
+    prepared.pixels = static_cast<std::uint64_t>(picture.image.Width()) *
+                      static_cast<std::uint64_t>(picture.image.Height());
+    prepared.peer = Group4Peer(picture);
+    FirstRead(prepared, [&](const DibView& dib) {
+        return orientation == 1 ? CheckBilevelTurnedClockwise(dib, picture.image)
+                                : CheckBilevel(dib, picture.image);
+    });
+    return prepared;
+}
+
+constexpr std::uint32_t runLengthSide = 10000;
+
+PreparedCase PrepareType2() {
+    PreparedCase prepared;
+    const char* name = "grey.type2.cot";
+    if (!SetPath(prepared, name)) return prepared;
+    if (!WriteType2File(NativePath(name), runLengthSide, runLengthSide, prepared.error)) {
+        return prepared;
+    }
+    prepared.width = runLengthSide;
+    prepared.pixels = std::uint64_t{runLengthSide} * runLengthSide;
+    const std::filesystem::path path = NativePath(name);
+    prepared.peer = [path] {
+        return ReadAndCopy(path, 1024, std::size_t{runLengthSide} * runLengthSide);
+    };
+    FirstRead(prepared,
+              [](const DibView& dib) { return CheckGrey(dib, runLengthSide, runLengthSide); });
+    return prepared;
+}
+
+PreparedCase PrepareType9() {
+    PreparedCase prepared;
+    const char* name = "drawing.type9.cot";
+    if (!SetPath(prepared, name)) return prepared;
+    const BilevelImage picture = MakeScannedDrawing(runLengthSide, runLengthSide, 9);
+    if (!WriteType9File(NativePath(name), picture, prepared.error)) return prepared;
+    prepared.width = runLengthSide;
+    prepared.pixels = std::uint64_t{runLengthSide} * runLengthSide;
+    prepared.limitSeconds = static_cast<double>(prepared.pixels) / runLengthGoalPixelsPerSecond;
+    FirstRead(prepared, [&](const DibView& dib) { return CheckBlackWhite8(dib, picture); });
+    return prepared;
+}
+
+PreparedCase PrepareType27() {
+    PreparedCase prepared;
+    const char* name = "colourmap.type27.cot";
+    if (!SetPath(prepared, name)) return prepared;
+    if (!WriteType27File(NativePath(name), runLengthSide, runLengthSide, prepared.error)) {
+        return prepared;
+    }
+    prepared.width = runLengthSide;
+    prepared.pixels = std::uint64_t{runLengthSide} * runLengthSide;
+    prepared.limitSeconds = static_cast<double>(prepared.pixels) / runLengthGoalPixelsPerSecond;
+    FirstRead(prepared,
+              [](const DibView& dib) { return CheckColour(dib, runLengthSide, runLengthSide); });
+    return prepared;
+}
+
+// --- timing ----------------------------------------------------------------------------
+
+void TimeCase(benchmark::State& state, const PreparedCase& prepared) {
+    if (!prepared.error.empty()) {
+        state.SkipWithError(prepared.error.c_str());
+        return;
+    }
+    double ourSeconds = 0, otherSeconds = 0;
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        // The two take turns at going first, so neither always finds the caches warm.
+        const bool peerFirst = iteration++ % 2 == 1;
+        double other = prepared.limitSeconds;
+        auto timePeer = [&] {
+            if (!prepared.peer) return true;
+            const Clock::time_point start = Clock::now();
+            Output output = prepared.peer();
+            other = SecondsSince(start);
+            return output != nullptr;  // freed untimed
+        };
+        if (peerFirst && !timePeer()) {
+            state.SkipWithError("the peer fails");
+            break;
+        }
+        const Clock::time_point start = Clock::now();
+        const OurRead read = ReadWithModule(prepared.path);
+        const double ours = SecondsSince(start);
+        if (read.status == S_OK) GlobalFree(read.bitmap);
+        if (read.status != S_OK) {
+            state.SkipWithError("the read fails");
+            break;
+        }
+        if (!peerFirst && !timePeer()) {
+            state.SkipWithError("the peer fails");
+            break;
+        }
+        state.SetIterationTime(ours);
+        ourSeconds += ours;
+        otherSeconds += other;
+    }
+    if (state.error_occurred() || iteration == 0) return;
+    const auto n = static_cast<double>(iteration);
+    const auto pixels = static_cast<double>(prepared.pixels);
+    state.counters["Mpx/s"] = pixels * n / ourSeconds / 1e6;
+    state.counters["other_Mpx/s"] = pixels * n / otherSeconds / 1e6;
+    state.counters["ours_ms"] = ourSeconds / n * 1e3;
+    state.counters["other_ms"] = otherSeconds / n * 1e3;
+    state.counters["ratio"] = ourSeconds / otherSeconds;
+    state.counters["fresh_ms"] = prepared.freshBlockSeconds * 1e3;
+    state.counters["width"] = prepared.width;
+    state.counters["block_MiB"] = prepared.blockBytes / 1048576.0;
+    if (prepared.peakBytes >= 0) state.counters["peak_MiB"] = prepared.peakBytes / 1048576.0;
+}
+
+void AddCase(const std::string& name, CaseGoal goal, std::function<PreparedCase()> prepare) {
+    RegisterGoal(name, std::move(goal));
+    // Made on the first run of the case only; the library runs a case several times.
+    auto prepared = std::make_shared<std::optional<PreparedCase>>();
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [prepared, prepare](benchmark::State& state) {
+                                     if (!*prepared) *prepared = prepare();
+                                     TimeCase(state, **prepared);
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+void RegisterCases() {
+    const std::string libtiff = "libtiff strip decode";
+    for (G4PictureKind kind : {G4PictureKind::scannedDrawing, G4PictureKind::textPage}) {
+        const std::string picture = G4PictureName(kind);
+        AddCase("Type24/" + picture, {libtiff, 1.0, 1}, [kind] { return PrepareType24(kind); });
+        AddCase("Type65G4/" + picture, {libtiff, 1.2, 1},
+                [kind] { return PrepareTiledGroup4(kind, 0); });
+    }
+    // Turned a quarter turn on reading; no time goal of its own, and two blocks at once.
+    AddCase("Type65G4Turned/TextPage600dpi", {libtiff, 0, 2},
+            [] { return PrepareTiledGroup4(G4PictureKind::textPage, 1); });
+    AddCase("Type2/Grey10000", {"read + copy", 3.0, 1}, PrepareType2);
+    AddCase("Type9/Drawing10000", {"500 Mpx/s", 1.0, 1}, PrepareType9);
+    AddCase("Type27/ColourMap10000", {"500 Mpx/s", 1.0, 1}, PrepareType27);
+}
+
+}  // namespace
+
+}  // namespace qzbench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    qzbench::RegisterCases();
+    qzbench::GoalSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

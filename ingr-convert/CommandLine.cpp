@@ -1,0 +1,169 @@
+#include "CommandLine.h"
+
+#include <charconv>
+
+namespace ingrconvert {
+
+namespace {
+
+bool TakesValue(const std::string& option) {
+    return option == "-o" || option == "--output-dir" || option == "-f" || option == "--format" ||
+           option == "-j" || option == "--jobs" || option == "--module";
+}
+
+std::optional<unsigned> ParseJobs(const std::string& text) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [next, status] = std::from_chars(text.data(), end, value);
+    if (status != std::errc() || next != end || value < 1 || value > maximumJobs) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool SetOption(Options& options, const std::string& option, const std::string& value,
+               std::string& error) {
+    if (option == "-o" || option == "--output-dir") {
+        options.outputFolder = value;
+    } else if (option == "-f" || option == "--format") {
+        options.format = FormatFromName(value);
+        if (!options.format) {
+            error = "unknown format \"" + value + "\": choose png, tiff or bmp";
+            return false;
+        }
+    } else if (option == "-j" || option == "--jobs") {
+        const std::optional<unsigned> jobs = ParseJobs(value);
+        if (!jobs) {
+            error = "-j takes a number of parallel reads from 1 to " + std::to_string(maximumJobs) +
+                    ", not \"" + value + "\"";
+            return false;
+        }
+        options.jobs = *jobs;
+    } else if (option == "--module") {
+        if (value.empty()) {
+            error = "--module takes the path of the module";
+            return false;
+        }
+        options.modulePath = value;
+    }
+    return true;
+}
+
+// Two names where the second is an image file name mean "this file to that file"; any
+// other list is a list of inputs, each written beside itself or into -o.
+bool SettleOutputs(Options& options, std::string& error) {
+    if (!options.info && !options.outputFolder && options.inputs.size() == 2) {
+        const std::optional<OutputFormat> named = FormatFromPath(options.inputs[1]);
+        if (named) {
+            if (options.format && *options.format != *named) {
+                error = "the output name " + options.inputs[1] + " does not match --format";
+                return false;
+            }
+            options.outputFile = options.inputs[1];
+            options.format = named;
+            options.inputs.pop_back();
+        }
+    }
+    if (options.outputFolder && options.outputFolder->empty()) {
+        error = "-o takes the folder to write into";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& arguments,
+                                        std::string& error) {
+    Options options;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
+            options.inputs.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-h" || word == "--help") {
+            options.help = true;
+        } else if (word == "--info") {
+            options.info = true;
+        } else if (word == "--json") {
+            options.json = true;
+        } else if (word == "--force") {
+            options.force = true;
+        } else if (TakesValue(word)) {
+            if (i + 1 == arguments.size()) {
+                error = word + " needs a value";
+                return std::nullopt;
+            }
+            if (!SetOption(options, word, arguments[++i], error)) return std::nullopt;
+        } else if (const std::size_t equals = word.find('='); word.rfind("--", 0) == 0 &&
+                                                              equals != std::string::npos &&
+                                                              TakesValue(word.substr(0, equals))) {
+            if (!SetOption(options, word.substr(0, equals), word.substr(equals + 1), error)) {
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option " + word;
+            return std::nullopt;
+        }
+    }
+    if (options.help) return options;
+    if (options.json) options.info = true;  // --json is the machine-readable --info
+    if (options.info && (options.outputFolder || options.format || options.force)) {
+        error = "--info writes no files: -o, --format and --force do not go with it";
+        return std::nullopt;
+    }
+    if (options.inputs.empty()) {
+        error = "no input files";
+        return std::nullopt;
+    }
+    if (!SettleOutputs(options, error)) return std::nullopt;
+    return options;
+}
+
+std::string HelpText() {
+    return R"(Usage:
+  ingr-convert [options] INPUT OUTPUT.png|.tif|.bmp
+  ingr-convert [options] INPUT... [-o FOLDER] [--format FORMAT]
+  ingr-convert --info [--json] INPUT...
+
+Converts Intergraph raster files (data types 2, 9, 24, 27 and 65) to PNG, TIFF or BMP
+through the qzrdINGR import module, or tells what the module answers for each file.
+
+Options:
+  -o, --output-dir FOLDER  write the outputs into FOLDER (made if missing), named after
+                           their inputs; without it each output goes beside its input
+  -f, --format FORMAT      png (the default), tiff (or tif) or bmp; an OUTPUT name's
+                           extension chooses the format by itself
+      --force              replace outputs that exist already (an input is never replaced)
+  -j, --jobs N             read N files at a time (1 to 256, default 1)
+      --info               print for each file the module's probe answer, read status,
+                           width, height, bits per pixel, resolution and description, and
+                           from the header the data type and why a file is refused
+      --json               print the --info report as JSON (implies --info)
+      --module PATH        load the import module from PATH instead of the one beside
+                           this program
+  -h, --help               show this text
+  --                       every word after this is an input file
+
+Formats: PNG and TIFF hold the picture (1-bit, 8-bit grey or palette, 24-bit RGB, with
+the resolution); TIFF stores 1-bit images with CCITT Group 4 and others with Deflate.
+BMP holds the module's bitmap exactly as it was handed back, behind a file header.
+
+Outputs are written to a temporary file in the target folder and renamed into place when
+complete, so a failed file leaves nothing behind.
+
+Exit status: 0 when every file was converted (or, with --info, read), 1 when some were
+not, 2 for a usage error or a module that cannot be loaded.
+
+Examples:
+  ingr-convert drawing.cit drawing.png
+  ingr-convert *.cit *.rgb -o outdir/ --format tiff -j 8
+  ingr-convert --info --json scans/*.cot
+)";
+}
+
+}  // namespace ingrconvert

@@ -1,0 +1,69 @@
+#include "Conversion.h"
+
+#include <map>
+
+#include "DibImage.h"
+#include "FileReport.h"
+#include "ModuleRead.h"
+#include "OutputFile.h"
+#include "PathText.h"
+
+namespace ingrconvert {
+
+std::vector<ConversionTask> PlanConversions(const Options& options, OutputFormat format) {
+    std::vector<ConversionTask> tasks;
+    std::map<std::filesystem::path, std::string> claimed;  // output -> the input writing it
+    for (const std::string& input : options.inputs) {
+        ConversionTask task;
+        task.input = input;
+        if (options.outputFile) {
+            task.output = PathFromUtf8(*options.outputFile);
+        } else {
+            std::filesystem::path name = PathFromUtf8(input).filename();
+            name.replace_extension(FormatExtension(format));
+            const std::filesystem::path folder = options.outputFolder
+                                                     ? PathFromUtf8(*options.outputFolder)
+                                                     : PathFromUtf8(input).parent_path();
+            task.output = folder / name;
+        }
+        std::error_code ignored;
+        const std::filesystem::path key =
+            std::filesystem::absolute(task.output, ignored).lexically_normal();
+        const auto [place, isNew] = claimed.emplace(key, input);
+        if (!isNew) {
+            task.plannedError = "its output " + PathToUtf8(task.output) + " is also that of " +
+                                place->second +
+                                "; give the inputs different names or convert "
+                                "them into different folders";
+        }
+        tasks.push_back(std::move(task));
+    }
+    return tasks;
+}
+
+std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& task,
+                        OutputFormat format, bool replaceExisting) {
+    if (!task.plannedError.empty()) return task.plannedError;
+    const std::filesystem::path input = PathFromUtf8(task.input);
+    // Checked before the read, so that a file that would be refused costs no decoding; the
+    // rename at the end replaces only what this check let through.
+    if (std::string problem = CheckOutputTarget(input, task.output, replaceExisting);
+        !problem.empty()) {
+        return problem;
+    }
+    const ModuleReadResult read = ReadWithModule(module, task.input);
+    if (read.status != S_OK || !read.problem.empty()) {
+        const FileReport report = MakeFileReport(task.input, read);
+        return report.refusal.value_or("not read") + " (" + StatusName(read.status) + ")";
+    }
+    std::string error;
+    const std::optional<DibImage> image = DibImage::Parse(read.block, error);
+    if (!image) return error;
+    const std::optional<std::vector<std::uint8_t>> encoded = EncodeImage(
+        format, read.block, *image, Resolution{read.xResolution, read.yResolution}, error);
+    if (!encoded) return error;
+    if (!WriteOutputFile(task.output, *encoded, error)) return error;
+    return {};
+}
+
+}  // namespace ingrconvert

@@ -1,0 +1,33 @@
+// Converting files: which output each input gets, and one input read through the module,
+// encoded and written.
+#ifndef INGR_CONVERT_CONVERSION_H
+#define INGR_CONVERT_CONVERSION_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "ImportModule.h"
+#include "OutputFormat.h"
+
+namespace ingrconvert {
+
+struct ConversionTask {
+    std::string input;  // UTF-8, as the user named it
+    std::filesystem::path output;
+    std::string plannedError;  // set when the task must fail before it starts
+};
+
+// One task per input, in input order. An output goes to the named output file, into the
+// -o folder, or beside its input, named after the input with the format's extension. When
+// two inputs would write the same output, the later ones fail rather than overwrite it.
+std::vector<ConversionTask> PlanConversions(const Options& options, OutputFormat format);
+
+// Empty on success; otherwise the reason, without the file name.
+std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& task,
+                        OutputFormat format, bool replaceExisting);
+
+}  // namespace ingrconvert
+
+#endif

@@ -1,0 +1,40 @@
+// The output formats, how they are named on the command line and in file names, and the
+// one call that encodes a bitmap block in any of them.
+#ifndef INGR_CONVERT_OUTPUT_FORMAT_H
+#define INGR_CONVERT_OUTPUT_FORMAT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DibImage.h"
+
+namespace ingrconvert {
+
+enum class OutputFormat { bmp, png, tiff };
+
+// "bmp", "png", "tiff" or "tif", in any case.
+std::optional<OutputFormat> FormatFromName(const std::string& name);
+// From the extension of an output file name (.bmp, .png, .tif, .tiff).
+std::optional<OutputFormat> FormatFromPath(const std::filesystem::path& path);
+// The extension given to outputs named after their input: ".bmp", ".png", ".tif".
+const char* FormatExtension(OutputFormat format);
+
+// Dots per inch as the module reported them; 0 or less stores no resolution.
+struct Resolution {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// The whole output file. BMP stores the block itself behind a file header; PNG and TIFF
+// store the picture the block shows.
+std::optional<std::vector<std::uint8_t>> EncodeImage(OutputFormat format,
+                                                     const std::vector<std::uint8_t>& block,
+                                                     const DibImage& image, Resolution resolution,
+                                                     std::string& error);
+
+}  // namespace ingrconvert
+
+#endif

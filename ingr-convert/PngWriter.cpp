@@ -1,0 +1,140 @@
+#include "PngWriter.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "RowConversion.h"
+
+namespace ingrconvert {
+
+namespace {
+
+struct PngOutput {
+    std::vector<std::uint8_t> bytes;
+    char error[256] = {};
+};
+
+void WriteData(png_structp png, png_bytep data, png_size_t length) {
+    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
+    try {
+        output->bytes.insert(output->bytes.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void FlushData(png_structp) {}
+
+void ReportError(png_structp png, png_const_charp message) {
+    auto* output = static_cast<PngOutput*>(png_get_error_ptr(png));
+    std::snprintf(output->error, sizeof output->error, "libpng: %s", message);
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+enum class PngLayout { bilevelGrey, bilevelPalette, grey, palette, rgb };
+
+PngLayout ChooseLayout(const DibImage& image, const BilevelGreys& greys) {
+    if (image.BitsPerPixel() == 1)
+        return greys.isBilevel ? PngLayout::bilevelGrey : PngLayout::bilevelPalette;
+    if (image.BitsPerPixel() == 8)
+        return image.PaletteIsGrey() ? PngLayout::grey : PngLayout::palette;
+    return PngLayout::rgb;
+}
+
+// Everything between setjmp and the end of the write; it owns nothing, so a longjmp out of
+// libpng leaves nothing behind. `row` holds one converted line.
+void WriteImage(png_structp png, png_infop info, const DibImage& image, PngLayout layout,
+                const BilevelGreys& greys, Resolution resolution, std::uint8_t* row) {
+    const bool bilevel = layout == PngLayout::bilevelGrey || layout == PngLayout::bilevelPalette;
+    const int colourType = layout == PngLayout::rgb ? PNG_COLOR_TYPE_RGB
+                           : layout == PngLayout::palette || layout == PngLayout::bilevelPalette
+                               ? PNG_COLOR_TYPE_PALETTE
+                               : PNG_COLOR_TYPE_GRAY;
+    png_set_IHDR(png, info, image.Width(), image.Height(), bilevel ? 1 : 8, colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        const std::size_t entries = image.Palette().size();
+        for (std::size_t i = 0; i < entries; ++i) {
+            palette[i] = png_color{image.Palette()[i].red, image.Palette()[i].green,
+                                   image.Palette()[i].blue};
+        }
+        png_set_PLTE(png, info, palette, static_cast<int>(entries));
+    }
+    if (resolution.x > 0 && resolution.y > 0) {
+        png_set_pHYs(png, info, PixelsPerMetre(resolution.x), PixelsPerMetre(resolution.y),
+                     PNG_RESOLUTION_METER);
+    }
+    png_write_info(png, info);
+    for (std::uint32_t line = 0; line < image.Height(); ++line) {
+        switch (layout) {
+            case PngLayout::bilevelGrey:
+                BilevelLine(image, line, greys, true, row);
+                break;
+            case PngLayout::bilevelPalette:
+                std::memcpy(row, image.ImageLine(line), (image.Width() + 7) / 8);
+                break;
+            case PngLayout::grey:
+                GreyLine(image, line, row);
+                break;
+            case PngLayout::palette:
+                IndexLine(image, line, row);
+                break;
+            case PngLayout::rgb:
+                RgbLine(image, line, row);
+                break;
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+}
+
+}  // namespace
+
+std::uint32_t PixelsPerMetre(std::int32_t dotsPerInch) {
+    // One inch is 0.0254 m: pixels per metre = dpi * 10000 / 254.
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(dotsPerInch) * 10000 + 127) /
+                                      254);
+}
+
+std::optional<std::vector<std::uint8_t>> EncodePng(const DibImage& image, Resolution resolution,
+                                                   std::string& error) {
+    if (image.Width() == 0 || image.Height() == 0 || image.Width() > PNG_UINT_31_MAX ||
+        image.Height() > PNG_UINT_31_MAX) {
+        error = "an image of " + std::to_string(image.Width()) + " x " +
+                std::to_string(image.Height()) + " pixels cannot be stored as PNG";
+        return std::nullopt;
+    }
+    const BilevelGreys greys = ClassifyBilevelPalette(image);
+    const PngLayout layout = ChooseLayout(image, greys);
+    std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(image.Width()));
+    PngOutput output;
+
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &ReportError, &IgnoreWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "libpng: out of memory";
+        return std::nullopt;
+    }
+    volatile bool written = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &output, &WriteData, &FlushData);
+        WriteImage(png, info, image, layout, greys, resolution, row.data());
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!written) {
+        error = output.error;
+        return std::nullopt;
+    }
+    return std::move(output.bytes);
+}
+
+}  // namespace ingrconvert

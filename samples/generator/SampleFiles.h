@@ -1,0 +1,27 @@
+// The bundled sample files: small Intergraph rasters of every data type the module reads
+// (several scan-line orientations, tiled files of both tile codings) and one that it
+// refuses, each built from a drawn picture with the project's file builder.
+#ifndef QZ_SAMPLES_SAMPLE_FILES_H
+#define QZ_SAMPLES_SAMPLE_FILES_H
+
+#include <string>
+#include <vector>
+
+#include "Group4Encoder.h"
+
+namespace qzsamples {
+
+struct SampleFile {
+    std::string name;
+    std::string shows;  // one line for the folder's README
+    Bytes contents;
+};
+
+std::vector<SampleFile> BuildSamples();
+
+// The folder's README.md, one line per sample.
+std::string SamplesReadme(const std::vector<SampleFile>& samples);
+
+}  // namespace qzsamples
+
+#endif

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds qzrdINGR.dll with the mingw-w64 cross compiler and tests it under wine: the unit
+# suite against the Windows platform layer, the DLL's export and import tables, a host that
+# loads the DLL with LoadLibraryW, and a comparison of every bitmap block the DLL hands back
+# with the Linux build's, for every sample file (bundled and shared), test fixture and fuzz
+# regression input.
+#
+# The Linux reference comes first: a native build whose unit suite, run once with
+# QZ_RECORD_FIXTURES, keeps every file the tests read, and whose qz_block_manifest writes
+# down what libqzrdINGR.so makes of those files, the samples and the regression inputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+root=$PWD
+reference=$root/build/windows-reference
+start=$SECONDS
+
+echo "=== windows: Linux reference ==="
+CC=gcc CXX=g++ cmake -S . -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=OFF >/dev/null
+cmake --build "$reference" -j "$jobs" --target qz_unit_tests qz_block_manifest
+rm -rf "$reference/fixtures"
+QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/qz_unit_tests" --gtest_brief=1
+roots=(fixtures="$reference/fixtures" regressions="$root/fuzz/regressions" bundled="$root/samples")
+[ -d ../shared/samples ] && roots+=(samples="$(cd ../shared/samples && pwd)")
+"$reference/tests/windows/qz_block_manifest" write "$reference/blocks.manifest" "${roots[@]}"
+
+# Wine in CI: no display, no debug chatter, a 64-bit prefix of our own, and a UTF-8 locale
+# (without one, file names outside ASCII do not survive). The prefix is made once and
+# waited for; the server is then started persistent and wineboot run with their output
+# sent away, so that no wine daemon holds the output pipe of the build or of CTest (which
+# would make every test wait, or hang). A test program that wine cannot start for want of a
+# DLL exits with status 53 and no word; WINEDEBUG=-all,err+module names the DLL.
+export WINEDEBUG=-all WINEARCH=win64 WINEPREFIX=$root/build/wine-prefix LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset DISPLAY
+echo "=== windows: wine prefix ==="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+fi
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# Refused when a server for this prefix is still up, which serves as well.
+wineserver -p </dev/null >/dev/null 2>&1 || true
+wine wineboot </dev/null >/dev/null 2>&1
+
+echo "=== windows build ==="
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DQZ_WARNINGS_AS_ERRORS=ON \
+    -DQZ_REFERENCE_MANIFEST="$reference/blocks.manifest" >/dev/null
+cmake --build build/windows -j "$jobs"
+echo "=== windows tests (under wine) ==="
+status=0
+ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 300 || status=1
+echo "=== windows: $((SECONDS - start)) s ==="
+exit $status
