@@ -4,6 +4,7 @@
 #include "ingr/Type27Runs.h"
 #include "ingr/Type2Rows.h"
 #include "ingr/Type9Runs.h"
+#include "tiles/Type65Tiles.h"
 
 namespace qz {
 
@@ -58,8 +59,13 @@ QzStatus ReadColourRunLengthBranch(ReadContext& context) {
     return S_OK;
 }
 
-// Not read yet: these data types are refused until their decoders are in place.
-QzStatus ReadGroup4Branch(ReadContext&) { return E_FAIL; }
-QzStatus ReadTiledBranch(ReadContext&) { return E_FAIL; }
+// Not read yet: refused until its decoder is in place.
+QzStatus ReadGroup4Branch(ReadContext&) {
+    return E_FAIL;
+}
+
+QzStatus ReadTiledBranch(ReadContext& context) {
+    return ReadType65Tiles(context);
+}
 
 }  // namespace qz
