@@ -59,13 +59,9 @@ QzStatus ReadColourRunLengthBranch(ReadContext& context) {
     return S_OK;
 }
 
-// Not read yet: refused until its decoder is in place.
-QzStatus ReadGroup4Branch(ReadContext&) {
-    return E_FAIL;
-}
+QzStatus ReadTiledBranch(ReadContext& context) { return ReadType65Tiles(context); }
 
-QzStatus ReadTiledBranch(ReadContext& context) {
-    return ReadType65Tiles(context);
-}
+// Not read yet: refused until its decoder is in place.
+QzStatus ReadGroup4Branch(ReadContext&) { return E_FAIL; }
 
 }  // namespace qz
