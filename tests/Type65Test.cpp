@@ -168,6 +168,25 @@ TEST(Type65, ScanlineOrientationTurnsThePicture) {
     }
 }
 
+TEST(Type65, PicturesWithoutPixels) {
+    struct Case {
+        std::uint32_t width, lines;
+        std::uint8_t orientation;
+        std::int32_t turnedWidth, turnedLines;
+    };
+    for (const Case& c : {Case{40, 0, 0, 40, 0}, Case{40, 0, 1, 0, 40}, Case{0, 30, 2, 30, 0}}) {
+        const qztest::ReadOutcome outcome = qztest::ReadBytes([&] {
+            TiledFileBuilder builder(c.width, c.lines, 16, 2);
+            builder.header.scanlineOrientation = c.orientation;
+            return builder.Build();
+        }());
+        ASSERT_EQ(outcome.status, S_OK);
+        EXPECT_EQ(outcome.block.size(), 1064u);  // header and palette only
+        EXPECT_EQ(qztest::ParseDib(outcome.block).width, c.turnedWidth);
+        EXPECT_EQ(qztest::ParseDib(outcome.block).height, c.turnedLines);
+    }
+}
+
 TEST(Type65, DirectoryWordsAndHeaderLengthDoNotMatter) {
     const Bytes reference = qztest::ReadBytes(WholePicture(70, 50, 32).Build()).block;
     ASSERT_FALSE(reference.empty());
