@@ -20,7 +20,9 @@ using qztest::Bytes;
 // whole width; every further line is V0, V0 against the black line above.
 Bytes BlackTile(std::uint32_t width, std::uint32_t lines) {
     const std::pair<std::uint32_t, const char*> blackRuns[] = {
+        {10, "0000100"},
         {12, "0000111"},
+        {13, "00000100"},
         {16, "0000010111"},
         {36, "000011010100"},
         {64, "0000001111 0000110111"},     // make-up 64, then 0
@@ -56,15 +58,17 @@ TEST(G4Tile, PlacementInTheBitmap) {
     struct Case {
         const char* name;
         std::int32_t imageWidth, imageHeight, tileSize, column, row, tileWidth;
-        std::int32_t firstByte, bytes;     // what each tile line covers in its image row
-        std::int32_t firstLine, lastLine;  // image lines that the tile covers
+        std::int32_t firstPixel, lastPixel;  // image columns that the tile's pixels cover
+        std::int32_t firstLine, lastLine;    // image lines that the tile covers
     };
     const Case cases[] = {
-        {"100 x 100, tile 64, column 1, row 1", 100, 100, 64, 1, 1, 36, 8, 5, 64, 99},
-        {"100 wide, tile 128, one column", 100, 50, 128, 0, 0, 100, 0, 13, 0, 49},
-        {"tile 12 starts inside byte 1", 30, 20, 12, 1, 0, 12, 1, 2, 0, 11},
-        // A tile line wider than what is left of the image row stops at its last pixel byte.
-        {"tile wider than the image row", 20, 16, 16, 1, 0, 16, 2, 1, 0, 15},
+        {"100 x 100, tile 64, column 1, row 1", 100, 100, 64, 1, 1, 36, 64, 99, 64, 99},
+        {"100 wide, tile 128, one column", 100, 50, 128, 0, 0, 100, 0, 99, 0, 49},
+        // Pixels 12 to 23: shifted within the bytes to their true place.
+        {"tile 12 starts inside byte 1", 30, 20, 12, 1, 0, 12, 12, 23, 0, 11},
+        {"tile 13 starts inside byte 3", 40, 20, 13, 2, 0, 13, 26, 38, 0, 12},
+        // A tile line wider than what is left of the image row stops at the image's edge.
+        {"tile wider than the image row", 20, 16, 16, 1, 0, 16, 16, 19, 0, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,19 +80,44 @@ TEST(G4Tile, PlacementInTheBitmap) {
                                      c.imageWidth, c.imageHeight, bitmap.pixels.data(),
                                      bitmap.stride));
         for (std::int32_t line = 0; line < c.imageHeight; ++line) {
+            // Every other bit of the row, its padding included, stays 0.
             Bytes want(static_cast<std::size_t>(bitmap.stride), 0);
             if (line >= c.firstLine && line <= c.lastLine) {
-                // The tile's last byte holds only its own pixels; the rest of the byte is 0.
-                for (std::int32_t i = 0; i < c.bytes; ++i)
-                    want[static_cast<std::size_t>(c.firstByte + i)] = 0xFF;
-                const std::int32_t tail = c.tileWidth % 8;
-                const std::int32_t lastTileByte = (c.tileWidth + 7) / 8 - 1;
-                if (tail != 0 && lastTileByte < c.bytes) {
-                    want[static_cast<std::size_t>(c.firstByte + lastTileByte)] =
-                        static_cast<std::uint8_t>(0xFF << (8 - tail));
-                }
+                for (std::int32_t x = c.firstPixel; x <= c.lastPixel; ++x)
+                    want[static_cast<std::size_t>(x / 8)] |=
+                        static_cast<std::uint8_t>(0x80 >> (x % 8));
             }
             EXPECT_EQ(bitmap.ImageLine(line), want) << "image line " << line;
+        }
+    }
+}
+
+// Neighbouring tiles that share a byte keep each other's pixels, whichever comes first.
+TEST(G4Tile, TilesSharingAByteKeepEachOthersPixels) {
+    // Image 20 x 10 in tiles of 10: the left tile all white (horizontal: white 10, black 0,
+    // then V0 on every line), the right one all black, so byte 1 holds pixels of both.
+    std::string whiteBits = "001 00111 0000110111";
+    for (int line = 1; line < 10; ++line) whiteBits += " 1";
+    const Bytes whiteTile =
+        qztest::PackG4Bits(whiteBits + " " + std::string(qztest::endOfBlockBits));
+    const Bytes blackTile = BlackTile(10, 10);
+    for (const bool rightFirst : {false, true}) {
+        SCOPED_TRACE(rightFirst ? "right tile first" : "left tile first");
+        Bitmap bitmap(20, 10);
+        const auto place = [&bitmap](const Bytes& tile, std::int32_t column) {
+            qz::MemoryByteStream stream(tile.data(), tile.size());
+            return qz::DecodeG4Tile(stream, column, 0, 10, 10, 10, 20, 10, bitmap.pixels.data(),
+                                    bitmap.stride);
+        };
+        if (rightFirst) {
+            ASSERT_TRUE(place(blackTile, 1));
+            ASSERT_TRUE(place(whiteTile, 0));
+        } else {
+            ASSERT_TRUE(place(whiteTile, 0));
+            ASSERT_TRUE(place(blackTile, 1));
+        }
+        for (std::int32_t line = 0; line < 10; ++line) {
+            EXPECT_EQ(bitmap.ImageLine(line), (Bytes{0x00, 0x3F, 0xF0, 0x00})) << "line " << line;
         }
     }
 }

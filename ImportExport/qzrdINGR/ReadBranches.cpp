@@ -6,6 +6,7 @@
 #include "ingr/Type27Runs.h"
 #include "ingr/Type2Rows.h"
 #include "ingr/Type9Runs.h"
+#include "tiles/Type65Tiles.h"
 
 namespace qz {
 
@@ -83,9 +84,6 @@ QzStatus ReadGroup4Branch(ReadContext& context) {
     return S_OK;
 }
 
-// Not read yet: refused until its decoder is in place.
-QzStatus ReadTiledBranch(ReadContext&) {
-    return E_FAIL;
-}
+QzStatus ReadTiledBranch(ReadContext& context) { return ReadType65Tiles(context); }
 
 }  // namespace qz

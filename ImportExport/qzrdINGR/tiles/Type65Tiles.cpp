@@ -1,0 +1,197 @@
+// The tiled branch of the read. A type 65 file holds, behind its header, a tile directory
+// (128 bytes at D0, the header length), one 12-byte entry per tile, row by row, and the
+// tiles' data, which the entries locate relative to D0 and which may lie in any order. All
+// tiles are T x T pixels, the last tile column and row cut by the image's edges, and all
+// share one coding: Group 4 (tile data type 24, a 1-bit bitmap) or one byte per pixel
+// (tile data type 2, an 8-bit bitmap).
+//
+// A tile whose stored size is below a threshold is blank: it is neither sought nor read and
+// keeps the zero bytes of the new bitmap (white at 1 bit, palette entry 0 at 8 bits). The
+// threshold is 67 bytes in a tile row that lies wholly inside the image, and an eighth of
+// the image lines that the last tile row covers otherwise.
+#include "Type65Tiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "PackedDib.h"
+#include "g4/DecodeG4Tile.h"
+#include "tiles/BitmapRotation.h"
+#include "tiles/CopyRawTile.h"
+#include "tiles/TileEntryTable.h"
+
+namespace qz {
+
+namespace {
+
+constexpr std::uint16_t tileDataTypeGroup4 = 24;
+constexpr std::uint16_t tileDataTypeUncompressed = 2;
+constexpr std::uint32_t fullTileRowBlankThreshold = 67;
+
+// Scan-line orientations that ask for a quarter turn.
+constexpr std::uint8_t orientationTurnClockwise = 1;         // turned by 270
+constexpr std::uint8_t orientationTurnCounterclockwise = 2;  // turned by 90
+
+struct TileGrid {
+    std::uint64_t tileSize;  // T
+    std::uint64_t across;    // A
+    std::uint64_t down;      // B
+    std::uint64_t entries;   // A * B
+};
+
+// The grid, worked out in 64 bits so that no sum wraps: A = ceil(W / T), B = ceil(H / T).
+TileGrid GridFor(std::uint32_t width, std::uint32_t lines, std::uint32_t tileSize) {
+    TileGrid grid{};
+    grid.tileSize = tileSize;
+    grid.across = (std::uint64_t{width} + tileSize - 1) / tileSize;
+    grid.down = (std::uint64_t{lines} + tileSize - 1) / tileSize;
+    grid.entries = grid.across * grid.down;  // both below 2^32: no overflow
+    return grid;
+}
+
+PackedDibShape ShapeFor(std::uint16_t tileDataTypeCode, std::uint16_t colorTableType) {
+    if (tileDataTypeCode == tileDataTypeGroup4) return bilevelDibShape;
+    const bool greyRamp = colorTableType == 0 || colorTableType == 1;
+    return PackedDibShape{8, greyRamp ? DibPalette::greyRamp : DibPalette::allZero, 0};
+}
+
+struct TileWalk {
+    ByteStream& file;
+    std::uint16_t tileDataTypeCode;
+    std::uint64_t directoryOffset;  // D0
+    std::uint32_t width;            // W
+    std::uint32_t lines;            // H
+    TileGrid grid;
+    PackedDibPixels pixels;
+};
+
+// Places the tile in tile row `row`, column `column`, the file standing at its data.
+// False when the tile's working memory cannot be obtained.
+bool PlaceTile(const TileWalk& walk, std::uint64_t row, std::uint64_t column,
+               std::uint32_t usedBytes) {
+    const std::uint64_t x0 = column * walk.grid.tileSize;
+    const std::uint64_t y0 = row * walk.grid.tileSize;
+    const auto tileWidth =
+        static_cast<std::uint32_t>(std::min(walk.grid.tileSize, walk.width - x0));
+    if (walk.tileDataTypeCode == tileDataTypeUncompressed) {
+        const auto tileSize = static_cast<std::uint32_t>(walk.grid.tileSize);
+        return CopyRawTile(walk.file, static_cast<std::uint32_t>(column),
+                           static_cast<std::uint32_t>(row), tileWidth, tileSize, tileSize,
+                           usedBytes, walk.lines, walk.pixels.rows, walk.pixels.rowStride);
+    }
+    // Tiles exist only where the image is (x0 < W, y0 < H, both below 2^31); a tile size
+    // beyond 31 bits leaves one tile, at the origin, for which the size is only a spacing.
+    const auto spacing =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(walk.grid.tileSize, INT32_MAX));
+    // Lines below the image are dropped unseen, so they are not decoded either: a damaged
+    // tile size cannot keep the decoder going for billions of lines past the data.
+    const auto linesInside =
+        static_cast<std::uint32_t>(std::min(walk.grid.tileSize, walk.lines - y0));
+    return DecodeG4Tile(
+        walk.file, static_cast<std::int32_t>(column), static_cast<std::int32_t>(row),
+        static_cast<std::int32_t>(tileWidth), static_cast<std::int32_t>(linesInside), spacing,
+        static_cast<std::int32_t>(walk.width), static_cast<std::int32_t>(walk.lines),
+        walk.pixels.rows, static_cast<std::int32_t>(walk.pixels.rowStride));
+}
+
+// Visits the tiles row by row, each one that is not blank by its own seek. False when a
+// tile's working memory cannot be obtained.
+bool WalkTiles(const TileWalk& walk, const TileEntryTable& table) {
+    for (std::uint64_t row = 0; row < walk.grid.down; ++row) {
+        const std::uint64_t y0 = row * walk.grid.tileSize;
+        const std::uint32_t blankThreshold =
+            y0 + walk.grid.tileSize <= walk.lines
+                ? fullTileRowBlankThreshold
+                : static_cast<std::uint32_t>((walk.lines - y0) / 8);
+        for (std::uint64_t column = 0; column < walk.grid.across; ++column) {
+            const std::uint64_t index = row * walk.grid.across + column;
+            // Entries the file did not hold are no tiles: those tiles, and all after them
+            // in the table, stay blank.
+            if (index >= table.SuppliedEntries()) return true;
+            const IngrTileEntry entry = table.Entry(index);
+            if (entry.usedBytes < blankThreshold) continue;
+            // A tile said to lie beyond 4 GiB of the file is no data of ours: it stays blank
+            // rather than being read from some wrapped-around position.
+            const std::uint64_t position = walk.directoryOffset + entry.tileOffset;
+            if (position > UINT32_MAX) continue;
+            walk.file.Seek(position);
+            if (!PlaceTile(walk, row, column, entry.usedBytes)) return false;
+        }
+    }
+    return true;
+}
+
+// Clears the bits of every 1-bit row after its last pixel, padding included, whatever a
+// tile decoder left there, so that the bitmap holds nothing outside the image.
+void ClearBitsAfterLastPixel(const PackedDibPixels& pixels, std::uint32_t width,
+                             std::uint32_t lines) {
+    const std::uint32_t fullBytes = width / 8;
+    const std::uint32_t tailBits = width % 8;
+    for (std::uint32_t row = 0; row < lines; ++row) {
+        std::uint8_t* bytes = pixels.rows + static_cast<std::size_t>(row) * pixels.rowStride;
+        std::uint32_t from = fullBytes;
+        if (tailBits != 0) {
+            bytes[from] &= static_cast<std::uint8_t>(0xFF00u >> tailBits);
+            ++from;
+        }
+        std::memset(bytes + from, 0, pixels.rowStride - from);
+    }
+}
+
+}  // namespace
+
+QzStatus ReadType65Tiles(ReadContext& context) {
+    context.file.Read(context.headerBlock2, sizeof context.headerBlock2);  // short: zeros
+    // D0, twice the words to follow plus 4, is the data offset for every header we accept.
+    const auto directoryOffset = static_cast<std::uint64_t>(context.dataOffset);
+    context.file.Seek(directoryOffset);
+    context.file.Read(context.tileDirectory, sizeof context.tileDirectory);
+    const IngrTileDirectory directory = ParseTileDirectory(context.tileDirectory);
+
+    // Tiles of any other coding are not ours to read (the probe turns such files away too).
+    if (directory.tileDataTypeCode != tileDataTypeGroup4 &&
+        directory.tileDataTypeCode != tileDataTypeUncompressed) {
+        return E_FAIL;
+    }
+    // A tile size of 0, also what a file cut short inside its directory gives, makes no grid.
+    if (directory.tileSize == 0) return E_FAIL;
+    const TileGrid grid = GridFor(context.width, context.lines, directory.tileSize);
+    // A grid whose entry table would not fit in 32 bits is refused; no real file has one.
+    if (grid.entries > UINT32_MAX / tileEntrySize) return E_FAIL;
+
+    PackedDibPixels pixels{};
+    const QzStatus created =
+        CreatePackedDib(context.width, context.lines,
+                        ShapeFor(directory.tileDataTypeCode, ColorTableType(context.headerBlock2)),
+                        context.bitmap, pixels);
+    if (created != S_OK) return created;
+
+    {
+        TileEntryTable table;  // read from D0 + 128, where the directory read left the file
+        if (!table.Read(context.file, grid.entries)) return E_OUTOFMEMORY;
+        const TileWalk walk{context.file,    directory.tileDataTypeCode,
+                            directoryOffset, context.width,
+                            context.lines,   grid,
+                            pixels};
+        // A tile that cannot be placed would leave a hole in an image reported as read.
+        if (!WalkTiles(walk, table)) return E_OUTOFMEMORY;
+    }
+    if (directory.tileDataTypeCode == tileDataTypeGroup4) {
+        ClearBitsAfterLastPixel(pixels, context.width, context.lines);
+    }
+    context.bitmap.Unlock();
+
+    const std::uint8_t orientation = context.header.scanlineOrientation;
+    if (orientation == orientationTurnClockwise || orientation == orientationTurnCounterclockwise) {
+        const HGLOBAL turned = RotatePackedDib(context.bitmap.Get(),
+                                               orientation == orientationTurnClockwise ? 270 : 90);
+        // The rotation accepts every bitmap this branch builds, so no turned copy means its
+        // memory could not be obtained (or its size would not fit in 32 bits); handing back
+        // the bitmap unturned would report a wrong picture as read.
+        if (turned == nullptr) return E_OUTOFMEMORY;
+        context.bitmap.Reset(turned);
+    }
+    return S_OK;
+}
+
+}  // namespace qz
