@@ -11,7 +11,7 @@ TEST(IngrHeader, ResolutionFromDeviceResolution) {
         std::int32_t dotsPerInch;
     };
     const Case cases[] = {
-        {-300, 300}, {0, 200},   {1, 2540},   {10, 254},    {85, 29},   {254, 10},
+        {-300, 300}, {0, 200},    {1, 2540},    {10, 254},       {85, 29}, {254, 10},
         {2540, 1},   {2541, 200}, {32767, 200}, {-32768, 32768}, {-1, 1},
     };
     for (const Case& c : cases) {

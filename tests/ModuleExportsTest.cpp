@@ -1,8 +1,7 @@
 // The built module as a host meets it: exactly three exports, loaded by path at run time,
 // with the image block freed through the global memory functions.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>

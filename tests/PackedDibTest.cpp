@@ -19,18 +19,12 @@ TEST(PackedDib, RowStrideAndBlockSize) {
         std::uint32_t blockSize;
     };
     const Case cases[] = {
-        {1, 1, qz::bilevelDibShape, 4, 52},
-        {32, 1, qz::bilevelDibShape, 4, 52},
-        {33, 1, qz::bilevelDibShape, 8, 56},
-        {100, 10, qz::bilevelDibShape, 16, 208},
-        {1, 1, qz::colourDibShape, 4, 44},
-        {2, 1, qz::colourDibShape, 8, 48},
-        {3, 1, qz::colourDibShape, 12, 52},
-        {4, 1, qz::colourDibShape, 12, 52},
-        {5, 1, qz::greyDibShape, 8, 1072},
-        {100, 10, qz::greyDibShape, 100, 2064},
-        {100, 0, qz::greyDibShape, 100, 1064},
-        {0, 100, qz::runLengthDibShape, 0, 1064},
+        {1, 1, qz::bilevelDibShape, 4, 52},    {32, 1, qz::bilevelDibShape, 4, 52},
+        {33, 1, qz::bilevelDibShape, 8, 56},   {100, 10, qz::bilevelDibShape, 16, 208},
+        {1, 1, qz::colourDibShape, 4, 44},     {2, 1, qz::colourDibShape, 8, 48},
+        {3, 1, qz::colourDibShape, 12, 52},    {4, 1, qz::colourDibShape, 12, 52},
+        {5, 1, qz::greyDibShape, 8, 1072},     {100, 10, qz::greyDibShape, 100, 2064},
+        {100, 0, qz::greyDibShape, 100, 1064}, {0, 100, qz::runLengthDibShape, 0, 1064},
     };
     for (const Case& c : cases) {
         const auto layout = ComputePackedDibLayout(c.width, c.lines, c.shape);
@@ -106,7 +100,8 @@ TEST(PackedDib, Palettes) {
     for (std::size_t i = 0; i < 256; ++i) {
         const std::size_t entry = 40 + 4 * i;
         const auto g = static_cast<std::uint8_t>(i);
-        EXPECT_EQ(qztest::Bytes(grey.begin() + static_cast<long>(entry), grey.begin() + static_cast<long>(entry) + 4),
+        EXPECT_EQ(qztest::Bytes(grey.begin() + static_cast<long>(entry),
+                                grey.begin() + static_cast<long>(entry) + 4),
                   (qztest::Bytes{g, g, g, 0}))
             << "grey entry " << i;
         const std::uint8_t w = i == 255 ? 255 : 0;

@@ -49,7 +49,8 @@ TEST(Robustness, EveryAllocationFailureOfEverySampleIsHandled) {
     if (fixtures.empty()) GTEST_SKIP() << "no sample files";
     for (const Fixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
-        if (qztest::ReadBytes(fixture.bytes).status != S_OK) continue;  // refused files allocate nothing
+        if (qztest::ReadBytes(fixture.bytes).status != S_OK)
+            continue;  // refused files allocate nothing
         qztest::ExpectEveryAllocationFailureHandled(fixture.bytes);
     }
 }
@@ -64,7 +65,8 @@ TEST(Robustness, SamplesCutShortReadWithoutFault) {
         for (std::size_t k = 1; k < 24; ++k) lengths.push_back(fixture.bytes.size() * k / 24);
         for (std::size_t length : lengths) {
             if (length >= fixture.bytes.size()) continue;
-            const Bytes cut(fixture.bytes.begin(), fixture.bytes.begin() + static_cast<long>(length));
+            const Bytes cut(fixture.bytes.begin(),
+                            fixture.bytes.begin() + static_cast<long>(length));
             const qztest::ReadOutcome outcome = qztest::ReadBytes(cut);
             if (outcome.status != S_OK) {
                 EXPECT_TRUE(outcome.resultsUntouched) << fixture.name << " cut to " << length;
@@ -72,7 +74,8 @@ TEST(Robustness, SamplesCutShortReadWithoutFault) {
             }
             // A file cut inside its data keeps its header, so its bitmap has the same shape.
             if (whole.status == S_OK && length >= 1024) {
-                EXPECT_EQ(outcome.block.size(), whole.block.size()) << fixture.name << " cut to " << length;
+                EXPECT_EQ(outcome.block.size(), whole.block.size())
+                    << fixture.name << " cut to " << length;
             }
         }
     }
@@ -86,7 +89,8 @@ TEST(Concurrency, ThreadsReadingAtOnceGetTheSerialResults) {
         builder.pixelsPerLine = width;
         builder.numberOfLines = 50;
         builder.data.resize(width * 50);
-        for (std::size_t i = 0; i < builder.data.size(); ++i) builder.data[i] = static_cast<std::uint8_t>(i * 13);
+        for (std::size_t i = 0; i < builder.data.size(); ++i)
+            builder.data[i] = static_cast<std::uint8_t>(i * 13);
         fixtures.push_back({"type 2, width " + std::to_string(width), builder.Build()});
     }
     std::vector<std::unique_ptr<qztest::TempFile>> files;

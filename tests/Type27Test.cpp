@@ -36,7 +36,9 @@ std::string Show(const Bytes& bytes) {
     return text;
 }
 
-Bytes Repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
+Bytes Repeated(std::size_t count, std::uint8_t value) {
+    return Bytes(count, value);
+}
 
 // A literal packet of 127 bytes 100, 101, ... 226.
 Bytes Literal127() {
@@ -56,15 +58,27 @@ struct PlaneCase {
 
 const PlaneCase planeCases[] = {
     {"literal and repeat", 3, {0x02, 0x0A, 0x14, 0xFE, 0x1E}, {0x0A, 0x14, 0x1E}, 5},
-    {"zero count drops one byte", 4, {0x02, 0x0A, 0x14, 0x00, 0x63, 0xFE, 0x07},
-     {0x0A, 0x14, 0x07, 0x07}, 7},
-    {"80 gives 128 copies", 130, {0x80, 0x05, 0x02, 0x06, 0x07},
-     qztest::Concat({Repeated(128, 0x05), Bytes{0x06, 0x07}}), 5},
+    {"zero count drops one byte",
+     4,
+     {0x02, 0x0A, 0x14, 0x00, 0x63, 0xFE, 0x07},
+     {0x0A, 0x14, 0x07, 0x07},
+     7},
+    {"80 gives 128 copies",
+     130,
+     {0x80, 0x05, 0x02, 0x06, 0x07},
+     qztest::Concat({Repeated(128, 0x05), Bytes{0x06, 0x07}}),
+     5},
     {"FF gives one copy", 2, {0xFF, 0x09, 0xFF, 0x08, 0xFF}, {0x09, 0x08}, 4},
-    {"literal past the plane end is read in full", 3,
-     qztest::Concat({Literal127(), Bytes{0x01, 0x02}}), {100, 101, 102}, 128},
-    {"repeat past the plane end takes two bytes", 3, {0x02, 0x0A, 0x14, 0xFC, 0x05, 0x01},
-     {0x0A, 0x14, 0x05}, 5},
+    {"literal past the plane end is read in full",
+     3,
+     qztest::Concat({Literal127(), Bytes{0x01, 0x02}}),
+     {100, 101, 102},
+     128},
+    {"repeat past the plane end takes two bytes",
+     3,
+     {0x02, 0x0A, 0x14, 0xFC, 0x05, 0x01},
+     {0x0A, 0x14, 0x05},
+     5},
     {"width 0 reads nothing", 0, {0x01, 0x02}, {}, 0},
     // The end of the file reads as 0xFF: a missing count is a repeat of one 0xFF.
     {"file ends at a count", 3, {0x01, 0x07}, {0x07, 0xFF, 0xFF}, 2},
@@ -98,30 +112,41 @@ struct ImageCase {
 };
 
 const ImageCase imageCases[] = {
-    {"two pixels", 2,
+    {"two pixels",
+     2,
      {0x02, 0x0A, 0x14, /* green */ 0xFE, 0x1E, /* blue */ 0x01, 0x28, 0x01, 0x32},
      {{0x28, 0x1E, 0x0A, 0x32, 0x1E, 0x14, 0x00, 0x00}}},
-    {"each plane starts behind the packet that ended the one before", 3,
+    {"each plane starts behind the packet that ended the one before",
+     3,
      qztest::Concat({Literal127(), {0x02, 0x0A, 0x14, 0xFC, 0x05}, {0x03, 0x01, 0x02, 0x03}}),
      {{0x01, 0x0A, 100, 0x02, 0x14, 101, 0x03, 0x05, 102, 0, 0, 0}}},
-    {"width 1, first line on top", 1,
+    {"width 1, first line on top",
+     1,
      {0xFF, 0x10, 0xFF, 0x20, 0xFF, 0x30, /* line 2 */ 0x01, 0x40, 0x01, 0x50, 0x01, 0x60},
      {{0x30, 0x20, 0x10, 0}, {0x60, 0x50, 0x40, 0}}},
-    {"width 5", 5,
-     {0xFB, 0x01, 0xFB, 0x02, 0xFB, 0x03, /* line 2 */ 0x05, 1, 2, 3, 4, 5, 0xFB, 0, 0x00, 0x77, 0xFB, 9},
-     {{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 0}, {9, 0, 1, 9, 0, 2, 9, 0, 3, 9, 0, 4, 9, 0, 5, 0}}},
+    {"width 5",
+     5,
+     {0xFB, 0x01, 0xFB, 0x02, 0xFB, 0x03, /* line 2 */ 0x05, 1, 2, 3, 4, 5, 0xFB, 0, 0x00, 0x77,
+      0xFB, 9},
+     {{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 0},
+      {9, 0, 1, 9, 0, 2, 9, 0, 3, 9, 0, 4, 9, 0, 5, 0}}},
     // The file ends: every plane byte from there on is 255, the padding stays 0.
-    {"file ends inside a literal", 3, {0x03, 0x01, 0x02, 0x03, /* green */ 0x02, 0x04},
+    {"file ends inside a literal",
+     3,
+     {0x03, 0x01, 0x02, 0x03, /* green */ 0x02, 0x04},
      {{0xFF, 0x04, 0x01, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0x03, 0, 0, 0},
       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}}},
-    {"file ends inside a repeat", 1, {0xFC, 0x10, /* green */ 0xFE},
+    {"file ends inside a repeat",
+     1,
+     {0xFC, 0x10, /* green */ 0xFE},
      {{0xFF, 0xFF, 0x10, 0}, {0xFF, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}}},
 };
 
 TEST(Type27, Images) {
     for (const ImageCase& c : imageCases) {
         const auto lines = static_cast<std::uint32_t>(c.imageLines.size());
-        const qztest::ReadOutcome outcome = qztest::ReadBytes(Type27(c.width, lines, c.data).Build());
+        const qztest::ReadOutcome outcome =
+            qztest::ReadBytes(Type27(c.width, lines, c.data).Build());
         ASSERT_EQ(outcome.status, S_OK) << c.name;
         EXPECT_EQ(outcome.description, u"Intergraph Type 27") << c.name;
         const qztest::DibInfo info = qztest::ParseDib(outcome.block);
@@ -133,8 +158,9 @@ TEST(Type27, Images) {
         EXPECT_EQ(outcome.block.size(), 40 + stride * lines) << c.name;
         for (std::size_t line = 0; line < c.imageLines.size(); ++line) {
             const Bytes have = qztest::DibImageLine(outcome.block, line);
-            EXPECT_EQ(have, c.imageLines[line]) << c.name << ", line " << line << ": have "
-                                                << Show(have) << "want " << Show(c.imageLines[line]);
+            EXPECT_EQ(have, c.imageLines[line])
+                << c.name << ", line " << line << ": have " << Show(have) << "want "
+                << Show(c.imageLines[line]);
         }
     }
 }
@@ -150,7 +176,10 @@ TEST(Type27, ImagesWithoutData) {
     const Case cases[] = {
         {"no lines", 5, 0, 0x01FE, {}},
         {"no width, many lines", 0, 100000, 0x01FE, {}},
-        {"data offset past the end", 2, 2, 0x0AFE,
+        {"data offset past the end",
+         2,
+         2,
+         0x0AFE,
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -175,7 +204,8 @@ TEST(Type27, EveryAllocationFailureIsHandled) {
     };
     for (const Case& c : {Case{"3 x 2", 3, 2}, Case{"no lines", 3, 0}, Case{"no width", 0, 2}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(qztest::ExpectEveryAllocationFailureHandled(Type27(c.width, c.lines, code).Build()), 5);
+        EXPECT_EQ(
+            qztest::ExpectEveryAllocationFailureHandled(Type27(c.width, c.lines, code).Build()), 5);
     }
 }
 
@@ -191,8 +221,8 @@ TEST(Type27, BitmapTooLargeIsRefusedBeforeAnyBuffer) {
 }
 
 // The planes decoded from the documented packet rules, one byte at a time, as a reference.
-Bytes ReferenceType27(const Bytes& file, std::size_t dataOffset, std::size_t width, std::size_t lines,
-                      std::size_t stride) {
+Bytes ReferenceType27(const Bytes& file, std::size_t dataOffset, std::size_t width,
+                      std::size_t lines, std::size_t stride) {
     Bytes pixels(stride * lines, 0);
     std::size_t at = dataOffset;
     auto next = [&]() -> std::uint8_t { return at < file.size() ? file[at++] : 0xFF; };

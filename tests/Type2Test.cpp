@@ -68,7 +68,8 @@ TEST(Type2, DataOffsetPastTheEndGivesAWhiteImage) {
 
 TEST(Type2, EmptyImages) {
     for (auto [width, lines] : {std::pair{0u, 5u}, std::pair{5u, 0u}, std::pair{0u, 0u}}) {
-        const qztest::ReadOutcome outcome = qztest::ReadBytes(Type2(width, lines, {1, 2, 3}).Build());
+        const qztest::ReadOutcome outcome =
+            qztest::ReadBytes(Type2(width, lines, {1, 2, 3}).Build());
         ASSERT_EQ(outcome.status, S_OK) << width << "x" << lines;
         EXPECT_EQ(outcome.block.size(), 1064u + ((width + 3) / 4 * 4) * lines);
         EXPECT_EQ(qztest::ParseDib(outcome.block).sizeImage, 0u);
@@ -85,7 +86,8 @@ TEST(Type2, ResolutionDefaultsTo200) {
 }
 
 TEST(Type2, EveryAllocationFailureIsHandled) {
-    const int steps = qztest::ExpectEveryAllocationFailureHandled(Type2(7, 3, Bytes(21, 9)).Build());
+    const int steps =
+        qztest::ExpectEveryAllocationFailureHandled(Type2(7, 3, Bytes(21, 9)).Build());
     EXPECT_EQ(steps, 2) << "a type 2 read allocates and locks its block, nothing else";
 }
 
@@ -98,7 +100,8 @@ TEST(Type2, SampleFiles) {
         std::int32_t height;
         std::size_t dataOffset;
     };
-    for (const Case& c : {Case{"frmt02.cot", 200, 150, 8704}, Case{"8bit_pal.cot", 20, 20, 10752}}) {
+    for (const Case& c :
+         {Case{"frmt02.cot", 200, 150, 8704}, Case{"8bit_pal.cot", 20, 20, 10752}}) {
         const std::filesystem::path path = samples / c.file;
         std::ifstream in(path, std::ios::binary);
         const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

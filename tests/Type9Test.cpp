@@ -47,48 +47,68 @@ struct LineCase {
 // Records are written as (word 1, n, word 3, runs...).
 const LineCase lineCases[] = {
     {"one black run of 5", 7, Words({0, 2, 0, 5}), {{B, B, B, B, B, W, W, W}}},
-    {"zero-length black run starts with white", 6, Words({0, 4, 0, 0, 3, 2}),
+    {"zero-length black run starts with white",
+     6,
+     Words({0, 4, 0, 0, 3, 2}),
      {{W, W, W, B, B, W, W, W}}},
-    {"zero-length black run in the middle", 7, Words({0, 6, 0, 2, 1, 0, 2, 1}),
+    {"zero-length black run in the middle",
+     7,
+     Words({0, 6, 0, 2, 1, 0, 2, 1}),
      {{B, B, W, W, W, B, W, W}}},
-    {"runs shorter than the line leave it white", 5, Words({0, 3, 0, 1, 1}),
+    {"runs shorter than the line leave it white",
+     5,
+     Words({0, 3, 0, 1, 1}),
      {{B, W, W, W, W, W, W, W}}},
-    {"n = 0 and n = 1 take three words each", 3,
+    {"n = 0 and n = 1 take three words each",
+     3,
      qztest::Concat({Words({9, 0, 9}), Words({9, 1, 9}), Words({0, 2, 0, 2})}),
      {{W, W, W, W}, {W, W, W, W}, {B, B, W, W}}},
-    {"words 1 and 3 do not place the line", 2,
-     qztest::Concat({Words({0xFFFF, 2, 7, 1}), Words({0, 4, 0xFFFF, 0, 1, 1})}), {{B, W, W, W}, {W, B, W, W}}},
+    {"words 1 and 3 do not place the line",
+     2,
+     qztest::Concat({Words({0xFFFF, 2, 7, 1}), Words({0, 4, 0xFFFF, 0, 1, 1})}),
+     {{B, W, W, W}, {W, B, W, W}}},
     {"width 1 has three padding bytes", 1, Words({0, 2, 0, 1}), {{B, W, W, W}}},
     {"width 4 fills the whole row", 4, Words({0, 2, 0, 4}), {{B, B, B, B}}},
     // A run past the row's end is cut there; the runs behind it are read and draw nothing,
     // and the next record starts right behind them.
-    {"run past the end is cut", 5,
+    {"run past the end is cut",
+     5,
      qztest::Concat({Words({0, 6, 0, 3, 1, 9, 1, 2}), Words({0, 4, 0, 0, 2, 2})}),
      {{B, B, B, W, B, W, W, W}, {W, W, B, B, W, W, W, W}}},
-    {"longest run at width 3", 3, qztest::Concat({Words({0, 2, 0, 0xFFFF}), Words({0, 2, 0, 1})}),
+    {"longest run at width 3",
+     3,
+     qztest::Concat({Words({0, 2, 0, 0xFFFF}), Words({0, 2, 0, 1})}),
      {{B, B, B, W}, {B, W, W, W}}},
     // The end of the file: missing bytes of a word read as 0, a lone last byte is its low
     // byte, and every record past the end reads n = 0.
-    {"file ends inside the runs", 8, qztest::Concat({Words({0, 5, 0, 2, 1}), Bytes{3}}),
+    {"file ends inside the runs",
+     8,
+     qztest::Concat({Words({0, 5, 0, 2, 1}), Bytes{3}}),
      {{B, B, W, B, B, B, W, W}, {W, W, W, W, W, W, W, W}}},
-    {"file ends inside the record head", 4, qztest::Concat({Words({0, 2, 0, 1}), Bytes{0, 0, 2}}),
+    {"file ends inside the record head",
+     4,
+     qztest::Concat({Words({0, 2, 0, 1}), Bytes{0, 0, 2}}),
      {{B, W, W, W}, {W, W, W, W}}},
-    {"huge n and the file ended", 4, Words({0, 0xFFFF, 0, 1, 1, 1}),
+    {"huge n and the file ended",
+     4,
+     Words({0, 0xFFFF, 0, 1, 1, 1}),
      {{B, W, B, W}, {W, W, W, W}, {W, W, W, W}}},
 };
 
 TEST(Type9, LineRecords) {
     for (const LineCase& c : lineCases) {
         const auto lines = static_cast<std::uint32_t>(c.imageLines.size());
-        const qztest::ReadOutcome outcome = qztest::ReadBytes(Type9(c.width, lines, c.data).Build());
+        const qztest::ReadOutcome outcome =
+            qztest::ReadBytes(Type9(c.width, lines, c.data).Build());
         ASSERT_EQ(outcome.status, S_OK) << c.name;
         const qztest::DibInfo info = qztest::ParseDib(outcome.block);
         EXPECT_EQ(info.width, static_cast<std::int32_t>(c.width)) << c.name;
         EXPECT_EQ(info.height, static_cast<std::int32_t>(lines)) << c.name;
         for (std::size_t line = 0; line < c.imageLines.size(); ++line) {
             const Bytes have = qztest::DibImageLine(outcome.block, line);
-            EXPECT_EQ(have, c.imageLines[line]) << c.name << ", line " << line << ": have "
-                                                << Show(have) << "want " << Show(c.imageLines[line]);
+            EXPECT_EQ(have, c.imageLines[line])
+                << c.name << ", line " << line << ": have " << Show(have) << "want "
+                << Show(c.imageLines[line]);
         }
     }
 }
@@ -148,8 +168,8 @@ TEST(Type9, EveryAllocationFailureIsHandled) {
 }
 
 // The records decoded from the documented layout, one pixel at a time, as a reference.
-Bytes ReferenceType9(const Bytes& file, std::size_t dataOffset, std::size_t width, std::size_t lines,
-                     std::size_t stride) {
+Bytes ReferenceType9(const Bytes& file, std::size_t dataOffset, std::size_t width,
+                     std::size_t lines, std::size_t stride) {
     Bytes pixels(stride * lines, W);
     std::size_t at = dataOffset;
     auto word = [&]() -> std::size_t {

@@ -18,11 +18,12 @@ QZ_EXPORT int32_t QZ_CALL qzCanReadFileW(const QzChar16* path) {
     }
 }
 
-QZ_EXPORT int32_t QZ_CALL qzCanSave(void) { return 0; }
+QZ_EXPORT int32_t QZ_CALL qzCanSave(void) {
+    return 0;
+}
 
-QZ_EXPORT QzStatus QZ_CALL qzReadImageW(const QzChar16* path, HGLOBAL* bitmap,
-                                        int32_t* xResolution, int32_t* yResolution,
-                                        QzChar16* description) {
+QZ_EXPORT QzStatus QZ_CALL qzReadImageW(const QzChar16* path, HGLOBAL* bitmap, int32_t* xResolution,
+                                        int32_t* yResolution, QzChar16* description) {
     try {
         qz::FileByteStream file(path);
         if (!file.IsOpen()) return E_FAIL;

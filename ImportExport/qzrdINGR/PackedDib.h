@@ -15,11 +15,11 @@ namespace qz {
 constexpr std::uint32_t bitmapInfoHeaderSize = 40;
 
 enum class DibPalette {
-    none,                // 24 bits per pixel
-    whiteBlack,          // 1 bit: entry 0 white, entry 1 black
-    greyRamp,            // 8 bits: entry i is (i, i, i)
-    blackThenWhite255,   // 8 bits: entries 0 to 254 black, 255 white
-    allZero,             // 8 bits: every entry (0, 0, 0)
+    none,               // 24 bits per pixel
+    whiteBlack,         // 1 bit: entry 0 white, entry 1 black
+    greyRamp,           // 8 bits: entry i is (i, i, i)
+    blackThenWhite255,  // 8 bits: entries 0 to 254 black, 255 white
+    allZero,            // 8 bits: every entry (0, 0, 0)
 };
 
 struct PackedDibShape {

@@ -84,6 +84,8 @@ QzStatus ReadGroup4Branch(ReadContext& context) {
     return S_OK;
 }
 
-QzStatus ReadTiledBranch(ReadContext& context) { return ReadType65Tiles(context); }
+QzStatus ReadTiledBranch(ReadContext& context) {
+    return ReadType65Tiles(context);
+}
 
 }  // namespace qz

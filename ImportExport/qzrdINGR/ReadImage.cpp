@@ -49,9 +49,9 @@ QzStatus ReadIngrImage(ByteStream& file, ReadResults results) {
     context.resolution = ResolutionFromDevice(context.header.deviceResolution);
 
     if (!HasReadableHeaderWords(context.header)) return E_FAIL;
-    const auto branch =
-        std::find_if(std::begin(dataTypeBranches), std::end(dataTypeBranches),
-                     [&](const DataTypeBranch& b) { return b.dataTypeCode == context.header.dataTypeCode; });
+    const auto branch = std::find_if(
+        std::begin(dataTypeBranches), std::end(dataTypeBranches),
+        [&](const DataTypeBranch& b) { return b.dataTypeCode == context.header.dataTypeCode; });
     if (branch == std::end(dataTypeBranches)) return E_FAIL;
     if (context.width > dimensionLimit || context.lines > dimensionLimit) return E_FAIL;
 

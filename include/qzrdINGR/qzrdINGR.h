@@ -92,9 +92,8 @@ QZ_EXPORT int32_t QZ_CALL qzCanSave(void);
  * On E_FAIL and E_OUTOFMEMORY none of the four result variables is touched and nothing is
  * left allocated or open. The pointers must be valid; they are not tested for NULL.
  */
-QZ_EXPORT QzStatus QZ_CALL qzReadImageW(const QzChar16* path, HGLOBAL* bitmap,
-                                        int32_t* xResolution, int32_t* yResolution,
-                                        QzChar16* description);
+QZ_EXPORT QzStatus QZ_CALL qzReadImageW(const QzChar16* path, HGLOBAL* bitmap, int32_t* xResolution,
+                                        int32_t* yResolution, QzChar16* description);
 
 #ifdef __cplusplus
 }

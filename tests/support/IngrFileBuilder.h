@@ -42,8 +42,8 @@ struct TileEntrySpec {
     std::uint32_t usedBytes;
 };
 Bytes BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
-                         const std::vector<TileEntrySpec>& entries,
-                         std::uint16_t directoryId = 1, std::uint16_t directorySubId = 7);
+                         const std::vector<TileEntrySpec>& entries, std::uint16_t directoryId = 1,
+                         std::uint16_t directorySubId = 7);
 
 }  // namespace qztest
 

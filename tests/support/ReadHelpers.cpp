@@ -22,7 +22,8 @@ constexpr QzChar16 descriptionSentinel = u'#';
 const HGLOBAL bitmapSentinel = reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(0x5EED));
 
 std::uint32_t LE32(const Bytes& b, std::size_t offset) {
-    return static_cast<std::uint32_t>(b[offset]) | (static_cast<std::uint32_t>(b[offset + 1]) << 8) |
+    return static_cast<std::uint32_t>(b[offset]) |
+           (static_cast<std::uint32_t>(b[offset + 1]) << 8) |
            (static_cast<std::uint32_t>(b[offset + 2]) << 16) |
            (static_cast<std::uint32_t>(b[offset + 3]) << 24);
 }
@@ -30,7 +31,6 @@ std::uint32_t LE32(const Bytes& b, std::size_t offset) {
 std::uint16_t LE16(const Bytes& b, std::size_t offset) {
     return static_cast<std::uint16_t>(b[offset] | (b[offset + 1] << 8));
 }
-
 
 void WriteFile(const std::filesystem::path& path, const Bytes& contents) {
     std::ofstream out(path, std::ios::binary);
@@ -80,7 +80,9 @@ std::u16string TempFile::Utf16Path() const {
     return ToUtf16(std::string(utf8.begin(), utf8.end()));
 }
 
-ApiPath ApiString(const std::u16string& text) { return ApiPath(text.begin(), text.end()); }
+ApiPath ApiString(const std::u16string& text) {
+    return ApiPath(text.begin(), text.end());
+}
 
 std::u16string ToUtf16(const std::string& utf8) {
     std::u16string out;
@@ -127,11 +129,10 @@ ReadOutcome ReadPath(const std::u16string& path) {
     outcome.status =
         qzReadImageW(ApiString(path).c_str(), &bitmap, &xResolution, &yResolution, description);
 
-    outcome.resultsUntouched =
-        bitmap == bitmapSentinel && xResolution == resolutionSentinel &&
-        yResolution == resolutionSentinel &&
-        std::all_of(std::begin(description), std::end(description),
-                    [](QzChar16 c) { return c == descriptionSentinel; });
+    outcome.resultsUntouched = bitmap == bitmapSentinel && xResolution == resolutionSentinel &&
+                               yResolution == resolutionSentinel &&
+                               std::all_of(std::begin(description), std::end(description),
+                                           [](QzChar16 c) { return c == descriptionSentinel; });
     if (outcome.status != S_OK) return outcome;
 
     outcome.xResolution = xResolution;
@@ -188,19 +189,24 @@ DibInfo ParseDib(const Bytes& block) {
 std::size_t PaletteEntries(const DibInfo& info) {
     if (info.clrUsed != 0) return info.clrUsed & 0xFFFF;
     switch (info.bitCount) {
-        case 1: return 2;
-        case 4: return 16;
-        case 8: return 256;
-        default: return 0;
+        case 1:
+            return 2;
+        case 4:
+            return 16;
+        case 8:
+            return 256;
+        default:
+            return 0;
     }
 }
 
-std::size_t PixelOffset(const DibInfo& info) { return info.size + 4 * PaletteEntries(info); }
+std::size_t PixelOffset(const DibInfo& info) {
+    return info.size + 4 * PaletteEntries(info);
+}
 
 Bytes DibRow(const Bytes& block, std::size_t row) {
     const DibInfo info = ParseDib(block);
-    const std::size_t stride =
-        (static_cast<std::size_t>(info.width) * info.bitCount + 31) / 32 * 4;
+    const std::size_t stride = (static_cast<std::size_t>(info.width) * info.bitCount + 31) / 32 * 4;
     const std::size_t start = PixelOffset(info) + row * stride;
     if (start + stride > block.size()) {
         ADD_FAILURE() << "row " << row << " lies outside the block";
@@ -241,7 +247,8 @@ int ExpectEveryAllocationFailureHandled(const Bytes& file) {
 }
 
 std::filesystem::path SamplesDirectory() {
-    const std::filesystem::path samples = std::filesystem::path(QZ_SOURCE_DIR) / ".." / "shared" / "samples";
+    const std::filesystem::path samples =
+        std::filesystem::path(QZ_SOURCE_DIR) / ".." / "shared" / "samples";
     std::error_code error;
     return std::filesystem::is_directory(samples, error) ? samples : std::filesystem::path();
 }

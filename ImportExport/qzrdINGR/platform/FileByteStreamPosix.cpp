@@ -1,9 +1,10 @@
-#include <cerrno>
 #include <fcntl.h>
-#include <new>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
 
 #include "FileByteStream.h"
 #include "TestHooks.h"

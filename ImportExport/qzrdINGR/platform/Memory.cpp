@@ -33,7 +33,9 @@ std::uint8_t* LockGlobalBlock(HGLOBAL block) {
     return static_cast<std::uint8_t*>(GlobalLock(block));
 }
 
-void UnlockGlobalBlock(HGLOBAL block) { GlobalUnlock(block); }
+void UnlockGlobalBlock(HGLOBAL block) {
+    GlobalUnlock(block);
+}
 
 void FreeGlobalBlock(HGLOBAL block) {
     if (block == nullptr) return;
@@ -41,7 +43,9 @@ void FreeGlobalBlock(HGLOBAL block) {
     GlobalFree(block);
 }
 
-std::size_t GlobalBlockSize(HGLOBAL block) { return GlobalSize(block); }
+std::size_t GlobalBlockSize(HGLOBAL block) {
+    return GlobalSize(block);
+}
 
 void* AllocateWorkMemory(std::size_t bytes) {
     if (QZ_ALLOCATION_STEP_FAILS()) return nullptr;

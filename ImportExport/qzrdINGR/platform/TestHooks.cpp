@@ -26,16 +26,24 @@ void FailAllAllocationSteps(bool fail) {
     state.failAt = 0;
 }
 
-Counters Current() { return state.counters; }
+Counters Current() {
+    return state.counters;
+}
 
 bool AllocationStepFails() {
     ++state.counters.allocationSteps;
     return state.failAll || state.counters.allocationSteps == state.failAt;
 }
 
-void CountGlobalBlock(int delta) { state.counters.liveGlobalBlocks += delta; }
-void CountWorkBuffer(int delta) { state.counters.liveWorkBuffers += delta; }
-void CountOpenFile(int delta) { state.counters.openFiles += delta; }
+void CountGlobalBlock(int delta) {
+    state.counters.liveGlobalBlocks += delta;
+}
+void CountWorkBuffer(int delta) {
+    state.counters.liveWorkBuffers += delta;
+}
+void CountOpenFile(int delta) {
+    state.counters.openFiles += delta;
+}
 
 }  // namespace qz::testhooks
 
