@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Time-boxed fuzzing: builds the libFuzzer targets with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each from a seed corpus of the regression inputs, the
-# bundled samples and the shared sample files. Any crash, leak, timeout (one input over 5
+# bundled samples, the shared sample files and, for the whole-file target, every small file
+# that the unit tests read. Any crash, leak, timeout (one input over 5
 # seconds) or out-of-memory fails. QZ_FUZZ_SECONDS sets the time per target (default 45).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,15 @@ build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQZ_BUILD_FUZZERS=ON -DQZ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+
+# The unit tests build their fixture files in memory; with QZ_RECORD_FIXTURES they also keep
+# each one, which gives the whole-file target a seed for every case the tests know.
+fixtures="$build/fixtures"
+rm -rf "$fixtures"
+mkdir -p "$fixtures"
+ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 QZ_RECORD_FIXTURES="$fixtures" \
+    "$build/tests/qz_unit_tests" --gtest_brief=1 >"$build/fixtures.log" 2>&1 || true
+find "$fixtures" -type f -size +64k -delete
 
 status=0
 for target in "$build"/fuzz/fuzz_*; do
@@ -24,6 +34,7 @@ for target in "$build"/fuzz/fuzz_*; do
     [ -d samples ] && seeds+=(samples)
     [ -d ../shared/samples ] && seeds+=(../shared/samples)
     [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
+    [ "$name" = fuzz_read_file ] && seeds+=("$fixtures")
     echo "=== fuzzing $name for ${seconds}s ==="
     if ! "$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2560 -print_final_stats=1 \
         -artifact_prefix="$artifacts" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
