@@ -122,9 +122,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
     }
     if (!SettleOutputs(options, error)) return std::nullopt;
     if (options.format && !FormatIsWritten(*options.format)) {
+        const char* library = *options.format == OutputFormat::tiff ? "libtiff" : "libpng";
         error = std::string("this build of ingr-convert writes no ") + FormatName(*options.format) +
-                " files (it was built without the library for them); it writes " +
-                WrittenFormatList();
+                " files (it was built without " + library + "); it writes " + WrittenFormatList();
         return std::nullopt;
     }
     return options;
@@ -160,7 +160,9 @@ std::string FormatChoices() {
         if (listed > 0) choices += listed + 1 == written ? " or " : ", ";
         choices += FormatName(format);
         if (format == OutputFormat::tiff) choices += " (or tif)";
-        if (format == DefaultFormat() && written > 1) choices += " (the default)";
+        if (format == DefaultFormat()) {
+            choices += written > 1 ? " (the default)" : " (the one this build writes)";
+        }
         ++listed;
     }
     return choices;
