@@ -9,8 +9,9 @@
 #   info              --info and --info --json on good and refused files print what the
 #                     Linux tool prints (line ends aside: the Windows tool writes CR LF)
 #   non-ascii-names   the tool and module copied alone into a folder named outside ASCII,
-#                     an input, an output folder, an output file and --module named with
-#                     characters outside ASCII and outside the Basic Multilingual Plane
+#                     an input, an output folder, an output file (kept, then replaced with
+#                     --force) and --module named with characters outside ASCII and outside
+#                     the Basic Multilingual Plane
 #   missing-writers   asking a build without libpng or libtiff for PNG or TIFF is a usage
 #                     error that names the formats it writes, and writes nothing
 #
@@ -164,13 +165,23 @@ elseif(CHECK STREQUAL "non-ascii-names")
     endif()
     expect_same_file("${outputs}/図面 Größe-𝄞.bmp" "${WORK}/plain.bmp")
 
-    # An output file named outside ASCII, and the module named by --module.
-    run_tool(single ${windows_tool} --module "${folder}/${module_name}" "${input}"
-        "${WORK}/出力-𝄞.bmp")
-    if(NOT single_status EQUAL 0)
-        fail("one file to one output: exit status ${single_status}:\n${single_err}")
+    # An output file named outside ASCII that exists already, and the module named by
+    # --module: kept without --force, replaced with it.
+    set(output "${WORK}/出力-𝄞.bmp")
+    file(WRITE "${output}" "keep")
+    run_tool(kept ${windows_tool} --module "${folder}/${module_name}" "${input}" "${output}")
+    file(READ "${output}" left)
+    if(NOT kept_status EQUAL 1 OR NOT left STREQUAL "keep")
+        fail("an existing output without --force: exit status ${kept_status}, want 1, and the "
+            "file must be kept:\n${kept_err}")
     endif()
-    expect_same_file("${WORK}/出力-𝄞.bmp" "${WORK}/plain.bmp")
+    expect_contains("the refusal" "${kept_err}" "出力-𝄞.bmp exists already")
+    run_tool(single ${windows_tool} --module "${folder}/${module_name}" "${input}" "${output}"
+        --force)
+    if(NOT single_status EQUAL 0)
+        fail("one file to one output with --force: exit status ${single_status}:\n${single_err}")
+    endif()
+    expect_same_file("${output}" "${WORK}/plain.bmp")
 
     # The report names the file as it was given, in UTF-8.
     run_tool(report ${windows_tool} --module "${folder}/${module_name}" --json "${input}")
