@@ -28,7 +28,7 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
     } else if (option == "-f" || option == "--format") {
         options.format = FormatFromName(value);
         if (!options.format) {
-            error = "unknown format \"" + value + "\": choose png, tiff or bmp";
+            error = "unknown format \"" + value + "\": choose " + WrittenFormatList();
             return false;
         }
     } else if (option == "-j" || option == "--jobs") {
@@ -121,22 +121,91 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
         return std::nullopt;
     }
     if (!SettleOutputs(options, error)) return std::nullopt;
+    if (options.format && !FormatIsWritten(*options.format)) {
+        const char* library = *options.format == OutputFormat::tiff ? "libtiff" : "libpng";
+        error = std::string("this build of ingr-convert writes no ") + FormatName(*options.format) +
+                " files (it was built without " + library + "); it writes " + WrittenFormatList();
+        return std::nullopt;
+    }
     return options;
 }
 
+namespace {
+
+// What each format holds, for the help text.
+const char* FormatHelp(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::png:
+            return "  PNG   the picture (1-bit, 8-bit grey or palette, 24-bit RGB), resolution in "
+                   "pHYs\n";
+        case OutputFormat::tiff:
+            return "  TIFF  the picture with its resolution; 1-bit as CCITT Group 4, others "
+                   "Deflate\n";
+        case OutputFormat::bmp:
+            return "  BMP   the module's bitmap exactly as it was handed back, behind a file "
+                   "header\n";
+    }
+    return "";
+}
+
+// "png (the default), tiff (or tif) or bmp" for the formats this build writes.
+std::string FormatChoices() {
+    std::string choices;
+    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp};
+    std::size_t written = 0;
+    for (const OutputFormat format : all) written += FormatIsWritten(format) ? 1u : 0u;
+    std::size_t listed = 0;
+    for (const OutputFormat format : all) {
+        if (!FormatIsWritten(format)) continue;
+        if (listed > 0) choices += listed + 1 == written ? " or " : ", ";
+        choices += FormatName(format);
+        if (format == OutputFormat::tiff) choices += " (or tif)";
+        if (format == DefaultFormat()) {
+            choices += written > 1 ? " (the default)" : " (the one this build writes)";
+        }
+        ++listed;
+    }
+    return choices;
+}
+
+}  // namespace
+
 std::string HelpText() {
-    return R"(Usage:
-  ingr-convert [options] INPUT OUTPUT.png|.tif|.bmp
-  ingr-convert [options] INPUT... [-o FOLDER] [--format FORMAT]
+    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp};
+    std::string extensions;
+    std::string formatHelp = "Formats:\n";
+    std::string missing;
+    for (const OutputFormat format : all) {
+        if (FormatIsWritten(format)) {
+            if (!extensions.empty()) extensions += "|";
+            extensions += FormatExtension(format);
+            formatHelp += FormatHelp(format);
+        } else {
+            missing += std::string(missing.empty() ? "" : " or ") + FormatName(format);
+        }
+    }
+    if (!missing.empty()) {
+        formatHelp += "  This build writes no " + missing +
+                      ": it was built without the libraries for them.\n";
+    }
+    const std::string defaultExtension = FormatExtension(DefaultFormat());
+    const std::string batchFormat =
+        FormatIsWritten(OutputFormat::tiff) ? "tiff" : FormatName(DefaultFormat());
+
+    return "Usage:\n"
+           "  ingr-convert [options] INPUT OUTPUT" +
+           extensions + "\n" + R"(  ingr-convert [options] INPUT... [-o FOLDER] [--format FORMAT]
   ingr-convert --info [--json] INPUT...
 
-Converts Intergraph raster files (data types 2, 9, 24, 27 and 65) to PNG, TIFF or BMP
+Converts Intergraph raster files (data types 2, 9, 24, 27 and 65) to )" +
+           WrittenFormatList(LetterCase::capitals) + R"(
 through the qzrdINGR import module, or tells what the module answers for each file.
 
 Options:
   -o, --output-dir FOLDER  write the outputs into FOLDER (made if missing), named after
                            their inputs; without it each output goes beside its input
-  -f, --format FORMAT      png (the default), tiff (or tif) or bmp; an OUTPUT name's
+  -f, --format FORMAT      )" +
+           FormatChoices() + R"(; an OUTPUT name's
                            extension chooses the format by itself
       --force              replace outputs that exist already (an input is never replaced)
   -j, --jobs N             read N files at a time (1 to 256, default 1)
@@ -149,10 +218,8 @@ Options:
   -h, --help               show this text
   --                       every word after this is an input file
 
-Formats: PNG and TIFF hold the picture (1-bit, 8-bit grey or palette, 24-bit RGB, with
-the resolution); TIFF stores 1-bit images with CCITT Group 4 and others with Deflate.
-BMP holds the module's bitmap exactly as it was handed back, behind a file header.
-
+)" + formatHelp +
+           R"(
 Outputs are written to a temporary file in the target folder and renamed into place when
 complete, so a failed file leaves nothing behind.
 
@@ -160,8 +227,10 @@ Exit status: 0 when every file was converted (or, with --info, read), 1 when som
 not, 2 for a usage error or a module that cannot be loaded.
 
 Examples:
-  ingr-convert drawing.cit drawing.png
-  ingr-convert *.cit *.rgb -o outdir/ --format tiff -j 8
+  ingr-convert drawing.cit drawing)" +
+           defaultExtension + R"(
+  ingr-convert *.cit *.rgb -o outdir/ --format )" +
+           batchFormat + R"( -j 8
   ingr-convert --info --json scans/*.cot
 )";
 }

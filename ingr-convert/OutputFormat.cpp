@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "BmpWriter.h"
-#include "PngWriter.h"
-#include "TiffWriter.h"
+#include "FormatWriters.h"
 
 namespace ingrconvert {
 
@@ -37,20 +35,63 @@ const char* FormatExtension(OutputFormat format) {
     return "";
 }
 
+const char* FormatName(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::bmp:
+            return "bmp";
+        case OutputFormat::png:
+            return "png";
+        case OutputFormat::tiff:
+            return "tiff";
+    }
+    return "";
+}
+
+namespace {
+
+const FormatWriter* WriterOf(OutputFormat format) {
+    for (const FormatWriter& writer : BuiltInWriters()) {
+        if (writer.format == format) return &writer;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool FormatIsWritten(OutputFormat format) {
+    return WriterOf(format) != nullptr;
+}
+
+OutputFormat DefaultFormat() {
+    return BuiltInWriters().front().format;
+}
+
+std::string WrittenFormatList(LetterCase letters) {
+    const std::span<const FormatWriter> writers = BuiltInWriters();
+    std::string list;
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        if (i > 0) list += i + 1 == writers.size() ? " or " : ", ";
+        std::string name = FormatName(writers[i].format);
+        if (letters == LetterCase::capitals) {
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        }
+        list += name;
+    }
+    return list;
+}
+
 std::optional<std::vector<std::uint8_t>> EncodeImage(OutputFormat format,
                                                      const std::vector<std::uint8_t>& block,
                                                      const DibImage& image, Resolution resolution,
                                                      std::string& error) {
-    switch (format) {
-        case OutputFormat::bmp:
-            return EncodeBmp(block, image, error);
-        case OutputFormat::png:
-            return EncodePng(image, resolution, error);
-        case OutputFormat::tiff:
-            return EncodeTiff(image, resolution, error);
+    const FormatWriter* writer = WriterOf(format);
+    if (writer == nullptr) {
+        error = std::string("this build of ingr-convert does not write ") + FormatName(format) +
+                " files";
+        return std::nullopt;
     }
-    error = "unknown output format";
-    return std::nullopt;
+    return writer->encode(block, image, resolution, error);
 }
 
 }  // namespace ingrconvert

@@ -1,5 +1,5 @@
-// The output formats, how they are named on the command line and in file names, and the
-// one call that encodes a bitmap block in any of them.
+// The output formats, how they are named on the command line and in file names, which of
+// them this build writes, and the one call that encodes a bitmap block in any of them.
 #ifndef INGR_CONVERT_OUTPUT_FORMAT_H
 #define INGR_CONVERT_OUTPUT_FORMAT_H
 
@@ -21,6 +21,18 @@ std::optional<OutputFormat> FormatFromName(const std::string& name);
 std::optional<OutputFormat> FormatFromPath(const std::filesystem::path& path);
 // The extension given to outputs named after their input: ".bmp", ".png", ".tif".
 const char* FormatExtension(OutputFormat format);
+// "bmp", "png", "tiff".
+const char* FormatName(OutputFormat format);
+
+// Every format is known by name, but PNG and TIFF are written only by builds that have
+// libpng and libtiff. A format this build does not write is a usage error.
+bool FormatIsWritten(OutputFormat format);
+// What is written when no format is asked for: PNG where the build writes it.
+OutputFormat DefaultFormat();
+// The formats this build writes, for messages: "png, tiff or bmp" ("PNG, TIFF or BMP"), or
+// "bmp".
+enum class LetterCase { small, capitals };
+std::string WrittenFormatList(LetterCase letters = LetterCase::small);
 
 // Dots per inch as the module reported them; 0 or less stores no resolution.
 struct Resolution {
@@ -29,7 +41,7 @@ struct Resolution {
 };
 
 // The whole output file. BMP stores the block itself behind a file header; PNG and TIFF
-// store the picture the block shows.
+// store the picture the block shows. Fails for a format this build does not write.
 std::optional<std::vector<std::uint8_t>> EncodeImage(OutputFormat format,
                                                      const std::vector<std::uint8_t>& block,
                                                      const DibImage& image, Resolution resolution,

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds qzrdINGR.dll with the mingw-w64 cross compiler and tests it under wine: the unit
-# suite against the Windows platform layer, the DLL's export and import tables, a host that
-# loads the DLL with LoadLibraryW, and a comparison of every bitmap block the DLL hands back
-# with the Linux build's, for every sample file (bundled and shared), test fixture and fuzz
-# regression input.
+# Builds qzrdINGR.dll and ingr-convert.exe with the mingw-w64 cross compiler and tests them
+# under wine: the unit suite against the Windows platform layer, the DLL's export and import
+# tables, a host that loads the DLL with LoadLibraryW, a comparison of every bitmap block the
+# DLL hands back with the Linux build's, for every sample file (bundled and shared), test
+# fixture and fuzz regression input, and the tool: its imports, its BMP outputs and reports
+# against the Linux tool's, and file names outside ASCII.
 #
 # The Linux reference comes first: a native build whose unit suite, run once with
-# QZ_RECORD_FIXTURES, keeps every file the tests read, and whose qz_block_manifest writes
-# down what libqzrdINGR.so makes of those files, the samples and the regression inputs.
+# QZ_RECORD_FIXTURES, keeps every file the tests read, whose qz_block_manifest writes down
+# what libqzrdINGR.so makes of those files, the samples and the regression inputs, and whose
+# ingr-convert the Windows tool is run against.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,8 +23,8 @@ start=$SECONDS
 
 echo "=== windows: Linux reference ==="
 CC=gcc CXX=g++ cmake -S . -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=OFF >/dev/null
-cmake --build "$reference" -j "$jobs" --target qz_unit_tests qz_block_manifest
+    -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON >/dev/null
+cmake --build "$reference" -j "$jobs" --target qz_unit_tests qz_block_manifest ingr-convert
 rm -rf "$reference/fixtures"
 QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/qz_unit_tests" --gtest_brief=1
 roots=(fixtures="$reference/fixtures" regressions="$root/fuzz/regressions" bundled="$root/samples")
@@ -51,7 +53,8 @@ echo "=== windows build ==="
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DQZ_WARNINGS_AS_ERRORS=ON \
-    -DQZ_REFERENCE_MANIFEST="$reference/blocks.manifest" >/dev/null
+    -DQZ_REFERENCE_MANIFEST="$reference/blocks.manifest" \
+    -DQZ_REFERENCE_CONVERTER="$reference/ingr-convert/ingr-convert" >/dev/null
 cmake --build build/windows -j "$jobs"
 echo "=== windows tests (under wine) ==="
 status=0

@@ -1,5 +1,4 @@
-// The terminal and the command line on POSIX systems: file names are taken as the bytes
-// the shell passed, which the tool treats as UTF-8.
+// The terminal on POSIX systems.
 #include <unistd.h>
 
 #include "../Terminal.h"
@@ -8,10 +7,6 @@ namespace ingrconvert {
 
 bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
-}
-
-std::vector<std::string> CommandLineWords(int argc, char** argv) {
-    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace ingrconvert

@@ -1,5 +1,5 @@
-// ingr-convert: converts Intergraph raster files to PNG, TIFF or BMP, or reports on them,
-// by loading the qzrdINGR import module at run time the way a host application does.
+#include "Tool.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -45,7 +45,7 @@ int RunInfo(const ModuleEntryPoints& module, const Options& options) {
 }
 
 int RunConversion(const ModuleEntryPoints& module, const Options& options) {
-    const OutputFormat format = options.format.value_or(OutputFormat::png);
+    const OutputFormat format = options.format.value_or(DefaultFormat());
     if (options.outputFolder) {
         std::error_code status;
         std::filesystem::create_directories(PathFromUtf8(*options.outputFolder), status);
@@ -79,6 +79,8 @@ int RunConversion(const ModuleEntryPoints& module, const Options& options) {
     return done == tasks.size() ? exitAllDone : exitSomeFailed;
 }
 
+}  // namespace
+
 int Run(const std::vector<std::string>& words) {
     std::string error;
     const std::optional<Options> options = ParseCommandLine(words, error);
@@ -101,10 +103,4 @@ int Run(const std::vector<std::string>& words) {
                          : RunConversion(module->EntryPoints(), *options);
 }
 
-}  // namespace
-
 }  // namespace ingrconvert
-
-int main(int argc, char** argv) {
-    return ingrconvert::Run(ingrconvert::CommandLineWords(argc, argv));
-}

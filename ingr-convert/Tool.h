@@ -1,0 +1,18 @@
+// ingr-convert: converts Intergraph raster files to image files, or reports on them, by
+// loading the qzrdINGR import module at run time the way a host application does. The
+// entry point of each system (platform/Main*.cpp) hands the command line over as UTF-8.
+#ifndef INGR_CONVERT_TOOL_H
+#define INGR_CONVERT_TOOL_H
+
+#include <string>
+#include <vector>
+
+namespace ingrconvert {
+
+// `words` are the command line's words after the program name, as UTF-8. Returns the exit
+// status: 0 when every file was done, 1 when some were not, 2 for a usage error.
+int Run(const std::vector<std::string>& words);
+
+}  // namespace ingrconvert
+
+#endif
