@@ -52,7 +52,7 @@ wine wineboot </dev/null >/dev/null 2>&1
 echo "=== windows build ==="
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DQZ_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON \
     -DQZ_REFERENCE_MANIFEST="$reference/blocks.manifest" \
     -DQZ_REFERENCE_CONVERTER="$reference/ingr-convert/ingr-convert" >/dev/null
 cmake --build build/windows -j "$jobs"
