@@ -16,8 +16,9 @@ bool G4DecoderTile::PutLine(const std::uint8_t* row, std::int32_t pixels) {
     const std::int64_t y = tileY + rowsDelivered;
     rowsDelivered += 1;
     if (y < 0 || y >= imageHeight || tileX < 0) return true;
-    // Nothing is written past the end of the image row's pixel bytes, so a tile that
-    // reaches past the image's right edge (or starts beyond it) stays inside its row.
+    // No bit after the image's last pixel is ever written, so a tile that reaches past the
+    // image's right edge (or starts beyond it) stays inside its row and the bits after the
+    // last pixel keep the zeros of the new bitmap.
     const std::int64_t rowBytes = (static_cast<std::int64_t>(imageWidth) + 7) / 8;
     const std::int64_t firstByte = tileX / 8;
     if (firstByte >= rowBytes) return true;

@@ -290,8 +290,10 @@ HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
     StoreLE32(newDib + offsetHeight, layout->width);
     StoreLE32(newDib + offsetSizeImage, layout->newImageBytes);
 
+    // A source without columns gives no rotated row, so its scratch row is never used.
+    const std::size_t scratchBytes = layout->width == 0 ? 1 : AtLeastOneByte(layout->newStride);
     OwnedGlobalBlock scratch;
-    if (!scratch.Allocate(GMEM_MOVEABLE, AtLeastOneByte(layout->newStride))) return nullptr;
+    if (!scratch.Allocate(GMEM_MOVEABLE, scratchBytes)) return nullptr;
     std::uint8_t* scratchRow = scratch.Lock();
     if (scratchRow == nullptr) return nullptr;
 

@@ -98,6 +98,9 @@ bool PlaceTile(const TileWalk& walk, std::uint64_t row, std::uint64_t column,
 // tile's working memory cannot be obtained.
 bool WalkTiles(const TileWalk& walk, const TileEntryTable& table) {
     for (std::uint64_t row = 0; row < walk.grid.down; ++row) {
+        // No tile row goes on past the entries the file held, nor does a grid without
+        // columns walk its rows: a header's line count alone costs no time.
+        if (row * walk.grid.across >= table.SuppliedEntries()) return true;
         const std::uint64_t y0 = row * walk.grid.tileSize;
         const std::uint32_t blankThreshold =
             y0 + walk.grid.tileSize <= walk.lines
@@ -119,23 +122,6 @@ bool WalkTiles(const TileWalk& walk, const TileEntryTable& table) {
         }
     }
     return true;
-}
-
-// Clears the bits of every 1-bit row after its last pixel, padding included, whatever a
-// tile decoder left there, so that the bitmap holds nothing outside the image.
-void ClearBitsAfterLastPixel(const PackedDibPixels& pixels, std::uint32_t width,
-                             std::uint32_t lines) {
-    const std::uint32_t fullBytes = width / 8;
-    const std::uint32_t tailBits = width % 8;
-    for (std::uint32_t row = 0; row < lines; ++row) {
-        std::uint8_t* bytes = pixels.rows + static_cast<std::size_t>(row) * pixels.rowStride;
-        std::uint32_t from = fullBytes;
-        if (tailBits != 0) {
-            bytes[from] &= static_cast<std::uint8_t>(0xFF00u >> tailBits);
-            ++from;
-        }
-        std::memset(bytes + from, 0, pixels.rowStride - from);
-    }
 }
 
 }  // namespace
@@ -175,9 +161,6 @@ QzStatus ReadType65Tiles(ReadContext& context) {
                             pixels};
         // A tile that cannot be placed would leave a hole in an image reported as read.
         if (!WalkTiles(walk, table)) return E_OUTOFMEMORY;
-    }
-    if (directory.tileDataTypeCode == tileDataTypeGroup4) {
-        ClearBitsAfterLastPixel(pixels, context.width, context.lines);
     }
     context.bitmap.Unlock();
 
