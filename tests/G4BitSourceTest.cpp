@@ -58,8 +58,7 @@ TEST(G4BitSource, RunLengths) {
         G4TestDecoder decoder(PackG4Bits(std::string(c.bits) + " 1111111111111111"));
         decoder.StartBitSource();
         EXPECT_EQ(decoder.ReadRunLength(c.colour), c.run) << c.name;
-        EXPECT_EQ(decoder.BitIndex() + 8 * static_cast<int>(decoder.BytePos() - 1), c.bitsTaken)
-            << c.name;
+        EXPECT_EQ(decoder.BitsTakenFromFill(), c.bitsTaken) << c.name;
     }
 }
 

@@ -32,7 +32,6 @@ public:
     // Starts the bit source alone, as Decode does, for lines of `lineWidth` pixels.
     void StartBitSource(std::int32_t lineWidth = 1 << 20) {
         fillOrder = 2;
-        bitIndex = 0;
         bytePos = 0;
         lists.width = lineWidth;
         PrimeInput();
@@ -67,8 +66,9 @@ public:
     std::int32_t BIndex() const { return bIndex; }
     std::int32_t A0() const { return a0; }
     std::int32_t Colour() const { return colour; }
-    int BitIndex() const { return bitIndex; }
-    std::uint32_t BytePos() const { return bytePos; }
+    // Bits taken from the present fill: the bytes moved into the bit buffer less the bits
+    // it still holds. Right from the first bit of the data while the first fill lasts.
+    int BitsTakenFromFill() const { return static_cast<int>(bytePos) * 8 - bitsBuffered; }
 
 protected:
     int ReadData(std::uint8_t* destination, int count) override {
