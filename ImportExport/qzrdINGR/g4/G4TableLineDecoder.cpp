@@ -12,8 +12,9 @@
 //
 // Painting after the line gives the rows that painting run by run gives: a complete line is
 // painted from pixel 0 to the width, white up to its first changing element and then in
-// turn, so clearing the row and setting its black runs leaves the same bits, and the bits
-// beyond the width stay 0. Lines that are not complete are never delivered.
+// turn, so writing the row white but for its black runs leaves the same bits, and the bits
+// beyond the width stay 0 (they are written 0). Lines that are not complete are never
+// delivered.
 #include <bit>
 #include <cstring>
 
@@ -34,28 +35,65 @@ std::uint64_t LoadLittleEndian64(const std::uint8_t* bytes) {
     return word;
 }
 
-// Sets pixels start to end - 1 (start < end) of a row whose later pixels are all still 0.
-void PaintBlackRun(std::uint8_t* row, std::int32_t start, std::int32_t end) {
-    const auto first = static_cast<std::size_t>(start >> 3);
-    const auto last = static_cast<std::size_t>((end - 1) >> 3);
-    const unsigned head = 0xFFu >> (start & 7);
-    const unsigned tail = (0xFF00u >> (((end - 1) & 7) + 1)) & 0xFFu;
-    if (first == last) {
-        row[first] = static_cast<std::uint8_t>(row[first] | (head & tail));
-        return;
+// Writes a row 64 pixels at a time: each word holds its first pixel in its most significant
+// bit and is stored most significant byte first, so that the bytes come out in the row's
+// order; the row's last word may be cut short.
+class RowWriter {
+public:
+    RowWriter(std::uint8_t* row, std::int32_t pixels)
+        : row_(row), bytes_((static_cast<std::size_t>(pixels) + 7) / 8) {}
+
+    // Sets pixels start to end - 1 (start < end), none of them before a pixel set earlier.
+    void Black(std::int32_t start, std::int32_t end) {
+        const auto first = static_cast<std::size_t>(start) >> 6;
+        const auto last = static_cast<std::size_t>(end - 1) >> 6;
+        while (word_ < first) Put(0);
+        const std::uint64_t head = ~std::uint64_t{0} >> (start & 63);
+        const std::uint64_t tail = ~std::uint64_t{0} << (63 - ((end - 1) & 63));
+        if (first == last) {
+            pending_ |= head & tail;
+            return;
+        }
+        pending_ |= head;
+        Put(pending_);
+        while (word_ < last) Put(~std::uint64_t{0});
+        pending_ = tail;
     }
-    row[first] = static_cast<std::uint8_t>(row[first] | head);
-    std::size_t at = first + 1;
-    for (; at + 8 <= last; at += 8) std::memset(row + at, 0xFF, 8);
-    for (; at < last; ++at) row[at] = 0xFF;
-    row[last] = static_cast<std::uint8_t>(tail);
-}
+
+    // Writes the last black pixels and white up to the end of the row.
+    void Finish() {
+        while (word_ * 8 < bytes_) Put(0);
+    }
+
+private:
+    // Stores pending_ | bits as the next word and starts the one after it empty.
+    void Put(std::uint64_t bits) {
+        const std::uint64_t value = pending_ | bits;
+        pending_ = 0;
+        std::uint8_t* at = row_ + word_ * 8;
+        const std::size_t left = bytes_ - word_ * 8;
+        if (left >= 8) {
+            const std::uint64_t stored =
+                std::endian::native == std::endian::big ? value : __builtin_bswap64(value);
+            std::memcpy(at, &stored, 8);
+        } else {
+            for (std::size_t i = 0; i < left; ++i)
+                at[i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
+        }
+        ++word_;
+    }
+
+    std::uint8_t* row_;
+    std::size_t bytes_;
+    std::size_t word_ = 0;       // the word that pending_ belongs to
+    std::uint64_t pending_ = 0;  // the black pixels of that word so far
+};
 
 }  // namespace
 
 void CCITTG4Dec::PaintLine() {
     const std::int32_t w = lists.width;
-    std::memset(paintRow, 0, (static_cast<std::size_t>(w) + 7) / 8);
+    RowWriter writer(paintRow, w);
     // Odd elements start black runs, even ones end them; an odd count leaves the line black
     // from its last element to the end.
     const std::int32_t* elements = lists.coding + 1;
@@ -63,8 +101,9 @@ void CCITTG4Dec::PaintLine() {
     for (std::int32_t k = 0; k < n; k += 2) {
         const std::int32_t start = elements[k];
         const std::int32_t end = k + 1 < n ? elements[k + 1] : w;
-        if (start < end) PaintBlackRun(paintRow, start, end);
+        if (start < end) writer.Black(start, end);
     }
+    writer.Finish();
 }
 
 int CCITTG4Dec::DecodeLine() {
@@ -180,9 +219,13 @@ int CCITTG4Dec::DecodeLine() {
             mode = ReadMode();
             restoreBits();
         }
+        // V0 is by far the most common mode: it is tested first.
+        if (mode == G4Mode::V0) {
+            if (!vertical(G4Mode::V0)) return finish(lineDamaged);
+            continue;
+        }
         switch (mode) {
             case G4Mode::V0:
-                if (!vertical(G4Mode::V0)) return finish(lineDamaged);
                 break;
             case G4Mode::VR1:
                 if (!vertical(G4Mode::VR1)) return finish(lineDamaged);
