@@ -34,8 +34,8 @@ public:
     std::size_t bytesDelivered = 0;
 
     // Starts the bit source alone, as Decode does, for lines of `lineWidth` pixels.
-    void StartBitSource(std::int32_t lineWidth = 1 << 20) {
-        fillOrder = 2;
+    void StartBitSource(std::int32_t lineWidth = 1 << 20, std::int32_t order = 2) {
+        fillOrder = order;
         bytePos = 0;
         lists.width = lineWidth;
         PrimeInput();
