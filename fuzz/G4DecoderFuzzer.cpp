@@ -11,9 +11,13 @@
 //   byte  7    tile line width when bit 1 of the options is set
 //   then       the coded data, first bit in the least significant bit of each byte
 //
-// Every byte of the bitmap is read afterwards, so that the sanitizers see it.
+// Every byte of the bitmap is read afterwards, so that the sanitizers see it. A whole-image
+// decode is made a second time with the bit-by-bit reference line decoder, into a bitmap of
+// its own; any difference from the table-driven decode aborts.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "g4/DecodeG4Tile.h"
@@ -23,6 +27,38 @@
 namespace {
 
 constexpr std::size_t headerBytes = 8;
+
+// The whole-image decoder of type 24 (G4Decoder) with the reference line decoder.
+class StepwiseDecoder final : public qz::CCITTG4Dec {
+public:
+    StepwiseDecoder(qz::ByteStream& file, std::uint8_t* rows, std::int32_t lines,
+                    std::int32_t stride)
+        : file_(file), rows_(rows), lines_(lines), stride_(stride) {
+        decodeStepwise = 1;
+    }
+
+protected:
+    int ReadData(std::uint8_t* destination, int count) override {
+        return static_cast<int>(file_.Read(destination, static_cast<std::size_t>(count)));
+    }
+    bool PutLine(const std::uint8_t* row, std::int32_t pixels) override {
+        if (delivered_ < lines_) {
+            const auto at = static_cast<std::size_t>(lines_ - 1 - delivered_);
+            std::memcpy(rows_ + at * static_cast<std::size_t>(stride_), row,
+                        (static_cast<std::size_t>(pixels) + 7) / 8);
+        }
+        ++delivered_;
+        return true;
+    }
+    bool PutChangingElements(const std::int32_t*, std::int32_t) override { return true; }
+
+private:
+    qz::ByteStream& file_;
+    std::uint8_t* rows_;
+    std::int32_t lines_;
+    std::int32_t stride_;
+    std::int32_t delivered_ = 0;
+};
 
 void Touch(const std::vector<std::uint8_t>& bitmap) {
     unsigned sum = 0;
@@ -46,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if ((head[4] & 1) == 0) {
         qz::G4Decoder decoder(stream, bitmap.data(), width, height, stride);
-        static_cast<void>(decoder.Decode(width, height));
+        const bool decoded = decoder.Decode(width, height);
+        qz::MemoryByteStream again(data + (size - codedSize), codedSize);
+        std::vector<std::uint8_t> reference(bitmap.size());
+        StepwiseDecoder stepwise(again, reference.data(), height, stride);
+        if (stepwise.Decode(width, height) != decoded || reference != bitmap) std::abort();
     } else {
         const std::int32_t tileSize = head[5] + 1;
         const std::int32_t column = head[6] & 15;

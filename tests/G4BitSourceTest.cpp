@@ -29,6 +29,14 @@ TEST(G4BitSource, BytesAreReadLeastSignificantBitFirst) {
     EXPECT_EQ(white.ReadRunCode(0), 0) << "00110101 is the white run of 0";
 }
 
+TEST(G4BitSource, AnyOtherFillOrderReadsMostSignificantBitFirst) {
+    G4TestDecoder decoder(Bytes{0x01, 0xAC});  // no more data: then 0x01 over and over
+    decoder.StartBitSource(1 << 20, 1);
+    EXPECT_EQ(ReadBits(decoder, 8), "00000001");
+    EXPECT_EQ(ReadBits(decoder, 8), "10101100");
+    EXPECT_EQ(ReadBits(decoder, 16), "0000000100000001");
+}
+
 TEST(G4BitSource, RunLengths) {
     struct Case {
         const char* name;
@@ -58,8 +66,7 @@ TEST(G4BitSource, RunLengths) {
         G4TestDecoder decoder(PackG4Bits(std::string(c.bits) + " 1111111111111111"));
         decoder.StartBitSource();
         EXPECT_EQ(decoder.ReadRunLength(c.colour), c.run) << c.name;
-        EXPECT_EQ(decoder.BitIndex() + 8 * static_cast<int>(decoder.BytePos() - 1), c.bitsTaken)
-            << c.name;
+        EXPECT_EQ(decoder.BitsTakenFromFill(), c.bitsTaken) << c.name;
     }
 }
 

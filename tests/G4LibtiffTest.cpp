@@ -10,6 +10,7 @@
 #include <string>
 
 #include "G4Bits.h"
+#include "G4DecodeComparison.h"
 #include "LibtiffG4.h"
 #include "ReadHelpers.h"
 #include "ingr/IngrHeader.h"
@@ -110,8 +111,53 @@ std::vector<ImageCase> ImageCases() {
     return cases;
 }
 
-TEST(Type24Libtiff, ReadsEveryImageAsLibtiffDecodesIt) {
-    for (const ImageCase& c : ImageCases()) {
+std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    std::uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (seed * 83492791u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
+// Larger pictures like the ones users read: a drawing (frames and grid lines of several
+// weights, hatched areas, lettering, scanner noise) and a dense text page at fine
+// resolution, each in a few variants.
+std::vector<ImageCase> LargeImageCases() {
+    std::vector<ImageCase> cases;
+    for (std::uint32_t seed : {1u, 2u}) {
+        const std::uint32_t pitch = 61 + 17 * seed;
+        auto drawing = [seed, pitch](std::uint32_t x, std::uint32_t y) {
+            if (x < 40 + seed || y < 30 || x > 2960 || y > 1975) return false;
+            if (x < 44 + seed || y < 34 || x > 2956 || y > 1971) return true;  // the frame
+            if (y % pitch < 1 + seed || x % (pitch + 40) < 2) return true;     // grid lines
+            if ((x + 2 * y) % 997 < 3) return true;                            // diagonals
+            if (x > 700 && x < 1300 && y > 400 && y < 900 && (x + y) % 9 < 2) return true;
+            const std::uint32_t cx = x / 14, cy = y / 22, u = x % 14, v = y % 22;
+            if (y > 1500 && y < 1900 && x > 1800 && (cx * 5 + cy * 7 + seed) % 4 != 0) {
+                if ((u == 2 || u == 3 || v == 4 || v == 14) && u < 11 && v > 3 && v < 15)
+                    return true;  // lettering
+            }
+            return Hash(x, y, seed) % 1000 < 3;  // noise
+        };
+        cases.push_back(
+            {"drawing 3000x2000, variant " + std::to_string(seed), 3000, 2000, drawing});
+        auto text = [seed](std::uint32_t x, std::uint32_t y) {
+            if (x < 150 || x > 2250 || y < 120 || y % 48 > 36) return false;
+            const std::uint32_t cx = x / 26, cy = y / 48, u = x % 26, v = y % 48;
+            const std::uint32_t glyph = Hash(cx, cy, seed) % 9;
+            if (glyph == 0) return false;  // a space
+            const bool stem = u >= 4 + glyph % 3 && u < 9 + glyph % 3 && v > 6;
+            const bool bowl = (u - 13) * (u - 13) + (v - 24) * (v - 24) < 64 + 8 * glyph &&
+                              (u - 13) * (u - 13) + (v - 24) * (v - 24) > 30;
+            const bool bar = glyph % 2 == 0 && v >= 20 && v < 25 && u < 22;
+            return stem || bowl || bar || Hash(x, y, seed + 7) % 2000 == 0;
+        };
+        cases.push_back({"text page 2400x1600, variant " + std::to_string(seed), 2400, 1600, text});
+    }
+    return cases;
+}
+
+void ExpectReadAsLibtiffDecodes(const std::vector<ImageCase>& cases) {
+    for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Image image = Draw(c.width, c.lines, c.black);
         const Bytes strip = qztest::EncodeG4WithLibtiff(c.width, image);
@@ -129,6 +175,49 @@ TEST(Type24Libtiff, ReadsEveryImageAsLibtiffDecodesIt) {
             Bytes want = libtiffRows[line];
             want.resize(row.size(), 0);
             ASSERT_EQ(row, want) << "line " << line << " (" << rowBytes << " pixel bytes)";
+        }
+    }
+}
+
+TEST(Type24Libtiff, ReadsEveryImageAsLibtiffDecodesIt) {
+    ExpectReadAsLibtiffDecodes(ImageCases());
+}
+
+TEST(Type24Libtiff, ReadsLargeImagesAsLibtiffDecodesThem) {
+    ExpectReadAsLibtiffDecodes(LargeImageCases());
+}
+
+// The table-driven decode and the bit-by-bit reference on libtiff's strips, as coded and
+// with single bits turned over (damage after many sound lines), with fills of 1024 bytes
+// and of odd sizes.
+TEST(G4TableDecode, LibtiffStripsDecodeAsStepwise) {
+    std::vector<ImageCase> cases = ImageCases();
+    for (ImageCase& c : LargeImageCases()) cases.push_back(std::move(c));
+    std::mt19937 random(65);
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image image = Draw(c.width, c.lines, c.black);
+        const Bytes strip = qztest::EncodeG4WithLibtiff(c.width, image);
+        const auto width = static_cast<std::int32_t>(c.width);
+        const auto lines = static_cast<std::int32_t>(c.lines);
+        const qztest::G4DecodeRecord sound =
+            qztest::ExpectSameDecodeOfData(strip, {}, width, lines, "as coded");
+        ASSERT_EQ(sound.lines.size(), c.lines);
+        const std::size_t rowBytes = (c.width + 7) / 8;
+        for (std::size_t line = 0; line < c.lines; ++line) {
+            ASSERT_EQ(Bytes(sound.lines[line].row.begin(),
+                            sound.lines[line].row.begin() + static_cast<long>(rowBytes)),
+                      WithoutPadding({image[line]}, c.width)[0])
+                << "line " << line;
+        }
+        qztest::ExpectSameDecodeOfData(strip, {5, 1, 0, 700}, width, lines, "odd fills");
+        const int flips = c.width * c.lines > 1000000 ? 12 : 2;
+        for (int flip = 0; flip < flips; ++flip) {
+            Bytes damaged = strip;
+            const std::size_t at = random() % damaged.size();
+            damaged[at] = static_cast<std::uint8_t>(damaged[at] ^ (1u << (random() % 8)));
+            qztest::ExpectSameDecodeOfData(damaged, {}, width, lines,
+                                           "bit turned over in byte " + std::to_string(at));
         }
     }
 }

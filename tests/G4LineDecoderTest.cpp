@@ -25,7 +25,7 @@ const std::string workedExample =
 // Bits taken so far, counted from the first bit of the data; right while the first fill
 // lasts (tests pad their data so that it does).
 int BitsTaken(const G4TestDecoder& decoder) {
-    return static_cast<int>(decoder.BytePos() - 1) * 8 + decoder.BitIndex();
+    return decoder.BitsTakenFromFill();
 }
 
 Bytes Padded(Bytes data) {

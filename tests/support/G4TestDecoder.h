@@ -17,6 +17,10 @@ namespace qztest {
 class G4TestDecoder final : public qz::CCITTG4Dec {
 public:
     explicit G4TestDecoder(Bytes data) : data_(std::move(data)) {}
+    // Fills deliver at most fillSizes[0], fillSizes[1], ... bytes in turn, cycling; 0 is an
+    // empty fill in the middle of the data.
+    G4TestDecoder(Bytes data, std::vector<int> fillSizes)
+        : data_(std::move(data)), fillSizes_(std::move(fillSizes)) {}
     // Every fill delivers all the bytes asked for, from `next`.
     explicit G4TestDecoder(std::function<std::uint8_t()> next) : endless_(std::move(next)) {}
 
@@ -30,9 +34,8 @@ public:
     std::size_t bytesDelivered = 0;
 
     // Starts the bit source alone, as Decode does, for lines of `lineWidth` pixels.
-    void StartBitSource(std::int32_t lineWidth = 1 << 20) {
-        fillOrder = 2;
-        bitIndex = 0;
+    void StartBitSource(std::int32_t lineWidth = 1 << 20, std::int32_t order = 2) {
+        fillOrder = order;
         bytePos = 0;
         lists.width = lineWidth;
         PrimeInput();
@@ -59,6 +62,9 @@ public:
         colour = 0;
         a0 = 0;
     }
+    // Decodes with the bit-by-bit reference instead of the table-driven line decoder.
+    void DecodeStepwise() { decodeStepwise = 1; }
+
     const Bytes& PaintedRow() const { return row_; }
     std::vector<std::int32_t> CodingElements() const {
         return std::vector<std::int32_t>(lists.coding + 1, lists.coding + 1 + lists.count);
@@ -67,8 +73,9 @@ public:
     std::int32_t BIndex() const { return bIndex; }
     std::int32_t A0() const { return a0; }
     std::int32_t Colour() const { return colour; }
-    int BitIndex() const { return bitIndex; }
-    std::uint32_t BytePos() const { return bytePos; }
+    // Bits taken from the present fill: the bytes moved into the bit buffer less the bits
+    // it still holds. Right from the first bit of the data while the first fill lasts.
+    int BitsTakenFromFill() const { return static_cast<int>(bytePos) * 8 - bitsBuffered; }
 
 protected:
     int ReadData(std::uint8_t* destination, int count) override {
@@ -77,7 +84,11 @@ protected:
             for (; got < count; ++got) destination[got] = endless_();
         } else {
             const std::size_t left = data_.size() - position_;
-            got = static_cast<int>(std::min(left, static_cast<std::size_t>(count)));
+            std::size_t most = static_cast<std::size_t>(count);
+            if (!fillSizes_.empty())
+                most = std::min(
+                    most, static_cast<std::size_t>(fillSizes_[fills.size() % fillSizes_.size()]));
+            got = static_cast<int>(std::min(left, most));
             if (got > 0)
                 std::memcpy(destination, data_.data() + position_, static_cast<std::size_t>(got));
             position_ += static_cast<std::size_t>(got);
@@ -99,6 +110,7 @@ protected:
 private:
     Bytes data_;
     std::size_t position_ = 0;
+    std::vector<int> fillSizes_;
     std::function<std::uint8_t()> endless_;
     Bytes row_, zeros_, ones_;
 };

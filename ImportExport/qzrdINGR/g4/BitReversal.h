@@ -1,6 +1,7 @@
 // The byte bit-reversal table: bit i of a byte becomes bit 7 - i. Group 4 data of Intergraph
-// files is stored with the first coded bit in the least significant bit of each byte; the
-// decoder reverses every byte as it loads it and then takes bits most significant first.
+// files is stored with the first coded bit in the least significant bit of each byte, the
+// order in which the decoder's bit buffer takes bits; data stored the other way round is
+// turned over with this table as it is filled in.
 #ifndef QZ_G4_BIT_REVERSAL_H
 #define QZ_G4_BIT_REVERSAL_H
 

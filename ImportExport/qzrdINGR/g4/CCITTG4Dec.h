@@ -1,7 +1,9 @@
 // The two-dimensional (Group 4) bilevel decoder: a bit source over a 1024-byte input buffer
 // and a line decoder that paints each line into a packed 1-bit row. Concrete classes say
 // where the coded bytes come from (ReadData) and where the rows go (PutLine); the decoding
-// itself is here and in G4BitSource.cpp and G4LineDecoder.cpp.
+// itself is here and in G4BitSource.cpp, G4LineDecoder.cpp (the line loop and the modes,
+// step by step) and G4TableLineDecoder.cpp (the same line decode, driven by look-up tables,
+// which is what a decode uses).
 //
 // Coded data: each line is coded against the line above it with the pass, horizontal and
 // vertical modes; the first line against an all-white line. There is no alignment between
@@ -20,22 +22,10 @@
 
 #include "BitReversal.h"
 #include "ChangingElementLists.h"
+#include "G4CodeTables.h"
 #include "G4CodeTrees.h"
 
 namespace qz {
-
-enum class G4Mode : std::int32_t {
-    VL3 = -3,
-    VL2 = -2,
-    VL1 = -1,
-    V0 = 0,
-    VR1 = 1,
-    VR2 = 2,
-    VR3 = 3,
-    Pass = 4,
-    Horizontal = 5,
-    EndOfBlock = 6,
-};
 
 class CCITTG4Dec {
 public:
@@ -62,34 +52,33 @@ public:
     // Bit source.
     void PrimeInput();
     int ReadBit() {
-        const int bit = (currentByte >> (7 - bitIndex)) & 1;  // mask 0x80 >> bitIndex
-        if (bitIndex == 7) {
-            bitIndex = 0;
-            // The next byte is loaded, and a refill made, as soon as the eighth bit is taken.
-            if (bytePos >= static_cast<std::uint32_t>(byteCount)) Refill();
-            LoadByte();
-        } else {
-            ++bitIndex;
-        }
+        const auto bit = static_cast<int>(bitBuffer & 1u);
+        TakeBits(1);
         return bit;
     }
-    // One code word of the black tree (colour non-zero) or the white tree: its run length,
-    // or invalidRun.
+    // One code word of the black tree (colour non-zero) or the white tree, walked bit by
+    // bit: its run length, or invalidRun.
     std::int32_t ReadRunCode(std::int32_t runColour);
     // One whole run: its make-up code words and its terminating code word, added up, or
     // invalidRun. Reading stops early once the total exceeds the line width (no line can
     // hold such a run), so a stream of make-up words cannot keep it busy.
     std::int32_t ReadRunLength(std::int32_t runColour);
 
-    // Line decoder.
+    // Line decoder. DecodeLine reads its codes through the look-up tables and paints the
+    // line once it is complete; DecodeLineStepwise reads bit by bit with ReadMode and the
+    // code trees and paints run by run with the mode steps below. Both give the same rows
+    // after the same bits.
     G4Mode ReadMode();
     // False when working memory cannot be obtained.
     bool DecodeRows();
     int DecodeLine();
+    int DecodeLineStepwise();
     bool DecodeVertical(std::int32_t offset);
     bool DecodeHorizontal();
     bool DecodePass();
     void PaintRun(std::int32_t length, std::int32_t runColour);
+    // Paints a complete line into paintRow from its changing elements.
+    void PaintLine();
 
 protected:
     CCITTG4Dec() = default;
@@ -103,16 +92,24 @@ protected:
     virtual bool PutChangingElements(const std::int32_t* elements, std::int32_t elementCount) = 0;
 
     void Refill();
-    void LoadByte() {
-        currentByte = buffer[bytePos];
-        bytePos += 1;
-        if (fillOrder == 2) currentByte = bitReversal[currentByte];
+    // Moves bytes of the input buffer into the bit buffer while they fit; once both are
+    // empty, refills the input buffer first.
+    void LoadBits();
+    void TakeBits(std::int32_t count) {
+        bitBuffer >>= count;
+        bitsBuffered -= count;
+        if (bitsBuffered < bitsWanted) LoadBits();
     }
+    // The bit buffer is topped up when it holds fewer bits than this, as far as the input
+    // buffer's bytes go: enough for every code while any are left.
+    static constexpr std::int32_t bitsWanted = 32;
 
     // The fields in their order; they start at zero and Decode sets what it needs.
     ChangingElementLists lists;
     std::int32_t emitChangingElements = 0;  // non-zero: deliver elements, paint nothing
-    std::int32_t fillOrder = 0;             // 2: every loaded byte is bit-reversed
+    // 2: each byte's bits are read least significant first, as Intergraph files store them;
+    // any other value: most significant first.
+    std::int32_t fillOrder = 0;
     const G4CodeNode* currentNode = nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;  // the most rows to deliver
@@ -121,10 +118,14 @@ protected:
     const std::uint8_t* zeroRow = nullptr;  // width / 8 bytes of 0x00
     std::uint8_t* paintRow = nullptr;
     const std::uint8_t* onesRow = nullptr;  // width / 8 bytes of 0xFF
-    std::int32_t bitIndex = 0;              // bits already taken from currentByte
-    std::uint32_t bytePos = 0;              // next byte of buffer to load
-    std::uint8_t currentByte = 0;
-    std::int32_t byteCount = 0;  // bytes the last fill delivered
+    // The next coded bits, the first in bit 0: the bytes of the input buffer in their order,
+    // each from its least significant bit on (the fill turns the bytes over when fillOrder
+    // is not 2). Bits above bitsBuffered are 0 or those of the bytes that follow in the
+    // input buffer.
+    std::uint64_t bitBuffer = 0;
+    std::int32_t bitsBuffered = 0;  // at least 1 between reads once the source is primed
+    std::uint32_t bytePos = 0;      // next byte of buffer to move into the bit buffer
+    std::int32_t byteCount = 0;     // bytes the last fill delivered
     // Zero before the first fill, so a decode whose data delivers no byte at all reads 0
     // bits: the end-of-block pattern, and nothing is decoded.
     std::uint8_t buffer[inputBufferSize] = {};
@@ -134,6 +135,9 @@ protected:
     std::int32_t bIndex = 0;  // index of b1 in lists.reference
     std::int32_t paintBit = 0;
     std::int32_t paintByte = 0;
+    // Non-zero: DecodeRows decodes with DecodeLineStepwise, the bit-by-bit reference that
+    // tests compare the table-driven decode with. Decode leaves it as it is.
+    std::int32_t decodeStepwise = 0;
 };
 
 }  // namespace qz

@@ -1,9 +1,13 @@
-// The bit source of the Group 4 decoder: 1024-byte fills through ReadData, one bit at a
-// time most significant first from each (bit-reversed) byte, and the run lengths read by
+// The bit source of the Group 4 decoder: 1024-byte fills through ReadData, moved into a
+// 64-bit bit buffer that gives the coded bits in their order, and the run lengths read by
 // walking the code trees.
 //
+// A fill is made at the moment the last bit of the previous fill is taken, exactly as if the
+// bytes were loaded one at a time as their first bit is needed: the bit buffer is topped up
+// ahead from the bytes the input buffer holds, but never from a fill that is not yet due.
+//
 // The end of the data is not detected. A fill that delivers nothing leaves the buffer as the
-// last fill that delivered data left it and loads its first byte; every later load repeats
+// last fill that delivered data left it and yields its first byte; every later byte repeats
 // the empty fill, so from then on the source yields that byte over and over. The decode
 // ends by its row limit or by an end-of-block pattern, not by the end of the data.
 #include <algorithm>
@@ -16,13 +20,41 @@ void CCITTG4Dec::Refill() {
     bytePos = 0;
     // A source that claims more than the buffer holds, or fewer than none, is held to it.
     byteCount = std::clamp(ReadData(buffer, inputBufferSize), 0, inputBufferSize);
+    if (fillOrder != 2) {
+        for (std::int32_t i = 0; i < byteCount; ++i) buffer[i] = bitReversal[buffer[i]];
+    }
+}
+
+void CCITTG4Dec::LoadBits() {
+    if (bitsBuffered == 0 && bytePos >= static_cast<std::uint32_t>(byteCount)) {
+        Refill();
+        bitBuffer = 0;
+        if (byteCount == 0) {
+            // Nothing delivered: the byte is buffer[0] as the last fill that delivered data
+            // left it (0 if none did), and the byte after it is the next fill's again.
+            bitBuffer = buffer[0];
+            bitsBuffered = 8;
+            bytePos = 1;
+            return;
+        }
+    }
+    // At most 63 bits, so that any count of bits held can be taken in one shift.
+    while (bitsBuffered <= 55 && bytePos < static_cast<std::uint32_t>(byteCount)) {
+        bitBuffer |= static_cast<std::uint64_t>(buffer[bytePos]) << bitsBuffered;
+        bytePos += 1;
+        bitsBuffered += 8;
+    }
 }
 
 void CCITTG4Dec::PrimeInput() {
-    // A first fill that delivers no byte loads buffer[0] as the object was made, which is 0:
+    // The bit buffer starts empty with no byte left to move, so the first load fills. A
+    // first fill that delivers no byte yields buffer[0] as the object was made, which is 0:
     // the source then yields 0 bits, read as the end-of-block pattern.
-    byteCount = std::clamp(ReadData(buffer, inputBufferSize), 0, inputBufferSize);
-    LoadByte();
+    bitBuffer = 0;
+    bitsBuffered = 0;
+    bytePos = 0;
+    byteCount = 0;
+    LoadBits();
 }
 
 std::int32_t CCITTG4Dec::ReadRunCode(std::int32_t runColour) {

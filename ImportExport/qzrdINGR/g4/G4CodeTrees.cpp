@@ -2,11 +2,18 @@
 // compile-time construction of the two trees from them. Building the trees checks the
 // tables: a word that is a prefix of another, a duplicate, or a node with a missing child
 // anywhere but after seven 0 bits stops the build.
+//
+// The look-up tables of the line decoder are built here too, at compile time: the run-length
+// tables by walking the same tree layouts for every peek, the mode table from the mode code
+// words.
 #include "G4CodeTrees.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
+
+#include "G4CodeTables.h"
 
 namespace qz {
 
@@ -206,5 +213,147 @@ constexpr G4CodeTree blackCodeTree =
 // Spot checks of the linked trees: white 1000 is the run 3, black 10 is 3 as well.
 static_assert(whiteCodeTree.nodes[0].oneChild->zeroChild->zeroChild->zeroChild->value == 3);
 static_assert(blackCodeTree.nodes[0].oneChild->zeroChild->value == 3);
+
+namespace {
+
+// --- run-length look-up tables ------------------------------------------------------------
+
+// Where a walk from `node` along the bits of `peek` (first bit in bit 0) ends after at most
+// `steps` bits: at a leaf, at the missing child (eight 0 bits), or still at an inner node.
+struct Walk {
+    std::int32_t node;  // the node reached; -1 at the missing child
+    int depth;          // bits taken
+};
+
+constexpr Walk WalkTree(const IndexedTree& tree, std::int32_t node, std::uint32_t peek, int steps) {
+    int depth = 0;
+    while (depth < steps && tree[static_cast<std::size_t>(node)].value == g4InnerNode) {
+        const IndexedNode& inner = tree[static_cast<std::size_t>(node)];
+        node = ((peek >> depth) & 1u) != 0 ? inner.oneChild : inner.zeroChild;
+        ++depth;
+        if (node < 0) break;
+    }
+    return Walk{node, depth};
+}
+
+constexpr int CountSecondTables(const IndexedTree& tree) {
+    int tables = 0;
+    for (std::uint32_t peek = 0; peek < (1u << g4RunPeekBits); ++peek) {
+        const Walk walk = WalkTree(tree, 0, peek, g4RunPeekBits);
+        if (walk.node >= 0 && tree[static_cast<std::size_t>(walk.node)].value == g4InnerNode)
+            ++tables;
+    }
+    return tables;
+}
+
+static_assert(std::max(CountSecondTables(whiteLayout), CountSecondTables(blackLayout)) ==
+              g4RunSecondTables);
+
+// The entry a walk gives: the leaf's run length, or the invalid run at the missing child,
+// after the bits the walk took.
+constexpr G4RunEntry EntryFor(const IndexedTree& tree, const Walk& walk, int depthBefore) {
+    const std::int32_t value =
+        walk.node < 0 ? std::int32_t{-1} : tree[static_cast<std::size_t>(walk.node)].value;
+    return G4RunEntry{static_cast<std::int16_t>(value),
+                      static_cast<std::uint8_t>(depthBefore + walk.depth), 0};
+}
+
+// Every peek of the first table is walked from the root for up to 9 bits; a peek that ends
+// at an inner node gets a second table, whose peeks continue the walk for up to 4 bits.
+// A walk that needs more bits than that throws, which stops the compilation.
+constexpr G4RunCodeTable BuildRunCodeTable(const IndexedTree& tree) {
+    G4RunCodeTable table{};
+    int secondTables = 0;
+    for (std::uint32_t peek = 0; peek < (1u << g4RunPeekBits); ++peek) {
+        const Walk walk = WalkTree(tree, 0, peek, g4RunPeekBits);
+        if (walk.node < 0 || tree[static_cast<std::size_t>(walk.node)].value != g4InnerNode) {
+            table.first[peek] = EntryFor(tree, walk, 0);
+            continue;
+        }
+        const int base = secondTables++ << g4RunSecondPeekBits;
+        table.first[peek] = G4RunEntry{static_cast<std::int16_t>(base), 0, 0};
+        for (std::uint32_t more = 0; more < (1u << g4RunSecondPeekBits); ++more) {
+            const Walk rest = WalkTree(tree, walk.node, more, g4RunSecondPeekBits);
+            if (rest.node < 0) throw "a missing child deeper than the first table";
+            if (tree[static_cast<std::size_t>(rest.node)].value == g4InnerNode)
+                throw "a code word longer than the tables reach";
+            table.second[static_cast<std::size_t>(base) + more] =
+                EntryFor(tree, rest, g4RunPeekBits);
+        }
+    }
+    return table;
+}
+
+// --- mode look-up table ---------------------------------------------------------------------
+
+struct ModeCodeWord {
+    G4Mode mode;
+    const char* bits;  // first bit first
+};
+
+// The two-dimensional mode codes. Six 0 bits begin the end-of-block pattern (and any other
+// word that starts so: an EOL code word, or the extension code word of uncompressed mode).
+constexpr std::array<ModeCodeWord, 10> modeCodeWords{{
+    {G4Mode::V0, "1"},
+    {G4Mode::VR1, "011"},
+    {G4Mode::VL1, "010"},
+    {G4Mode::Horizontal, "001"},
+    {G4Mode::Pass, "0001"},
+    {G4Mode::VR2, "000011"},
+    {G4Mode::VL2, "000010"},
+    {G4Mode::VR3, "0000011"},
+    {G4Mode::VL3, "0000010"},
+    {G4Mode::EndOfBlock, "000000"},
+}};
+
+// True when the code word is the start of the bits of `peek`.
+constexpr bool Begins(const char* bits, std::uint32_t peek) {
+    int depth = 0;
+    for (const char* bit = bits; *bit != '\0'; ++bit, ++depth) {
+        if (depth >= g4ModePeekBits) throw "a mode code longer than the table reaches";
+        if (((peek >> depth) & 1u) != (*bit == '1' ? 1u : 0u)) return false;
+    }
+    return true;
+}
+
+constexpr int Length(const char* bits) {
+    int length = 0;
+    while (bits[length] != '\0') ++length;
+    return length;
+}
+
+// Every peek must begin with exactly one mode code word; otherwise the build stops.
+constexpr G4ModeTable BuildModeTable() {
+    G4ModeTable table{};
+    for (std::uint32_t peek = 0; peek < table.size(); ++peek) {
+        int matches = 0;
+        for (const ModeCodeWord& word : modeCodeWords) {
+            if (!Begins(word.bits, peek)) continue;
+            ++matches;
+            table[peek] = G4ModeEntry{static_cast<std::int8_t>(word.mode),
+                                      static_cast<std::uint8_t>(Length(word.bits))};
+        }
+        if (matches != 1) throw "the mode codes are not one prefix code over the peek";
+    }
+    return table;
+}
+
+}  // namespace
+
+constexpr G4RunCodeTable whiteRunCodeTable = BuildRunCodeTable(whiteLayout);
+constexpr G4RunCodeTable blackRunCodeTable = BuildRunCodeTable(blackLayout);
+
+constexpr G4ModeTable g4ModeTable = BuildModeTable();
+
+// Spot checks: white 1000 is the run 3 in four bits (bit 0 of a peek is its first bit); the
+// black make-up word 0000001111 is 64 in ten bits; eight 0 bits are no code word.
+static_assert(LookUpRunCode(whiteRunCodeTable, 0b0001).value == 3);
+static_assert(LookUpRunCode(whiteRunCodeTable, 0b0001).length == 4);
+static_assert(LookUpRunCode(blackRunCodeTable, 0b1111000000).value == 64);
+static_assert(LookUpRunCode(blackRunCodeTable, 0b1111000000).length == 10);
+static_assert(LookUpRunCode(blackRunCodeTable, 0).value == -1);
+static_assert(LookUpRunCode(blackRunCodeTable, 0).length == 8);
+static_assert(LookUpMode(0b1).mode == static_cast<std::int8_t>(G4Mode::V0));
+static_assert(LookUpMode(0b1000000).mode == static_cast<std::int8_t>(G4Mode::EndOfBlock));
 
 }  // namespace qz

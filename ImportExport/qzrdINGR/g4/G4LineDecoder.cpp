@@ -1,5 +1,8 @@
-// The two-dimensional line decoder: mode codes, the three coding modes, the painting of
-// runs into the row buffer, and the line loop that hands finished rows to the sink.
+// The two-dimensional line decoder: the line loop that hands finished rows to the sink, and
+// the line decoded step by step: mode codes read bit by bit, the three coding modes, and the
+// painting of each run into the row buffer as it is decoded. The table-driven DecodeLine
+// (G4TableLineDecoder.cpp) follows these steps exactly; this form is the reference it is
+// tested against.
 //
 // b1 (the first changing element of the reference line to the right of a0 whose colour is
 // opposite to a0's) is carried from mode to mode in bIndex and never searched for from the
@@ -22,7 +25,6 @@ bool CCITTG4Dec::Decode(std::int32_t lineWidth, std::int32_t rowLimit) {
     height = rowLimit;
     emitChangingElements = 0;
     fillOrder = 2;
-    bitIndex = 0;
     bytePos = 0;
     paintBit = 0;
     paintByte = 0;
@@ -62,7 +64,7 @@ bool CCITTG4Dec::DecodeRows() {
 
     std::int32_t rows = 0;
     for (;;) {
-        if (DecodeLine() != lineComplete) break;
+        if ((decodeStepwise != 0 ? DecodeLineStepwise() : DecodeLine()) != lineComplete) break;
         // Once `height` rows are out, one more line is decoded (or the end of block read)
         // before the loop ends; that line is not delivered.
         if (rows >= height) break;
@@ -95,7 +97,7 @@ G4Mode CCITTG4Dec::ReadMode() {
     return G4Mode::EndOfBlock;
 }
 
-int CCITTG4Dec::DecodeLine() {
+int CCITTG4Dec::DecodeLineStepwise() {
     bIndex = 1;
     colour = 0;
     a0 = 0;
