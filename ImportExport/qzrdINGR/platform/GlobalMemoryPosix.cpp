@@ -80,12 +80,22 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) {
     if (!IsLiveBlock(block) || (flags & ~knownFlags) != 0) return nullptr;
     if (block->lockCount != 0) return nullptr;
     if (bytes == block->size) return block;
-    unsigned char* data = AllocateData(bytes, false);
-    if (bytes != 0 && data == nullptr) return nullptr;
+    unsigned char* data = nullptr;
+    if (bytes == 0) {
+        std::free(block->data);
+    } else if (block->data == nullptr) {
+        data = AllocateData(bytes, false);
+        if (data == nullptr) return nullptr;
+    } else {
+        // realloc keeps the first bytes and, for a large block, can move its pages instead
+        // of copying them, so a resize never holds the old and the new block at once. On
+        // failure the old data is untouched and the block stays as it was.
+        data = static_cast<unsigned char*>(std::realloc(block->data, bytes));
+        if (data == nullptr) return nullptr;
+        if (bytes > block->size) AdviseHugePages(data, bytes);
+    }
     const std::size_t kept = bytes < block->size ? bytes : block->size;
-    if (kept != 0) std::memcpy(data, block->data, kept);
     if ((flags & GMEM_ZEROINIT) != 0 && bytes > kept) std::memset(data + kept, 0, bytes - kept);
-    std::free(block->data);
     block->data = data;
     block->size = bytes;
     return block;
