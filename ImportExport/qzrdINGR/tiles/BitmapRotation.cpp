@@ -221,6 +221,7 @@ void BuildRotatedRows(const RotationLayout& layout, std::int32_t angle,
             ? static_cast<std::ptrdiff_t>(layout.height - 1) * sourceStride
             : 0;
     const std::ptrdiff_t step = fromTop ? -sourceStride : sourceStride;
+    if (layout.width == 0) return;  // no rotated row; the scratch row is a single byte
     // The gathers never write the padding after a row's last pixel: it is cleared once.
     std::memset(scratchRow + layout.newRowPixelBytes, 0,
                 layout.newStride - layout.newRowPixelBytes);
