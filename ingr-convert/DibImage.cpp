@@ -93,7 +93,7 @@ const std::uint8_t* DibImage::ImageLine(std::uint32_t line) const {
 
 unsigned DibImage::PixelIndex(std::uint32_t x, std::uint32_t line) const {
     const std::uint8_t* row = ImageLine(line);
-    if (bitsPerPixel_ == 1) return (row[x / 8] >> (7 - x % 8)) & 1u;
+    if (bitsPerPixel_ == 1) return (unsigned{row[x / 8]} >> (7u - x % 8u)) & 1u;
     return row[x];
 }
 

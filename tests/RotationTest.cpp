@@ -45,7 +45,7 @@ std::size_t PaletteBytes(const SourceSpec& spec) {
 std::uint32_t GetPixel(const std::uint8_t* row, std::uint32_t x, std::uint16_t bitCount) {
     switch (bitCount) {
         case 1:
-            return (row[x / 8] >> (7 - x % 8)) & 1u;
+            return (std::uint32_t{row[x / 8]} >> (7u - x % 8u)) & 1u;
         case 4:
             return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0Fu;
         case 8:
