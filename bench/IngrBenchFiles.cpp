@@ -164,7 +164,7 @@ bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage&
     const std::uint32_t down = (lines + tileSize - 1) / tileSize;
 
     std::vector<Bytes> tiles;
-    std::vector<qztest::TileEntrySpec> entries;
+    std::vector<qztest::TileEntryValues> entries;
     // Tile data starts behind the directory; offsets count from the directory's start.
     std::uint32_t offset = 128 + 12 * across * down;
     for (std::uint32_t i = 0; i < down; ++i) {

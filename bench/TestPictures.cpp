@@ -86,12 +86,12 @@ std::int32_t DrawWords(BilevelImage& image, Random& random,
     return x;
 }
 
-void AddSpecks(BilevelImage& image, Random& random, std::int64_t count) {
+void AddDots(BilevelImage& image, Random& random, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int32_t x = random.Between(0, image.Width() - 1);
         const std::int32_t y = random.Between(0, image.Height() - 1);
         const std::int32_t size = random.Chance(700) ? 1 : random.Between(2, 3);
-        // Mostly dark specks on paper, some light holes in ink.
+        // Mostly dark dots on paper, some light holes in ink.
         image.FillRect(x, y, x + size, y + size, !random.Chance(250));
     }
 }
@@ -175,7 +175,7 @@ BilevelImage MakeScannedDrawing(std::int32_t width, std::int32_t height, std::ui
             DrawWords(image, random, glyphs, x, y + line * 45, 28, 3, 60, innerR);
         }
     }
-    AddSpecks(image, random, area / 2000);
+    AddDots(image, random, area / 2000);
     return image;
 }
 
@@ -191,7 +191,7 @@ BilevelImage MakeTextPage(std::int32_t width, std::int32_t height, std::uint64_t
             random.Chance(120) ? random.Between(width / 3, width - margin) : width - margin;
         DrawWords(image, random, glyphs, margin, y, glyphHeight, stroke, 1000, right);
     }
-    AddSpecks(image, random, static_cast<std::int64_t>(width) * height / 20000);
+    AddDots(image, random, static_cast<std::int64_t>(width) * height / 20000);
     return image;
 }
 

@@ -13,11 +13,11 @@ namespace qzbench {
 
 // A drawing as a scanner delivers it: a frame and title block, walls and outlines, thin
 // dimension lines, slanted lines, circles, hatched areas, labels and notes in small text,
-// and scanning specks.
+// and scanning dots.
 BilevelImage MakeScannedDrawing(std::int32_t width, std::int32_t height, std::uint64_t seed);
 
 // A page of small print, as scanned at a high resolution: line after line of word-shaped
-// glyph groups, with a few specks.
+// glyph groups, with a few dots.
 BilevelImage MakeTextPage(std::int32_t width, std::int32_t height, std::uint64_t seed);
 
 // Line y of a grey image: smooth shading with grain.

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "DibImage.h"
-#include "HeaderInspection.h"
+#include "HeaderFindings.h"
 #include "PathText.h"
 
 namespace ingrconvert {
@@ -83,7 +83,7 @@ FileReport MakeFileReport(const std::string& file, const ModuleReadResult& read)
             checked.problem = error;
         }
     }
-    const HeaderFindings findings = InspectHeader(PathFromUtf8(file));
+    const HeaderFindings findings = ReadHeaderFindings(PathFromUtf8(file));
     report.dataTypeCode = findings.dataTypeCode;
     if (report.probe != 1 || report.status != S_OK || !report.image) {
         report.refusal = WhyRefused(checked, findings);

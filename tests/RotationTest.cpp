@@ -14,7 +14,7 @@ namespace {
 
 using qztest::Bytes;
 
-struct SourceSpec {
+struct SourceDib {
     std::int32_t width;
     std::int32_t height;
     std::uint16_t bitCount;
@@ -27,9 +27,9 @@ std::size_t Stride(std::uint32_t pixels, std::uint16_t bitCount) {
     return (static_cast<std::size_t>(pixels) * bitCount + 31) / 32 * 4;
 }
 
-std::size_t PaletteBytes(const SourceSpec& spec) {
-    if (spec.clrUsed != 0) return 4 * (spec.clrUsed & 0xFFFFu);
-    switch (spec.bitCount) {
+std::size_t PaletteBytes(const SourceDib& dib) {
+    if (dib.clrUsed != 0) return 4 * (dib.clrUsed & 0xFFFFu);
+    switch (dib.bitCount) {
         case 1:
             return 8;
         case 4:
@@ -94,31 +94,31 @@ std::uint32_t PatternValue(std::uint32_t x, std::uint32_t row) {
 
 // A bitmap block with a patterned palette and pixels; padding bytes are 0xA5 so that a turn
 // that copies padding as pixels shows it.
-Bytes MakeSource(const SourceSpec& spec) {
-    const std::size_t header = spec.size + PaletteBytes(spec);
-    const auto width = static_cast<std::uint32_t>(spec.width < 0 ? 0 : spec.width);
-    const auto height = static_cast<std::uint32_t>(spec.height < 0 ? -spec.height : spec.height);
-    const std::size_t stride = Stride(width, spec.bitCount);
+Bytes MakeSource(const SourceDib& dib) {
+    const std::size_t header = dib.size + PaletteBytes(dib);
+    const auto width = static_cast<std::uint32_t>(dib.width < 0 ? 0 : dib.width);
+    const auto height = static_cast<std::uint32_t>(dib.height < 0 ? -dib.height : dib.height);
+    const std::size_t stride = Stride(width, dib.bitCount);
     Bytes block(header + stride * height, 0);
-    qztest::PutLE32At(block, 0, spec.size);
-    qztest::PutLE32At(block, 4, static_cast<std::uint32_t>(spec.width));
-    qztest::PutLE32At(block, 8, static_cast<std::uint32_t>(spec.height));
+    qztest::PutLE32At(block, 0, dib.size);
+    qztest::PutLE32At(block, 4, static_cast<std::uint32_t>(dib.width));
+    qztest::PutLE32At(block, 8, static_cast<std::uint32_t>(dib.height));
     qztest::PutLE16At(block, 12, 1);
-    qztest::PutLE16At(block, 14, spec.bitCount);
-    qztest::PutLE32At(block, 16, spec.compression);
+    qztest::PutLE16At(block, 14, dib.bitCount);
+    qztest::PutLE32At(block, 16, dib.compression);
     qztest::PutLE32At(block, 20, static_cast<std::uint32_t>(stride * height));
     qztest::PutLE32At(block, 24, 3780);
     qztest::PutLE32At(block, 28, 2835);
-    qztest::PutLE32At(block, 32, spec.clrUsed);
+    qztest::PutLE32At(block, 32, dib.clrUsed);
     qztest::PutLE32At(block, 36, 7);
     for (std::size_t i = 40; i < header; ++i) block[i] = static_cast<std::uint8_t>(i * 7 + 1);
     for (std::uint32_t row = 0; row < height; ++row) {
         std::uint8_t* bytes = block.data() + header + row * stride;
         std::memset(bytes, 0xA5, stride);
-        const std::size_t pixelBytes = (static_cast<std::size_t>(width) * spec.bitCount + 7) / 8;
+        const std::size_t pixelBytes = (static_cast<std::size_t>(width) * dib.bitCount + 7) / 8;
         std::memset(bytes, 0, pixelBytes);
         for (std::uint32_t x = 0; x < width; ++x)
-            SetPixel(bytes, x, spec.bitCount, PatternValue(x, row));
+            SetPixel(bytes, x, dib.bitCount, PatternValue(x, row));
     }
     return block;
 }
@@ -158,16 +158,16 @@ Bytes Turn(const Bytes& source, std::int32_t angle) {
 // The turn worked out pixel by pixel from the mapping: new memory row n, pixel k, is
 // (90) source column n of memory row H - 1 - k, or (270) column W - 1 - n of row k.
 void ExpectTurnedCopy(const Bytes& source, const Bytes& turned, std::int32_t angle,
-                      const SourceSpec& spec) {
-    const auto w = static_cast<std::uint32_t>(spec.width);
-    const auto h = static_cast<std::uint32_t>(spec.height);
-    const std::size_t header = spec.size + PaletteBytes(spec);
-    const std::size_t sourceStride = Stride(w, spec.bitCount);
-    const std::size_t newStride = Stride(h, spec.bitCount);
+                      const SourceDib& dib) {
+    const auto w = static_cast<std::uint32_t>(dib.width);
+    const auto h = static_cast<std::uint32_t>(dib.height);
+    const std::size_t header = dib.size + PaletteBytes(dib);
+    const std::size_t sourceStride = Stride(w, dib.bitCount);
+    const std::size_t newStride = Stride(h, dib.bitCount);
     ASSERT_EQ(turned.size(), header + newStride * w);
     const qztest::DibInfo info = qztest::ParseDib(turned);
-    EXPECT_EQ(info.width, spec.height);
-    EXPECT_EQ(info.height, spec.width);
+    EXPECT_EQ(info.width, dib.height);
+    EXPECT_EQ(info.height, dib.width);
     EXPECT_EQ(info.sizeImage, newStride * w);
     // Everything else of header and palette as the source had it.
     Bytes expectedHeader(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(header));
@@ -177,21 +177,21 @@ void ExpectTurnedCopy(const Bytes& source, const Bytes& turned, std::int32_t ang
     EXPECT_EQ(Bytes(turned.begin(), turned.begin() + static_cast<std::ptrdiff_t>(header)),
               expectedHeader);
 
-    const std::size_t pixelBytes = (static_cast<std::size_t>(h) * spec.bitCount + 7) / 8;
+    const std::size_t pixelBytes = (static_cast<std::size_t>(h) * dib.bitCount + 7) / 8;
     for (std::uint32_t n = 0; n < w; ++n) {
         const std::uint8_t* row = turned.data() + header + n * newStride;
         for (std::uint32_t k = 0; k < h; ++k) {
             const std::uint32_t column = angle == 90 ? n : w - 1 - n;
             const std::uint32_t sourceRow = angle == 90 ? h - 1 - k : k;
             const std::uint32_t want =
-                GetPixel(source.data() + header + sourceRow * sourceStride, column, spec.bitCount);
-            ASSERT_EQ(GetPixel(row, k, spec.bitCount), want) << "new row " << n << ", pixel " << k;
+                GetPixel(source.data() + header + sourceRow * sourceStride, column, dib.bitCount);
+            ASSERT_EQ(GetPixel(row, k, dib.bitCount), want) << "new row " << n << ", pixel " << k;
         }
         // Bits after the last pixel, and the padding, are 0.
-        if (spec.bitCount == 1 && h % 8 != 0) {
+        if (dib.bitCount == 1 && h % 8 != 0) {
             EXPECT_EQ(row[h / 8] & (0xFF >> (h % 8)), 0) << "new row " << n;
         }
-        if (spec.bitCount == 4 && h % 2 != 0) {
+        if (dib.bitCount == 4 && h % 2 != 0) {
             EXPECT_EQ(row[h / 2] & 0x0F, 0) << "new row " << n;
         }
         for (std::size_t b = pixelBytes; b < newStride; ++b) {
@@ -210,11 +210,11 @@ TEST(Rotation, EveryBitCountFollowsTheMappingOnOddSizes) {
             for (const std::int32_t angle : {90, 270}) {
                 SCOPED_TRACE(testing::Message() << bitCount << " bpp, " << width << " x " << height
                                                 << ", angle " << angle);
-                const SourceSpec spec{width, height, bitCount};
-                const Bytes source = MakeSource(spec);
+                const SourceDib dib{width, height, bitCount};
+                const Bytes source = MakeSource(dib);
                 const Bytes turned = Turn(source, angle);
                 ASSERT_FALSE(turned.empty());
-                ExpectTurnedCopy(source, turned, angle, spec);
+                ExpectTurnedCopy(source, turned, angle, dib);
             }
         }
     }
@@ -222,8 +222,8 @@ TEST(Rotation, EveryBitCountFollowsTheMappingOnOddSizes) {
 
 TEST(Rotation, ThreeByTwoPictureTurnsBothWays) {
     // Top line A B C, bottom line D E F: memory row 0 is the bottom line.
-    SourceSpec spec{3, 2, 8};
-    Bytes source = MakeSource(spec);
+    SourceDib dib{3, 2, 8};
+    Bytes source = MakeSource(dib);
     const std::size_t bits = 1064;
     const Bytes bottom{'D', 'E', 'F', 0}, top{'A', 'B', 'C', 0};
     std::copy(bottom.begin(), bottom.end(), source.begin() + bits);
@@ -260,13 +260,13 @@ TEST(Rotation, SizesOfTheTurnedBlock) {
 
 TEST(Rotation, PaletteSizeFromTheLowBitsOfClrUsed) {
     // 8 bits with biClrUsed 0x10002: two palette entries, the pixels right after them.
-    const SourceSpec spec{5, 3, 8, 40, 0, 0x10002};
-    const Bytes source = MakeSource(spec);
+    const SourceDib dib{5, 3, 8, 40, 0, 0x10002};
+    const Bytes source = MakeSource(dib);
     ASSERT_EQ(source.size(), 48u + 8u * 3u);
     EXPECT_EQ(qz::PackedDibBits(source.data()), source.data() + 48);
     const Bytes turned = Turn(source, 90);
     ASSERT_FALSE(turned.empty());
-    ExpectTurnedCopy(source, turned, 90, spec);
+    ExpectTurnedCopy(source, turned, 90, dib);
 }
 
 TEST(Rotation, PixelAreaOfEveryBitmapTheReadCreates) {
@@ -300,7 +300,7 @@ TEST(Rotation, TwoQuarterTurnsEachWayGiveTheStartingPicture) {
 TEST(Rotation, RefusalsGiveNullAndLeaveNothingBehind) {
     struct Case {
         const char* name;
-        SourceSpec spec;
+        SourceDib dib;
         std::int32_t angle;
     };
     const Case cases[] = {
@@ -320,7 +320,7 @@ TEST(Rotation, RefusalsGiveNullAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         const int blocksBefore = qz::testhooks::Current().liveGlobalBlocks;
-        EXPECT_TRUE(Turn(MakeSource(c.spec), c.angle).empty()) << c.name;
+        EXPECT_TRUE(Turn(MakeSource(c.dib), c.angle).empty()) << c.name;
         EXPECT_EQ(qz::testhooks::Current().liveGlobalBlocks, blocksBefore) << c.name;
     }
     EXPECT_EQ(qz::RotatePackedDib(nullptr, 90), nullptr);

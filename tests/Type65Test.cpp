@@ -270,7 +270,7 @@ TEST(Type65, TileOffsetBeyondFourGibibytesStaysBlank) {
 }
 
 Bytes TiledHeader(std::uint32_t width, std::uint32_t lines, std::uint16_t tileDataType,
-                  std::uint32_t tileSize, const std::vector<qztest::TileEntrySpec>& entries) {
+                  std::uint32_t tileSize, const std::vector<qztest::TileEntryValues>& entries) {
     qztest::IngrFileBuilder header;
     header.dataTypeCode = 65;
     header.pixelsPerLine = width;

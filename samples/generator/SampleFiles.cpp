@@ -114,7 +114,7 @@ Bytes Type27Data(std::uint32_t w, std::uint32_t h) {
 
 // A tiled file: header, tile directory with one entry per tile, then the tiles' data in
 // the order `storeOrder` gives. Tiles listed in `blankTiles` get no data and a size of 0.
-struct TiledSpec {
+struct TiledSample {
     std::uint32_t width;
     std::uint32_t height;
     std::uint32_t tileSize;
@@ -128,66 +128,67 @@ struct TiledSpec {
 // so short Group 4 codes are padded up to it.
 constexpr std::size_t blankTileThreshold = 67;
 
-Bytes TileData(const TiledSpec& spec, std::uint32_t column, std::uint32_t row) {
-    const std::uint32_t x0 = column * spec.tileSize;
-    const std::uint32_t y0 = row * spec.tileSize;
-    const std::uint32_t lineWidth = std::min(spec.tileSize, spec.width - x0);
-    if (spec.tileDataTypeCode == 24) {
+Bytes TileData(const TiledSample& sample, std::uint32_t column, std::uint32_t row) {
+    const std::uint32_t x0 = column * sample.tileSize;
+    const std::uint32_t y0 = row * sample.tileSize;
+    const std::uint32_t lineWidth = std::min(sample.tileSize, sample.width - x0);
+    if (sample.tileDataTypeCode == 24) {
         // T coded lines of the tile's width; lines below the image are white.
         Bytes code = EncodeGroup4(
             [&](std::uint32_t x, std::uint32_t y) {
-                return y0 + y < spec.height && Drawing(x0 + x, y0 + y, spec.width, spec.height);
+                return y0 + y < sample.height &&
+                       Drawing(x0 + x, y0 + y, sample.width, sample.height);
             },
-            lineWidth, spec.tileSize);
+            lineWidth, sample.tileSize);
         if (code.size() < blankTileThreshold) code.resize(blankTileThreshold, 0);
         return code;
     }
     // Uncompressed: the lines that lie inside the image, each the tile's width long.
     Bytes bytes;
-    for (std::uint32_t y = y0; y < std::min(y0 + spec.tileSize, spec.height); ++y) {
+    for (std::uint32_t y = y0; y < std::min(y0 + sample.tileSize, sample.height); ++y) {
         for (std::uint32_t x = x0; x < x0 + lineWidth; ++x) {
-            bytes.push_back(Grey(x, y, spec.width, spec.height));
+            bytes.push_back(Grey(x, y, sample.width, sample.height));
         }
     }
     return bytes;
 }
 
-Bytes TiledData(const TiledSpec& spec) {
-    const std::uint32_t across = (spec.width + spec.tileSize - 1) / spec.tileSize;
-    const std::uint32_t down = (spec.height + spec.tileSize - 1) / spec.tileSize;
+Bytes TiledData(const TiledSample& sample) {
+    const std::uint32_t across = (sample.width + sample.tileSize - 1) / sample.tileSize;
+    const std::uint32_t down = (sample.height + sample.tileSize - 1) / sample.tileSize;
     const std::size_t count = std::size_t{across} * down;
     std::vector<Bytes> tiles(count);
     for (std::uint32_t row = 0; row < down; ++row) {
         for (std::uint32_t column = 0; column < across; ++column) {
             const std::size_t index = std::size_t{row} * across + column;
-            if (std::find(spec.blankTiles.begin(), spec.blankTiles.end(), index) ==
-                spec.blankTiles.end()) {
-                tiles[index] = TileData(spec, column, row);
+            if (std::find(sample.blankTiles.begin(), sample.blankTiles.end(), index) ==
+                sample.blankTiles.end()) {
+                tiles[index] = TileData(sample, column, row);
             }
         }
     }
-    std::vector<qztest::TileEntrySpec> entries(count);
+    std::vector<qztest::TileEntryValues> entries(count);
     Bytes tileBytes;
     // Offsets count from the start of the directory: 128 fixed bytes, then 12 per entry.
     const auto dataStart = static_cast<std::uint32_t>(128 + 12 * count);
     for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t index = spec.reverseStoreOrder ? count - 1 - k : k;
+        const std::size_t index = sample.reverseStoreOrder ? count - 1 - k : k;
         entries[index] = {dataStart + static_cast<std::uint32_t>(tileBytes.size()),
                           static_cast<std::uint32_t>(tiles[index].size())};
         tileBytes.insert(tileBytes.end(), tiles[index].begin(), tiles[index].end());
     }
     return qztest::Concat(
-        {qztest::BuildTileDirectory(spec.tileDataTypeCode, spec.tileSize, entries), tileBytes});
+        {qztest::BuildTileDirectory(sample.tileDataTypeCode, sample.tileSize, entries), tileBytes});
 }
 
-Bytes BuildTiled(const TiledSpec& spec, std::int16_t deviceResolution) {
+Bytes BuildTiled(const TiledSample& sample, std::int16_t deviceResolution) {
     IngrFileBuilder file;
     file.dataTypeCode = 65;
-    file.pixelsPerLine = spec.width;
-    file.numberOfLines = spec.height;
+    file.pixelsPerLine = sample.width;
+    file.numberOfLines = sample.height;
     file.deviceResolution = deviceResolution;
-    file.scanlineOrientation = spec.scanlineOrientation;
-    file.data = TiledData(spec);
+    file.scanlineOrientation = sample.scanlineOrientation;
+    file.data = TiledData(sample);
     return file.Build();
 }
 

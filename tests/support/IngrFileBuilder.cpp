@@ -53,14 +53,14 @@ Bytes IngrFileBuilder::Build() const {
 }
 
 Bytes BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
-                         const std::vector<TileEntrySpec>& entries, std::uint16_t directoryId,
+                         const std::vector<TileEntryValues>& entries, std::uint16_t directoryId,
                          std::uint16_t directorySubId) {
     Bytes directory(128, 0);
     PutLE16At(directory, 0, directoryId);
     PutLE16At(directory, 2, directorySubId);
     PutLE16At(directory, 18, tileDataTypeCode);
     PutLE32At(directory, 120, tileSize);
-    for (const TileEntrySpec& entry : entries) {
+    for (const TileEntryValues& entry : entries) {
         PutLE32(directory, entry.tileOffset);
         PutLE32(directory, 0);
         PutLE32(directory, entry.usedBytes);

@@ -37,12 +37,12 @@ void PutLE32At(Bytes& bytes, std::size_t offset, std::uint32_t value);
 Bytes Concat(std::initializer_list<Bytes> parts);
 
 // Tile directory of a tiled file: 128 bytes, then one 12-byte entry per tile.
-struct TileEntrySpec {
+struct TileEntryValues {
     std::uint32_t tileOffset;  // from the start of the directory
     std::uint32_t usedBytes;
 };
 Bytes BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
-                         const std::vector<TileEntrySpec>& entries, std::uint16_t directoryId = 1,
+                         const std::vector<TileEntryValues>& entries, std::uint16_t directoryId = 1,
                          std::uint16_t directorySubId = 7);
 
 }  // namespace qztest

@@ -43,7 +43,7 @@ std::size_t TiledFileBuilder::TileDataPosition(std::size_t index) const {
 }
 
 Bytes TiledFileBuilder::Build() const {
-    std::vector<TileEntrySpec> entries(tiles.size());
+    std::vector<TileEntryValues> entries(tiles.size());
     Bytes data;
     for (std::size_t i : OrderOf(*this)) {
         entries[i].tileOffset = static_cast<std::uint32_t>(128 + 12 * tiles.size() + data.size());

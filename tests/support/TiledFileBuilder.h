@@ -12,7 +12,7 @@
 
 namespace qztest {
 
-struct TileSpec {
+struct TileContent {
     Bytes data;                               // the tile's stored bytes
     std::optional<std::uint32_t> usedBytes;   // the entry's usedBytes; data.size() unless set
     std::optional<std::uint32_t> tileOffset;  // the entry's tileOffset; where data lands unless set
@@ -24,7 +24,7 @@ struct TiledFileBuilder {
     std::uint32_t tileSize = 0;
     std::uint16_t directoryId = 1;
     std::uint16_t directorySubId = 7;
-    std::vector<TileSpec> tiles;         // entry order: row by row, left to right
+    std::vector<TileContent> tiles;         // entry order: row by row, left to right
     std::vector<std::size_t> fileOrder;  // order of the tiles' data in the file; empty: entry order
 
     TiledFileBuilder(std::uint32_t width, std::uint32_t lines, std::uint32_t tileSize,

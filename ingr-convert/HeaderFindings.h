@@ -4,8 +4,8 @@
 // width and lines at 184 and 188) and, for tiled files, on the 128-byte tile directory at
 // the data offset (ids 1 and 7 at bytes 0 and 2, tile data type at 18, tile size at 120).
 // All values are little-endian.
-#ifndef INGR_CONVERT_HEADER_INSPECTION_H
-#define INGR_CONVERT_HEADER_INSPECTION_H
+#ifndef INGR_CONVERT_HEADER_FINDINGS_H
+#define INGR_CONVERT_HEADER_FINDINGS_H
 
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +23,13 @@ struct HeaderFindings {
 // `start` holds the first bytes of the file (at least header block 1 when the file is that
 // long), `fileSize` the file's length, and `tileDirectory` the 128 bytes at the data
 // offset, or fewer when the file ends sooner.
-HeaderFindings InspectHeaderBytes(const std::vector<std::uint8_t>& start, std::uint64_t fileSize,
-                                  const std::vector<std::uint8_t>& tileDirectory);
+HeaderFindings FindingsFromHeaderBytes(const std::vector<std::uint8_t>& start,
+                                       std::uint64_t fileSize,
+                                       const std::vector<std::uint8_t>& tileDirectory);
 
-// Reads what InspectHeaderBytes needs from the file; a file that cannot be opened is
+// Reads what FindingsFromHeaderBytes needs from the file; a file that cannot be opened is
 // refused with the system's reason.
-HeaderFindings InspectHeader(const std::filesystem::path& path);
+HeaderFindings ReadHeaderFindings(const std::filesystem::path& path);
 
 }  // namespace ingrconvert
 

@@ -1,4 +1,4 @@
-#include "HeaderInspection.h"
+#include "HeaderFindings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,8 +49,9 @@ std::string ShortOr(std::uint64_t fileSize, std::size_t neededBytes, std::string
 
 }  // namespace
 
-HeaderFindings InspectHeaderBytes(const std::vector<std::uint8_t>& start, std::uint64_t fileSize,
-                                  const std::vector<std::uint8_t>& tileDirectory) {
+HeaderFindings FindingsFromHeaderBytes(const std::vector<std::uint8_t>& start,
+                                       std::uint64_t fileSize,
+                                       const std::vector<std::uint8_t>& tileDirectory) {
     HeaderFindings findings;
     if (fileSize == 0) {
         findings.refusal = "file is empty";
@@ -116,7 +117,7 @@ HeaderFindings InspectHeaderBytes(const std::vector<std::uint8_t>& start, std::u
     return findings;
 }
 
-HeaderFindings InspectHeader(const std::filesystem::path& path) {
+HeaderFindings ReadHeaderFindings(const std::filesystem::path& path) {
     HeaderFindings findings;
     std::error_code status;
     // A folder opens as a stream on some systems, so it is told apart first.
@@ -153,7 +154,7 @@ HeaderFindings InspectHeader(const std::filesystem::path& path) {
             directory.resize(static_cast<std::size_t>(file.gcount()));
         }
     }
-    return InspectHeaderBytes(start, fileSize, directory);
+    return FindingsFromHeaderBytes(start, fileSize, directory);
 }
 
 }  // namespace ingrconvert
