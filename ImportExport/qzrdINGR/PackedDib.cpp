@@ -22,13 +22,13 @@ std::uint32_t PaletteEntries(DibPalette palette) {
 
 void WriteBitmapInfoHeader(std::uint8_t* header, std::uint32_t width, std::uint32_t lines,
                            std::uint16_t bitCount, std::uint32_t imageBytes) {
-    StoreLE32(header + 0, bitmapInfoHeaderSize);  // biSize
-    StoreLE32(header + 4, width);                 // biWidth
-    StoreLE32(header + 8, lines);                 // biHeight: positive, rows bottom-up
-    StoreLE16(header + 12, 1);                    // biPlanes
-    StoreLE16(header + 14, bitCount);             // biBitCount
-    StoreLE32(header + 16, 0);                    // biCompression: BI_RGB
-    StoreLE32(header + 20, imageBytes);           // biSizeImage
+    StoreLE32(header + dibOffsetSize, bitmapInfoHeaderSize);
+    StoreLE32(header + dibOffsetWidth, width);
+    StoreLE32(header + dibOffsetHeight, lines);
+    StoreLE16(header + dibOffsetPlanes, 1);
+    StoreLE16(header + dibOffsetBitCount, bitCount);
+    StoreLE32(header + dibOffsetCompression, dibCompressionNone);
+    StoreLE32(header + dibOffsetSizeImage, imageBytes);
     // biXPelsPerMeter, biYPelsPerMeter, biClrUsed, biClrImportant stay 0: the resolution
     // goes back through the read's results, and the palette size follows from biBitCount.
 }

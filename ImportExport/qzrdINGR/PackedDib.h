@@ -4,6 +4,7 @@
 #ifndef QZ_PACKED_DIB_H
 #define QZ_PACKED_DIB_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -13,6 +14,17 @@
 namespace qz {
 
 constexpr std::uint32_t bitmapInfoHeaderSize = 40;
+
+// Byte offsets of the BITMAPINFOHEADER fields that are written or read here.
+constexpr std::size_t dibOffsetSize = 0;          // biSize
+constexpr std::size_t dibOffsetWidth = 4;         // biWidth
+constexpr std::size_t dibOffsetHeight = 8;        // biHeight: positive, rows bottom-up
+constexpr std::size_t dibOffsetPlanes = 12;       // biPlanes
+constexpr std::size_t dibOffsetBitCount = 14;     // biBitCount
+constexpr std::size_t dibOffsetCompression = 16;  // biCompression
+constexpr std::size_t dibOffsetSizeImage = 20;    // biSizeImage
+constexpr std::size_t dibOffsetClrUsed = 32;      // biClrUsed
+constexpr std::uint32_t dibCompressionNone = 0;   // BI_RGB
 
 enum class DibPalette {
     none,               // 24 bits per pixel

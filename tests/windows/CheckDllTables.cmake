@@ -3,23 +3,10 @@
 # msvcrt.dll only (the C++ runtime, libgcc and the thread layer are linked in), exports
 # exactly qzCanReadFileW, qzCanSave and qzReadImageW with ordinals 1, 2 and 3, and carries
 # a version resource.
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${result}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/PeImageChecks.cmake)
 
 set(problems "")
-
-if(NOT dump MATCHES "file format pei-x86-64")
-    list(APPEND problems "not a 64-bit PE image")
-endif()
-
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-list(TRANSFORM imports REPLACE "^DLL Name: " "")
-list(SORT imports)
-if(NOT imports STREQUAL "KERNEL32.dll;msvcrt.dll")
-    list(APPEND problems "imports from [${imports}], not from [KERNEL32.dll;msvcrt.dll] only")
-endif()
+qz_check_pe_image(${OBJDUMP} ${DLL} dump imports problems)
 
 # The name table lists each name with its index into the address table; the ordinal is that
 # index plus the ordinal base.
@@ -49,8 +36,5 @@ if(NOT dump MATCHES "Resource Directory section:\n[^\n]*Type Table[^\n]*\n[^\n]*
     list(APPEND problems "no version resource")
 endif()
 
-if(problems)
-    list(JOIN problems "\n  " text)
-    message(FATAL_ERROR "${DLL}:\n  ${text}")
-endif()
-message(STATUS "${DLL}: imports ${imports}; exports ${exports}; version resource present")
+qz_report_pe_checks(${DLL} "${problems}"
+    "imports ${imports}; exports ${exports}; version resource present")

@@ -27,6 +27,38 @@
 
 namespace qz {
 
+// Index of b1 after a vertical mode `mode` that left a0 at `a0`, from the index `b` it had
+// before: the first element of the reference line `ref` beyond the new a0 of the colour
+// opposite to the new colour. The reference elements only ever step forward here while
+// they are not the width `w`, and the three terminators stop every step before it leaves
+// the line.
+inline std::int32_t NextB1AfterVertical(const std::int32_t* ref, std::int32_t b, G4Mode mode,
+                                        std::int32_t a0, std::int32_t w) {
+    switch (mode) {
+        case G4Mode::V0:
+        case G4Mode::VL1:
+            if (ref[b] != w) b += 1;
+            break;
+        case G4Mode::VR1:
+        case G4Mode::VR2:
+            b += 1;
+            if (ref[b] <= a0 && ref[b] != w) b += 2;  // once: the element after is beyond
+            break;
+        case G4Mode::VR3:
+            b += 1;
+            while (ref[b] <= a0 && ref[b] != w) b += 2;
+            break;
+        default:  // VL2, VL3: the element before b1 may lie beyond the new a0
+            if (ref[b - 1] > a0) {
+                b -= 1;
+            } else if (ref[b] != w) {
+                b += 1;
+            }
+            break;
+    }
+    return b;
+}
+
 class CCITTG4Dec {
 public:
     static constexpr std::int32_t inputBufferSize = 1024;

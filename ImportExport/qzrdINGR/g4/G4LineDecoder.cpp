@@ -147,33 +147,7 @@ bool CCITTG4Dec::DecodeVertical(std::int32_t offset) {
     lists.count += 1;
     lists.coding[lists.count] = a0;
 
-    // Move b1 to the first element beyond the new a0 of the colour opposite to the new
-    // colour. The reference elements only ever step forward here while they are not the
-    // width, and the three terminators stop every step before it leaves the line.
-    std::int32_t b = bIndex;
-    switch (static_cast<G4Mode>(offset)) {
-        case G4Mode::V0:
-        case G4Mode::VL1:
-            if (ref[b] != w) b += 1;
-            break;
-        case G4Mode::VR1:
-        case G4Mode::VR2:
-            b += 1;
-            if (ref[b] <= a0 && ref[b] != w) b += 2;  // once: the element after is beyond
-            break;
-        case G4Mode::VR3:
-            b += 1;
-            while (ref[b] <= a0 && ref[b] != w) b += 2;
-            break;
-        default:  // VL2, VL3: the element before b1 may lie beyond the new a0
-            if (ref[b - 1] > a0) {
-                b -= 1;
-            } else if (ref[b] != w) {
-                b += 1;
-            }
-            break;
-    }
-    bIndex = b;
+    bIndex = NextB1AfterVertical(ref, bIndex, static_cast<G4Mode>(offset), a0, w);
     return true;
 }
 

@@ -182,28 +182,7 @@ int CCITTG4Dec::DecodeLine() {
         position = lastA1;
         runColour = 1 - runColour;
         coding[++count] = position;
-        switch (mode) {
-            case G4Mode::V0:
-            case G4Mode::VL1:
-                if (ref[b] != w) b += 1;
-                break;
-            case G4Mode::VR1:
-            case G4Mode::VR2:
-                b += 1;
-                if (ref[b] <= position && ref[b] != w) b += 2;
-                break;
-            case G4Mode::VR3:
-                b += 1;
-                while (ref[b] <= position && ref[b] != w) b += 2;
-                break;
-            default:  // VL2, VL3
-                if (ref[b - 1] > position) {
-                    b -= 1;
-                } else if (ref[b] != w) {
-                    b += 1;
-                }
-                break;
-        }
+        b = NextB1AfterVertical(ref, b, mode, position, w);
         return true;
     };
 

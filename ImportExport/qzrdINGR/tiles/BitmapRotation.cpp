@@ -23,15 +23,6 @@ namespace qz {
 
 namespace {
 
-constexpr std::size_t offsetSize = 0;
-constexpr std::size_t offsetWidth = 4;
-constexpr std::size_t offsetHeight = 8;
-constexpr std::size_t offsetBitCount = 14;
-constexpr std::size_t offsetCompression = 16;
-constexpr std::size_t offsetSizeImage = 20;
-constexpr std::size_t offsetClrUsed = 32;
-constexpr std::uint32_t compressionNone = 0;  // BI_RGB
-
 // Gathers `count` pixels of source column `column` into `out`, pixel k from the source row
 // that starts at byte `at` + k * `step` of `rows`. One function per bit count keeps the
 // per-pixel work free of any test of the bit count. Offsets are integers, not pointers, so
@@ -155,14 +146,14 @@ struct RotationLayout {
 // when the bitmap is not one that is turned.
 std::optional<RotationLayout> AcceptSource(const std::uint8_t* dib, std::size_t blockSize) {
     if (blockSize < bitmapInfoHeaderSize) return std::nullopt;
-    if (LoadLE32(dib + offsetSize) != bitmapInfoHeaderSize) return std::nullopt;
-    if (LoadLE32(dib + offsetCompression) != compressionNone) return std::nullopt;
-    const auto width = static_cast<std::int32_t>(LoadLE32(dib + offsetWidth));
-    const auto height = static_cast<std::int32_t>(LoadLE32(dib + offsetHeight));
+    if (LoadLE32(dib + dibOffsetSize) != bitmapInfoHeaderSize) return std::nullopt;
+    if (LoadLE32(dib + dibOffsetCompression) != dibCompressionNone) return std::nullopt;
+    const auto width = static_cast<std::int32_t>(LoadLE32(dib + dibOffsetWidth));
+    const auto height = static_cast<std::int32_t>(LoadLE32(dib + dibOffsetHeight));
     // A negative height is a top-down bitmap, and a negative width no bitmap at all: both
     // are refused rather than turned with the rows in the wrong order.
     if (width < 0 || height < 0) return std::nullopt;
-    const std::uint16_t bitCount = LoadLE16(dib + offsetBitCount);
+    const std::uint16_t bitCount = LoadLE16(dib + dibOffsetBitCount);
     RotationLayout layout{};
     layout.gather = GatherFor(bitCount);
     if (layout.gather == nullptr) return std::nullopt;
@@ -236,12 +227,12 @@ void BuildRotatedRows(const RotationLayout& layout, std::int32_t angle,
 }  // namespace
 
 std::uint64_t PackedDibHeaderAndPaletteSize(const std::uint8_t* dib) {
-    const std::uint32_t clrUsed = LoadLE32(dib + offsetClrUsed);
+    const std::uint32_t clrUsed = LoadLE32(dib + dibOffsetClrUsed);
     std::uint32_t entries;
     if (clrUsed != 0) {
         entries = clrUsed & 0xFFFFu;
     } else {
-        switch (LoadLE16(dib + offsetBitCount)) {
+        switch (LoadLE16(dib + dibOffsetBitCount)) {
             case 1:
                 entries = 2;
                 break;
@@ -256,7 +247,7 @@ std::uint64_t PackedDibHeaderAndPaletteSize(const std::uint8_t* dib) {
                 break;
         }
     }
-    return std::uint64_t{LoadLE32(dib + offsetSize)} + 4 * std::uint64_t{entries};
+    return std::uint64_t{LoadLE32(dib + dibOffsetSize)} + 4 * std::uint64_t{entries};
 }
 
 std::uint8_t* PackedDibBits(std::uint8_t* dib) {
@@ -287,9 +278,9 @@ HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
 
     // Header and palette as they are, but for the turned dimensions.
     std::memcpy(newDib, sourceDib, layout->headerAndPalette);
-    StoreLE32(newDib + offsetWidth, layout->height);
-    StoreLE32(newDib + offsetHeight, layout->width);
-    StoreLE32(newDib + offsetSizeImage, layout->newImageBytes);
+    StoreLE32(newDib + dibOffsetWidth, layout->height);
+    StoreLE32(newDib + dibOffsetHeight, layout->width);
+    StoreLE32(newDib + dibOffsetSizeImage, layout->newImageBytes);
 
     // A source without columns gives no rotated row, so its scratch row is never used.
     const std::size_t scratchBytes = layout->width == 0 ? 1 : AtLeastOneByte(layout->newStride);
