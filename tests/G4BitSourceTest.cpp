@@ -30,11 +30,13 @@ TEST(G4BitSource, BytesAreReadLeastSignificantBitFirst) {
 }
 
 TEST(G4BitSource, AnyOtherFillOrderReadsMostSignificantBitFirst) {
-    G4TestDecoder decoder(Bytes{0x01, 0xAC});  // no more data: then 0x01 over and over
+    G4TestDecoder decoder(Bytes{0x01, 0xAC});  // no more data: then 0 bits
     decoder.StartBitSource(1 << 20, 1);
     EXPECT_EQ(ReadBits(decoder, 8), "00000001");
     EXPECT_EQ(ReadBits(decoder, 8), "10101100");
-    EXPECT_EQ(ReadBits(decoder, 16), "0000000100000001");
+    EXPECT_EQ(decoder.BitsTakenPastEnd(), 0u);
+    EXPECT_EQ(ReadBits(decoder, 16), "0000000000000000");
+    EXPECT_EQ(decoder.BitsTakenPastEnd(), 16u);
 }
 
 TEST(G4BitSource, RunLengths) {
@@ -96,13 +98,13 @@ TEST(G4BitSource, EndOfData) {
     struct Case {
         const char* name;
         std::size_t size;
-        std::vector<int> fills;  // after reading size + 3 bytes: a refill follows each last byte
-        std::size_t repeatedByte;
+        std::vector<int> fills;  // after reading size + 3 bytes: one empty fill ends the data
     };
     const Case cases[] = {
-        {"1500 bytes", 1500, {1024, 476, 0, 0, 0, 0}, 1024},
-        {"1024 bytes", 1024, {1024, 0, 0, 0, 0}, 0},
-        {"5 bytes", 5, {5, 0, 0, 0, 0}, 0},
+        {"1500 bytes", 1500, {1024, 476, 0}},
+        {"1024 bytes", 1024, {1024, 0}},
+        {"5 bytes", 5, {5, 0}},
+        {"no byte", 0, {0}},
     };
     for (const Case& c : cases) {
         Bytes data(c.size);
@@ -116,11 +118,14 @@ TEST(G4BitSource, EndOfData) {
                 byte |= static_cast<unsigned>(decoder.ReadBit()) << bit;
             ASSERT_EQ(byte, data[i]) << c.name << ", byte " << i;
         }
-        for (int again = 0; again < 3; ++again) {
+        // The data's last bit is no bit past its end; after it every bit is 0 and counted.
+        EXPECT_EQ(decoder.BitsTakenPastEnd(), 0u) << c.name;
+        for (int again = 1; again <= 3; ++again) {
             unsigned byte = 0;
             for (int bit = 0; bit < 8; ++bit)
                 byte |= static_cast<unsigned>(decoder.ReadBit()) << bit;
-            EXPECT_EQ(byte, data[c.repeatedByte]) << c.name << ", repeat " << again;
+            EXPECT_EQ(byte, 0u) << c.name << ", byte " << again << " past the end";
+            EXPECT_EQ(decoder.BitsTakenPastEnd(), 8u * static_cast<unsigned>(again)) << c.name;
         }
         EXPECT_EQ(decoder.fills, c.fills) << c.name;
     }

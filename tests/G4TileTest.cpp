@@ -124,7 +124,7 @@ TEST(G4Tile, TilesSharingAByteKeepEachOthersPixels) {
 
 TEST(G4Tile, WithoutWorkingMemoryNothingIsPlaced) {
     const Bytes tile = BlackTile(64, 64);
-    for (int step = 1; step <= 5; ++step) {  // row buffer, two arrays, two scratch rows
+    for (int step = 1; step <= 3; ++step) {  // row buffer, two arrays
         Bitmap bitmap(64, 64);
         qz::MemoryByteStream stream(tile.data(), tile.size());
         qz::testhooks::FailAllocationStep(step);

@@ -82,30 +82,30 @@ TEST(Type24, ImagesWithoutPixelsOrTooWide) {
     }
 }
 
-TEST(Type24, AfterTheDataTheFirstByteOfTheLastFillRepeats) {
-    // Width 2: line 1 is horizontal, white 0, black 2; each further black line is V0, V0
-    // ("11") against the black line above. 1025 bytes of data: line 1, then 1 bits only, so
-    // the last fill that delivers data holds the single byte 0xFF. Its repeats go on giving
-    // black lines to the end of the image; without them the 0 bits of an empty buffer would
-    // end the decode as an end of block, leaving the last lines white.
+TEST(Type24, NoLineIsMadeUpAfterTheData) {
+    // Width 2: line 1 is horizontal, white 0, black 2 (13 bits); each further black line is
+    // V0, V0 ("11") against the black line above. 1025 bytes of data: line 1, then 8187 1
+    // bits, which code 4093 more lines and one bit of the next. The last fill holds the
+    // single byte 0xFF, and nothing after it may be taken for more lines: the line that
+    // needs a bit past the end is not delivered, and every line after it stays white.
     Bytes data = PackG4Bits("001 00110101 11 111");
     data.resize(1025, 0xFF);
-    const std::uint32_t lines = 5000;  // the data itself holds about 4094 lines
+    const std::uint32_t lines = 5000;
+    const std::size_t linesInData = 4094;
     const qztest::ReadOutcome outcome = qztest::ReadBytes(Type24File(2, lines, data));
     ASSERT_EQ(outcome.status, S_OK);
     for (std::size_t line = 0; line < lines; ++line) {
-        ASSERT_EQ(qztest::DibImageLine(outcome.block, line), (Bytes{0xC0, 0, 0, 0}))
-            << "line " << line;
+        const Bytes want = line < linesInData ? Bytes{0xC0, 0, 0, 0} : Bytes{0, 0, 0, 0};
+        ASSERT_EQ(qztest::DibImageLine(outcome.block, line), want) << "line " << line;
     }
 }
 
 TEST(Type24, EveryAllocationFailureIsHandled) {
     const int steps = qztest::ExpectEveryAllocationFailureHandled(Type24File(16, 3, workedExample));
-    EXPECT_EQ(steps, 7) << "block, lock, row buffer, two element arrays, two scratch rows";
-    // Narrower than 8 pixels the scratch rows are empty, and still count as obtained.
+    EXPECT_EQ(steps, 5) << "block, lock, row buffer, two element arrays";
     EXPECT_EQ(qztest::ExpectEveryAllocationFailureHandled(
                   Type24File(5, 1, PackG4Bits("001 00110101 0011 " + std::string(endOfBlockBits)))),
-              7);
+              5);
 }
 
 }  // namespace

@@ -195,17 +195,20 @@ TEST(Type27, ImagesWithoutData) {
 
 TEST(Type27, EveryAllocationFailureIsHandled) {
     // Steps: the red, green and blue plane buffers, the block, its lock. The plane buffers
-    // are obtained also when there are no lines or no pixels in a line.
+    // are obtained also when there are no pixels in a line, but not without lines.
     const Bytes code = {0xFD, 0x01, 0xFD, 0x02, 0xFD, 0x03, 0xFD, 0x04, 0xFD, 0x05, 0xFD, 0x06};
     struct Case {
         const char* name;
         std::uint32_t width;
         std::uint32_t lines;
+        int steps;
     };
-    for (const Case& c : {Case{"3 x 2", 3, 2}, Case{"no lines", 3, 0}, Case{"no width", 0, 2}}) {
+    for (const Case& c :
+         {Case{"3 x 2", 3, 2, 5}, Case{"no lines", 3, 0, 2}, Case{"no width", 0, 2, 5}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(
-            qztest::ExpectEveryAllocationFailureHandled(Type27(c.width, c.lines, code).Build()), 5);
+            qztest::ExpectEveryAllocationFailureHandled(Type27(c.width, c.lines, code).Build()),
+            c.steps);
     }
 }
 

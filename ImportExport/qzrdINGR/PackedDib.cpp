@@ -57,6 +57,18 @@ void WritePalette(std::uint8_t* palette, DibPalette kind) {
 
 }  // namespace
 
+std::uint64_t ReadWorkingMemoryLimit(std::uint32_t imageBytes, std::uint64_t fileBytes) {
+    // A fixed allowance for the small buffers (the entry table's first chunk, the lists'
+    // first entries), three bitmaps' worth of rows, and 130 bytes per file byte.
+    constexpr std::uint64_t fixedAllowance = 256 * 1024;
+    constexpr std::uint64_t perImageByte = 3;
+    constexpr std::uint64_t perFileByte = 130;
+    // Files of more than 2^50 bytes do not exist; the sum is held below 2^64 all the same.
+    const std::uint64_t fileShare =
+        fileBytes < (std::uint64_t{1} << 50) ? fileBytes * perFileByte : (std::uint64_t{1} << 57);
+    return fixedAllowance + perImageByte * imageBytes + fileShare;
+}
+
 std::optional<PackedDibLayout> ComputePackedDibLayout(std::uint32_t width, std::uint32_t lines,
                                                       PackedDibShape shape) {
     const CheckedSize rowBits = CheckedSize(width) * shape.bitCount + 31;

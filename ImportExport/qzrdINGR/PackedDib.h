@@ -57,6 +57,23 @@ struct PackedDibLayout {
 std::optional<PackedDibLayout> ComputePackedDibLayout(std::uint32_t width, std::uint32_t lines,
                                                       PackedDibShape shape);
 
+// The most working memory (heap buffers, beside the bitmap block and the turned copy of a
+// tiled read) that a read may hold at once, for a bitmap of `imageBytes` pixel bytes read
+// from a file of `fileBytes` bytes. What each decoder holds, and why it fits:
+//   - types 2 and 9: nothing;
+//   - type 27: three colour planes of one row, at most one 24-bit bitmap row;
+//   - Group 4 (type 24, and one Group 4 tile at a time): the packed row being painted and
+//     the rows of whole bytes that runs are copied from, at most three bitmap rows; the
+//     two changing-element lists, which start small and grow only as coded elements
+//     arrive: an element costs at least one coded bit, so they stay within 128 bytes per
+//     byte of the file (two lists of 4-byte entries, grown by doubling), and within the
+//     line width;
+//   - tiled files: the tile entry table as far as the file holds it (its first 64 KiB
+//     chunk, then twice what was read), and an uncompressed tile's bytes, at most the
+//     bitmap's.
+// Where no row is decoded (an image without lines), no row-sized buffer is obtained.
+std::uint64_t ReadWorkingMemoryLimit(std::uint32_t imageBytes, std::uint64_t fileBytes);
+
 // A created bitmap, locked, with its pixel area ready for a decoder.
 struct PackedDibPixels {
     std::uint8_t* rows;  // the bottom row; file line k lies at rows + (lines - 1 - k) * stride

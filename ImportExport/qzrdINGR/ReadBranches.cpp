@@ -1,5 +1,7 @@
 #include "ReadBranches.h"
 
+#include <optional>
+
 #include "PackedDib.h"
 #include "g4/CCITTG4Dec.h"
 #include "g4/G4Decoder.h"
@@ -42,14 +44,24 @@ QzStatus ReadColourRunLengthBranch(ReadContext& context) {
     SeekToRasterData(context);
     // A bitmap too large for 32 bits cannot be created; refuse it before reserving the
     // plane buffers for it, with the same result as its failed creation.
-    if (!ComputePackedDibLayout(context.width, context.lines, colourDibShape)) return E_OUTOFMEMORY;
+    const std::optional<PackedDibLayout> layout =
+        ComputePackedDibLayout(context.width, context.lines, colourDibShape);
+    if (!layout) return E_OUTOFMEMORY;
+    // An image without lines decodes nothing: it obtains no planes either, so that a width
+    // alone costs no memory.
+    if (context.lines == 0) {
+        PackedDibPixels pixels{};
+        return CreatePackedDib(context.width, 0, colourDibShape, context.bitmap, pixels);
+    }
+    context.workingMemory.SetLimit(ReadWorkingMemoryLimit(layout->imageBytes, context.file.Size()));
     // One buffer per colour plane for the whole read, obtained in the order red, green,
     // blue before the bitmap; released on every path when they go out of scope.
     WorkBuffer<std::uint8_t> red;
     WorkBuffer<std::uint8_t> green;
     WorkBuffer<std::uint8_t> blue;
-    if (!red.Allocate(context.width) || !green.Allocate(context.width) ||
-        !blue.Allocate(context.width)) {
+    if (!red.Allocate(context.width, &context.workingMemory) ||
+        !green.Allocate(context.width, &context.workingMemory) ||
+        !blue.Allocate(context.width, &context.workingMemory)) {
         return E_OUTOFMEMORY;
     }
     PackedDibPixels pixels{};
@@ -76,8 +88,10 @@ QzStatus ReadGroup4Branch(ReadContext& context) {
     // The read refuses dimensions with the top bit set, so both fit the decoder's 32 bits.
     const auto width = static_cast<std::int32_t>(context.width);
     const auto lines = static_cast<std::int32_t>(context.lines);
+    context.workingMemory.SetLimit(ReadWorkingMemoryLimit(pixels.imageBytes, context.file.Size()));
     G4Decoder decoder(context.file, pixels.rows, width, lines,
                       static_cast<std::int32_t>(pixels.rowStride));
+    decoder.UseWorkingMemoryBudget(&context.workingMemory);
     // Without its working memory the decoder delivers no row; a white image would then be
     // reported as read, so the read fails instead, and the context frees the bitmap.
     if (!decoder.Decode(width, lines)) return E_OUTOFMEMORY;

@@ -35,6 +35,9 @@ struct ReadContext {
     std::int32_t dataOffset = 0;
     std::int32_t resolution = 0;
     OwnedGlobalBlock bitmap;  // the image while it is built; unlocked when a branch succeeds
+    // Every working buffer of the read; a branch sets its limit (ReadWorkingMemoryLimit)
+    // from the bitmap's layout before it obtains any.
+    WorkingMemoryBudget workingMemory;
     ReadResults outputs;
 };
 

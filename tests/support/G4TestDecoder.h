@@ -23,6 +23,10 @@ public:
         : data_(std::move(data)), fillSizes_(std::move(fillSizes)) {}
     // Every fill delivers all the bytes asked for, from `next`.
     explicit G4TestDecoder(std::function<std::uint8_t()> next) : endless_(std::move(next)) {}
+    // Painting runs outside a decode grows the rows that whole bytes are copied from.
+    ~G4TestDecoder() { ReleaseRunRows(); }
+    G4TestDecoder(const G4TestDecoder&) = delete;
+    G4TestDecoder& operator=(const G4TestDecoder&) = delete;
 
     struct Line {
         Bytes row;
@@ -52,11 +56,7 @@ public:
         for (int t = 0; t < 3; ++t) lists.reference[index++] = lineWidth;
         lists.referenceLast = index - 1;
         row_.assign(static_cast<std::size_t>(lineWidth + 7) / 8, 0);
-        zeros_.assign(static_cast<std::size_t>(lineWidth) / 8 + 1, 0x00);
-        ones_.assign(static_cast<std::size_t>(lineWidth) / 8 + 1, 0xFF);
         paintRow = row_.data();
-        zeroRow = zeros_.data();
-        onesRow = ones_.data();
         paintBit = paintByte = 0;
         bIndex = 1;
         colour = 0;
@@ -112,7 +112,7 @@ private:
     std::size_t position_ = 0;
     std::vector<int> fillSizes_;
     std::function<std::uint8_t()> endless_;
-    Bytes row_, zeros_, ones_;
+    Bytes row_;
 };
 
 }  // namespace qztest

@@ -14,10 +14,16 @@
 // A decode never reads or writes outside its arrays, scratch rows and row buffer, whatever
 // the data, and its work is bounded by a small multiple of lines * (width + a constant).
 // Data that breaks the coding rules ends the decode at the line where it shows; the rows
-// delivered before that line stay delivered.
+// delivered before that line stay delivered. The end of the coded data ends the decode in
+// the same way: a line that needs a bit past the end of the data is not delivered.
+//
+// Working memory follows the coded data, not the width a header claims: the changing-
+// element lists grow as elements arrive, the rows of whole bytes that runs are copied from
+// grow to the longest run painted, and the row buffer is obtained but not touched up front.
 #ifndef QZ_G4_CCITT_G4_DEC_H
 #define QZ_G4_CCITT_G4_DEC_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "BitReversal.h"
@@ -59,6 +65,17 @@ inline std::int32_t NextB1AfterVertical(const std::int32_t* ref, std::int32_t b,
     return b;
 }
 
+// How a decode ended.
+enum class G4DecodeEnd : std::int8_t {
+    notStarted,     // no line was decoded: no pixels per line, or no row to deliver
+    endOfBlock,     // the end-of-block pattern (or another code starting with six 0 bits)
+    rowLimit,       // every row asked for was delivered
+    endOfData,      // a line needed a bit past the end of the coded data
+    damaged,        // a code that cannot be right
+    stoppedBySink,  // PutLine or PutChangingElements refused a line
+    outOfMemory,    // working memory could not be obtained
+};
+
 class CCITTG4Dec {
 public:
     static constexpr std::int32_t inputBufferSize = 1024;
@@ -70,6 +87,7 @@ public:
     static constexpr int lineComplete = 0;
     static constexpr int lineEndOfBlock = static_cast<int>(G4Mode::EndOfBlock);
     static constexpr int lineDamaged = -1;  // the codes break the rules; the decode ends
+    static constexpr int lineOutOfMemory = -2;
     // ReadRunCode and ReadRunLength: a code word starting with eight 0 bits.
     static constexpr std::int32_t invalidRun = -1;
 
@@ -80,6 +98,16 @@ public:
     // `rowLimit` delivered rows, handing each row to PutLine. False only when the working
     // memory cannot be obtained; nothing is then delivered.
     bool Decode(std::int32_t lineWidth, std::int32_t rowLimit);
+    // Charges the decode's working buffers to `budget` (none: not limited beyond memory).
+    void UseWorkingMemoryBudget(WorkingMemoryBudget* budget) { workingMemory = budget; }
+    G4DecodeEnd HowDecodeEnded() const { return decodeEnd; }
+    // Rows handed to PutLine or PutChangingElements by the last decode.
+    std::int32_t RowsDecoded() const { return rowsDecoded; }
+    // Coded bits taken after the end of the data: they read as 0, and a line that took any
+    // of them is not delivered.
+    std::uint64_t BitsTakenPastEnd() const {
+        return dataEnded ? bitsSuppliedPastEnd - static_cast<std::uint64_t>(bitsBuffered) : 0;
+    }
 
     // Bit source.
     void PrimeInput();
@@ -108,7 +136,8 @@ public:
     bool DecodeVertical(std::int32_t offset);
     bool DecodeHorizontal();
     bool DecodePass();
-    void PaintRun(std::int32_t length, std::int32_t runColour);
+    // False when the rows that whole bytes are copied from cannot grow to the run's length.
+    bool PaintRun(std::int32_t length, std::int32_t runColour);
     // Paints a complete line into paintRow from its changing elements.
     void PaintLine();
 
@@ -124,6 +153,9 @@ protected:
     virtual bool PutChangingElements(const std::int32_t* elements, std::int32_t elementCount) = 0;
 
     void Refill();
+    // Grows zeroRow and onesRow to at least `bytes` bytes (at most width / 8).
+    bool MakeRunRows(std::size_t bytes);
+    void ReleaseRunRows();
     // Moves bytes of the input buffer into the bit buffer while they fit; once both are
     // empty, refills the input buffer first.
     void LoadBits();
@@ -147,9 +179,9 @@ protected:
     std::int32_t height = 0;  // the most rows to deliver
     std::uint8_t* rowBuffer = nullptr;
     std::int32_t rowWidth = 0;
-    const std::uint8_t* zeroRow = nullptr;  // width / 8 bytes of 0x00
+    std::uint8_t* zeroRow = nullptr;  // runRowBytes bytes of 0x00
     std::uint8_t* paintRow = nullptr;
-    const std::uint8_t* onesRow = nullptr;  // width / 8 bytes of 0xFF
+    std::uint8_t* onesRow = nullptr;  // runRowBytes bytes of 0xFF
     // The next coded bits, the first in bit 0: the bytes of the input buffer in their order,
     // each from its least significant bit on (the fill turns the bytes over when fillOrder
     // is not 2). Bits above bitsBuffered are 0 or those of the bytes that follow in the
@@ -158,8 +190,6 @@ protected:
     std::int32_t bitsBuffered = 0;  // at least 1 between reads once the source is primed
     std::uint32_t bytePos = 0;      // next byte of buffer to move into the bit buffer
     std::int32_t byteCount = 0;     // bytes the last fill delivered
-    // Zero before the first fill, so a decode whose data delivers no byte at all reads 0
-    // bits: the end-of-block pattern, and nothing is decoded.
     std::uint8_t buffer[inputBufferSize] = {};
     std::int32_t colour = 0;  // of the run that begins at a0: 0 white, 1 black
     std::int32_t a0 = 0;
@@ -170,6 +200,17 @@ protected:
     // Non-zero: DecodeRows decodes with DecodeLineStepwise, the bit-by-bit reference that
     // tests compare the table-driven decode with. Decode leaves it as it is.
     std::int32_t decodeStepwise = 0;
+
+    // The end of the data: once a fill delivers nothing, the source gives 0 bits and counts
+    // every one it supplies, so that the lines that took any can be told from those that
+    // ended with the data's last bit.
+    bool dataEnded = false;
+    std::uint64_t bitsSuppliedPastEnd = 0;
+    std::size_t runRowBytes = 0;       // bytes of zeroRow and onesRow
+    bool workingMemoryFailed = false;  // a line could not grow its lists or run rows
+    WorkingMemoryBudget* workingMemory = nullptr;
+    G4DecodeEnd decodeEnd = G4DecodeEnd::notStarted;
+    std::int32_t rowsDecoded = 0;
 };
 
 }  // namespace qz

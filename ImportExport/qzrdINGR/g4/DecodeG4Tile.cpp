@@ -7,10 +7,11 @@ namespace qz {
 bool DecodeG4Tile(ByteStream& file, std::int32_t tileColumn, std::int32_t tileRow,
                   std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t tileSize,
                   std::int32_t imageWidth, std::int32_t imageHeight, std::uint8_t* pixelRows,
-                  std::int32_t rowStride) {
+                  std::int32_t rowStride, WorkingMemoryBudget* budget) {
     const std::int64_t tileX = static_cast<std::int64_t>(tileColumn) * tileSize;
     const std::int64_t tileY = static_cast<std::int64_t>(tileRow) * tileSize;
     G4DecoderTile decoder(file, pixelRows, imageWidth, imageHeight, rowStride, tileX, tileY);
+    decoder.UseWorkingMemoryBudget(budget);
     return decoder.Decode(tileWidth, tileHeight);
 }
 

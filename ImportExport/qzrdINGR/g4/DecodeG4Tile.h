@@ -6,17 +6,19 @@
 #include <cstdint>
 
 #include "platform/ByteStream.h"
+#include "platform/Memory.h"
 
 namespace qz {
 
 // Decodes up to `tileHeight` coded lines of `tileWidth` pixels from `file`, standing at the
 // tile's coded data, and stores each line r whose image line tileRow * tileSize + r lies
 // inside the image in its bottom-up row of `pixelRows`, at column tileColumn * tileSize.
-// False when the decoder's working memory cannot be obtained (nothing is then placed).
+// False when the decoder's working memory cannot be obtained (nothing is then placed); it
+// is charged to `budget` when there is one.
 bool DecodeG4Tile(ByteStream& file, std::int32_t tileColumn, std::int32_t tileRow,
                   std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t tileSize,
                   std::int32_t imageWidth, std::int32_t imageHeight, std::uint8_t* pixelRows,
-                  std::int32_t rowStride);
+                  std::int32_t rowStride, WorkingMemoryBudget* budget = nullptr);
 
 }  // namespace qz
 

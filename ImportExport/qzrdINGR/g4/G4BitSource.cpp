@@ -6,10 +6,11 @@
 // bytes were loaded one at a time as their first bit is needed: the bit buffer is topped up
 // ahead from the bytes the input buffer holds, but never from a fill that is not yet due.
 //
-// The end of the data is not detected. A fill that delivers nothing leaves the buffer as the
-// last fill that delivered data left it and yields its first byte; every later byte repeats
-// the empty fill, so from then on the source yields that byte over and over. The decode
-// ends by its row limit or by an end-of-block pattern, not by the end of the data.
+// The end of the data: the first fill that delivers nothing ends it for good. From then on
+// the source gives 0 bits (which read as the end-of-block pattern, or as a code word that
+// cannot be right, within 24 bits) and counts each one, so the line decoder can tell that
+// a line took bits the data does not hold: such a line is not delivered, and the decode
+// ends there. Nothing is ever made up from bytes the data held only once.
 #include <algorithm>
 
 #include "CCITTG4Dec.h"
@@ -26,15 +27,20 @@ void CCITTG4Dec::Refill() {
 }
 
 void CCITTG4Dec::LoadBits() {
+    // Past the end, the bit buffer holds only 0 bits; it is topped up with more of them.
+    constexpr std::int32_t bitsPastEndHeld = 56;
+    if (dataEnded) {
+        bitsSuppliedPastEnd += static_cast<std::uint64_t>(bitsPastEndHeld - bitsBuffered);
+        bitsBuffered = bitsPastEndHeld;
+        return;
+    }
     if (bitsBuffered == 0 && bytePos >= static_cast<std::uint32_t>(byteCount)) {
         Refill();
         bitBuffer = 0;
         if (byteCount == 0) {
-            // Nothing delivered: the byte is buffer[0] as the last fill that delivered data
-            // left it (0 if none did), and the byte after it is the next fill's again.
-            bitBuffer = buffer[0];
-            bitsBuffered = 8;
-            bytePos = 1;
+            dataEnded = true;
+            bitsSuppliedPastEnd = bitsPastEndHeld;
+            bitsBuffered = bitsPastEndHeld;
             return;
         }
     }
@@ -48,12 +54,13 @@ void CCITTG4Dec::LoadBits() {
 
 void CCITTG4Dec::PrimeInput() {
     // The bit buffer starts empty with no byte left to move, so the first load fills. A
-    // first fill that delivers no byte yields buffer[0] as the object was made, which is 0:
-    // the source then yields 0 bits, read as the end-of-block pattern.
+    // first fill that delivers no byte ends the data at once: no line can be delivered.
     bitBuffer = 0;
     bitsBuffered = 0;
     bytePos = 0;
     byteCount = 0;
+    dataEnded = false;
+    bitsSuppliedPastEnd = 0;
     LoadBits();
 }
 

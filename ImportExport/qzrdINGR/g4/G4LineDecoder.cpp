@@ -13,6 +13,7 @@
 // reference line's last terminator ends the decode there, and the line it was in is not
 // delivered. Since every mode then either stores an element or moves bIndex on by two, a
 // line that never reaches the width is ended by those same limits.
+#include <algorithm>
 #include <cstring>
 
 #include "CCITTG4Dec.h"
@@ -28,17 +29,26 @@ bool CCITTG4Dec::Decode(std::int32_t lineWidth, std::int32_t rowLimit) {
     bytePos = 0;
     paintBit = 0;
     paintByte = 0;
+    decodeEnd = G4DecodeEnd::notStarted;
+    rowsDecoded = 0;
     // Lines without pixels, or no row to deliver: nothing the decode could do is seen, so it
     // is not made (and obtains no memory for lines that would never be stored).
     if (lineWidth <= 0 || rowLimit <= 0) return true;
-    if (lineWidth > maxLineWidth) return false;
+    if (lineWidth > maxLineWidth) {
+        decodeEnd = G4DecodeEnd::outOfMemory;
+        return false;
+    }
     PrimeInput();
-    // The row buffer holds the packed row. It is cleared once: painting never reaches the
-    // bits beyond the width, so they are 0 in every row delivered.
+    // The row buffer holds the packed row. Only its last byte is cleared: every complete
+    // line paints each pixel, and painting never reaches the bits beyond the width, so
+    // they are 0 in every row delivered. The rest is not touched before a line is painted.
     const std::size_t rowBytes = (static_cast<std::size_t>(lineWidth) + 7) / 8;
     WorkBuffer<std::uint8_t> row;
-    if (!row.Allocate(rowBytes)) return false;
-    std::memset(row.Get(), 0, rowBytes);
+    if (!row.Allocate(rowBytes, workingMemory)) {
+        decodeEnd = G4DecodeEnd::outOfMemory;
+        return false;
+    }
+    row[rowBytes - 1] = 0;
     rowBuffer = row.Get();
     const bool decoded = DecodeRows();
     rowBuffer = nullptr;
@@ -47,41 +57,84 @@ bool CCITTG4Dec::Decode(std::int32_t lineWidth, std::int32_t rowLimit) {
 
 bool CCITTG4Dec::DecodeRows() {
     lists.width = width;
+    lists.budget = workingMemory;
     rowWidth = width;
-    if (!lists.Allocate()) return false;
-    paintRow = rowBuffer;
-    const auto wholeBytes = static_cast<std::size_t>(width) / 8;
-    WorkBuffer<std::uint8_t> zeros;
-    WorkBuffer<std::uint8_t> ones;
-    if (!zeros.Allocate(wholeBytes) || !ones.Allocate(wholeBytes)) {
-        lists.Release();
+    if (!lists.Allocate()) {
+        decodeEnd = G4DecodeEnd::outOfMemory;
         return false;
     }
-    std::memset(zeros.Get(), 0x00, wholeBytes);
-    std::memset(ones.Get(), 0xFF, wholeBytes);
-    zeroRow = zeros.Get();
-    onesRow = ones.Get();
+    paintRow = rowBuffer;
+    workingMemoryFailed = false;
 
     std::int32_t rows = 0;
     for (;;) {
-        if ((decodeStepwise != 0 ? DecodeLineStepwise() : DecodeLine()) != lineComplete) break;
+        const int line = decodeStepwise != 0 ? DecodeLineStepwise() : DecodeLine();
+        if (line == lineOutOfMemory) {
+            decodeEnd = G4DecodeEnd::outOfMemory;
+            break;
+        }
+        // A line that took bits past the end of the data is none of the file's, however it
+        // ended; nor is anything after it.
+        if (BitsTakenPastEnd() != 0) {
+            decodeEnd = G4DecodeEnd::endOfData;
+            break;
+        }
+        if (line != lineComplete) {
+            decodeEnd = line == lineEndOfBlock ? G4DecodeEnd::endOfBlock : G4DecodeEnd::damaged;
+            break;
+        }
         // Once `height` rows are out, one more line is decoded (or the end of block read)
         // before the loop ends; that line is not delivered.
-        if (rows >= height) break;
+        if (rows >= height) {
+            decodeEnd = G4DecodeEnd::rowLimit;
+            break;
+        }
         const bool goOn = emitChangingElements == 0
                               ? PutLine(rowBuffer, rowWidth)
                               : PutChangingElements(lists.coding + 1, lists.count);
-        if (!goOn) break;
+        if (!goOn) {
+            decodeEnd = G4DecodeEnd::stoppedBySink;
+            break;
+        }
         rows += 1;
+        rowsDecoded = rows;
         lists.CloseLineAndExchange();
         paintBit = 0;
         paintByte = 0;
     }
 
+    ReleaseRunRows();
+    lists.Release();
+    return decodeEnd != G4DecodeEnd::outOfMemory;
+}
+
+bool CCITTG4Dec::MakeRunRows(std::size_t bytes) {
+    // Grown to the longest run so far, at least doubling, never past the width's bytes:
+    // a header's width alone obtains nothing.
+    const auto most = static_cast<std::size_t>(width) / 8;
+    const std::size_t grownBytes = std::min(std::max(bytes, 2 * runRowBytes), most);
+    auto* zeros = static_cast<std::uint8_t*>(AllocateWorkMemory(grownBytes, workingMemory));
+    auto* ones = static_cast<std::uint8_t*>(AllocateWorkMemory(grownBytes, workingMemory));
+    if (zeros == nullptr || ones == nullptr) {
+        FreeWorkMemory(zeros);
+        FreeWorkMemory(ones);
+        return false;
+    }
+    ReleaseRunRows();
+    std::memset(zeros, 0x00, grownBytes);
+    std::memset(ones, 0xFF, grownBytes);
+    zeroRow = zeros;
+    onesRow = ones;
+    runRowBytes = grownBytes;
+    return true;
+}
+
+void CCITTG4Dec::ReleaseRunRows() {
+    FreeWorkMemory(zeroRow);
+    FreeWorkMemory(onesRow);
     zeroRow = nullptr;
     onesRow = nullptr;
-    lists.Release();
-    return true;
+    runRowBytes = 0;
 }
 
 G4Mode CCITTG4Dec::ReadMode() {
@@ -119,7 +172,7 @@ int CCITTG4Dec::DecodeLineStepwise() {
                 ok = DecodeVertical(static_cast<std::int32_t>(mode));
                 break;
         }
-        if (!ok) return lineDamaged;
+        if (!ok) return workingMemoryFailed ? lineOutOfMemory : lineDamaged;
     } while (a0 < lists.width);
     return lineComplete;
 }
@@ -128,8 +181,7 @@ bool CCITTG4Dec::DecodePass() {
     const std::int32_t* ref = lists.reference;
     if (bIndex + 1 > lists.referenceLast) return false;
     const std::int32_t n = ref[bIndex + 1] - a0;  // b2 - a0
-    if (n < 0) return false;
-    PaintRun(n, colour);
+    if (n < 0 || !PaintRun(n, colour)) return false;
     a0 += n;
     bIndex += 2;
     return true;
@@ -141,7 +193,11 @@ bool CCITTG4Dec::DecodeVertical(std::int32_t offset) {
     if (bIndex > lists.referenceLast) return false;
     a1 = ref[bIndex] + offset;
     if (a1 < a0 || a1 > w || lists.count >= lists.MostElements()) return false;
-    PaintRun(a1 - a0, colour);
+    if (!lists.MakeRoomForElement()) {
+        workingMemoryFailed = true;
+        return false;
+    }
+    if (!PaintRun(a1 - a0, colour)) return false;
     a0 = a1;
     colour = 1 - colour;
     lists.count += 1;
@@ -155,7 +211,11 @@ bool CCITTG4Dec::DecodeHorizontal() {
     for (int run = 0; run < 2; ++run) {
         const std::int32_t n = ReadRunLength(colour);
         if (n < 0 || n > lists.width - a0 || lists.count >= lists.MostElements()) return false;
-        PaintRun(n, colour);
+        if (!lists.MakeRoomForElement()) {
+            workingMemoryFailed = true;
+            return false;
+        }
+        if (!PaintRun(n, colour)) return false;
         a0 += n;
         colour = 1 - colour;
         lists.count += 1;
@@ -167,8 +227,8 @@ bool CCITTG4Dec::DecodeHorizontal() {
     return true;
 }
 
-void CCITTG4Dec::PaintRun(std::int32_t length, std::int32_t runColour) {
-    if (emitChangingElements != 0) return;
+bool CCITTG4Dec::PaintRun(std::int32_t length, std::int32_t runColour) {
+    if (emitChangingElements != 0) return true;
     // The callers keep a0 (which is the paint position) within the width, so a run never
     // leaves the row's (width + 7) / 8 bytes, and its whole bytes never exceed width / 8.
     const auto putPixel = [this, runColour] {
@@ -191,12 +251,18 @@ void CCITTG4Dec::PaintRun(std::int32_t length, std::int32_t runColour) {
         n -= 1;
     }
     const std::int32_t wholeBytes = n / 8;
+    if (static_cast<std::size_t>(wholeBytes) > runRowBytes &&
+        !MakeRunRows(static_cast<std::size_t>(wholeBytes))) {
+        workingMemoryFailed = true;
+        return false;
+    }
     if (wholeBytes > 0) {
         std::memcpy(paintRow + paintByte, runColour != 0 ? onesRow : zeroRow,
                     static_cast<std::size_t>(wholeBytes));
         paintByte += wholeBytes;
     }
     for (std::int32_t r = n % 8; r > 0; --r) putPixel();
+    return true;
 }
 
 }  // namespace qz

@@ -113,7 +113,7 @@ int CCITTG4Dec::DecodeLine() {
     std::int32_t bitCount = bitsBuffered;
     const std::int32_t w = lists.width;
     const std::int32_t* const ref = lists.reference;
-    std::int32_t* const coding = lists.coding;
+    std::int32_t* coding = lists.coding;  // moves when the array grows
     const std::int32_t referenceLast = lists.referenceLast;
     const std::int32_t mostElements = lists.MostElements();
     std::int32_t count = lists.count;
@@ -174,16 +174,25 @@ int CCITTG4Dec::DecodeLine() {
             if (value <= 63 || total > w) return total;
         }
     };
-    // DecodeVertical without the painting.
-    const auto vertical = [&](G4Mode mode) -> bool {
-        if (b > referenceLast) return false;
+    // Room for one more element in the coding array; false when it cannot grow.
+    const auto makeRoom = [&]() -> bool {
+        if (count + 4 < lists.codingCapacity) return true;
+        lists.count = count;
+        if (!lists.MakeRoomForElement()) return false;
+        coding = lists.coding;
+        return true;
+    };
+    // DecodeVertical without the painting: lineComplete when the mode was applied.
+    const auto vertical = [&](G4Mode mode) -> int {
+        if (b > referenceLast) return lineDamaged;
         lastA1 = ref[b] + static_cast<std::int32_t>(mode);
-        if (lastA1 < position || lastA1 > w || count >= mostElements) return false;
+        if (lastA1 < position || lastA1 > w || count >= mostElements) return lineDamaged;
+        if (!makeRoom()) return lineOutOfMemory;
         position = lastA1;
         runColour = 1 - runColour;
         coding[++count] = position;
         b = NextB1AfterVertical(ref, b, mode, position, w);
-        return true;
+        return lineComplete;
     };
 
     do {
@@ -200,29 +209,36 @@ int CCITTG4Dec::DecodeLine() {
         }
         // V0 is by far the most common mode: it is tested first.
         if (mode == G4Mode::V0) {
-            if (!vertical(G4Mode::V0)) return finish(lineDamaged);
+            if (const int result = vertical(G4Mode::V0); result != lineComplete)
+                return finish(result);
             continue;
         }
         switch (mode) {
             case G4Mode::V0:
                 break;
-            case G4Mode::VR1:
-                if (!vertical(G4Mode::VR1)) return finish(lineDamaged);
+            case G4Mode::VR1:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR1); result != lineComplete)
+                    return finish(result);
                 break;
-            case G4Mode::VL1:
-                if (!vertical(G4Mode::VL1)) return finish(lineDamaged);
+            case G4Mode::VL1:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL1); result != lineComplete)
+                    return finish(result);
                 break;
-            case G4Mode::VR2:
-                if (!vertical(G4Mode::VR2)) return finish(lineDamaged);
+            case G4Mode::VR2:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR2); result != lineComplete)
+                    return finish(result);
                 break;
-            case G4Mode::VL2:
-                if (!vertical(G4Mode::VL2)) return finish(lineDamaged);
+            case G4Mode::VL2:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL2); result != lineComplete)
+                    return finish(result);
                 break;
-            case G4Mode::VR3:
-                if (!vertical(G4Mode::VR3)) return finish(lineDamaged);
+            case G4Mode::VR3:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR3); result != lineComplete)
+                    return finish(result);
                 break;
-            case G4Mode::VL3:
-                if (!vertical(G4Mode::VL3)) return finish(lineDamaged);
+            case G4Mode::VL3:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL3); result != lineComplete)
+                    return finish(result);
                 break;
             case G4Mode::Pass: {
                 if (b + 1 > referenceLast) return finish(lineDamaged);
@@ -236,6 +252,7 @@ int CCITTG4Dec::DecodeLine() {
                     const std::int32_t n = readRunLength(runColour);
                     if (n < 0 || n > w - position || count >= mostElements)
                         return finish(lineDamaged);
+                    if (!makeRoom()) return finish(lineOutOfMemory);
                     position += n;
                     runColour = 1 - runColour;
                     coding[++count] = position;

@@ -34,6 +34,8 @@ public:
     std::size_t Read(void* destination, std::size_t count);
     // Moves to `offset` bytes from the start of the data.
     void Seek(std::uint64_t offset);
+    // The length of the data in bytes, as the source knew it when it was opened.
+    std::uint64_t Size() const { return SizeOfSource(); }
 
 protected:
     ByteStream() = default;
@@ -41,6 +43,7 @@ protected:
     virtual std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) = 0;
     // Moves the source to an absolute offset; false if it cannot.
     virtual bool SeekSource(std::uint64_t offset) = 0;
+    virtual std::uint64_t SizeOfSource() const = 0;
 
 private:
     static constexpr std::size_t bufferSize = 32768;
@@ -65,6 +68,7 @@ public:
 protected:
     std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) override;
     bool SeekSource(std::uint64_t offset) override;
+    std::uint64_t SizeOfSource() const override { return size_; }
 
 private:
     const std::uint8_t* data_;

@@ -19,18 +19,22 @@ FileByteStream::FileByteStream(const QzChar16* path) {
     } catch (const std::bad_alloc&) {
         return;  // a path we cannot even hold names no file we can open
     }
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; once the file is known
+    // to be a regular file the flag is cleared again (it means nothing for one anyway).
     int fd;
     do {
-        fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return;
-    // A directory opens for reading on POSIX but is no file to read.
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return;
     }
     handle_ = fd;
+    size_ = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 #ifdef QZ_TEST_HOOKS
     testhooks::CountOpenFile(1);
 #endif

@@ -34,7 +34,13 @@ FileByteStream::FileByteStream(const QzChar16* path) {
         CloseHandle(file);
         return;
     }
+    LARGE_INTEGER length;
+    if (GetFileSizeEx(file, &length) == 0) {
+        CloseHandle(file);
+        return;
+    }
     handle_ = value;
+    size_ = length.QuadPart > 0 ? static_cast<std::uint64_t>(length.QuadPart) : 0;
 #ifdef QZ_TEST_HOOKS
     testhooks::CountOpenFile(1);
 #endif

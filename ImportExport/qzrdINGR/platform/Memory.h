@@ -21,8 +21,36 @@ void UnlockGlobalBlock(HGLOBAL block);
 void FreeGlobalBlock(HGLOBAL block);
 std::size_t GlobalBlockSize(HGLOBAL block);
 
-// A working buffer of `bytes` bytes, not cleared. A request for 0 bytes succeeds.
-void* AllocateWorkMemory(std::size_t bytes);
+// The working memory that one read may hold at once, and what it holds now. Every working
+// buffer of a read is charged to its budget while it lives; a buffer that would take the
+// read past its limit is not obtained, as when the memory is short.
+class WorkingMemoryBudget {
+public:
+    explicit WorkingMemoryBudget(std::uint64_t limitBytes = 0) : limit_(limitBytes) {}
+    WorkingMemoryBudget(const WorkingMemoryBudget&) = delete;
+    WorkingMemoryBudget& operator=(const WorkingMemoryBudget&) = delete;
+
+    // Sets the limit before anything is charged.
+    void SetLimit(std::uint64_t limitBytes) { limit_ = limitBytes; }
+
+    // False, and nothing charged, when `bytes` more would pass the limit.
+    bool Charge(std::size_t bytes) {
+        if (inUse_ > limit_ || bytes > limit_ - inUse_) return false;
+        inUse_ += bytes;
+        return true;
+    }
+    void Refund(std::size_t bytes) { inUse_ -= bytes; }
+    std::uint64_t Limit() const { return limit_; }
+    std::uint64_t InUse() const { return inUse_; }
+
+private:
+    std::uint64_t limit_;
+    std::uint64_t inUse_ = 0;
+};
+
+// A working buffer of `bytes` bytes, not cleared, charged to `budget` (when there is one)
+// until it is freed. A request for 0 bytes succeeds.
+void* AllocateWorkMemory(std::size_t bytes, WorkingMemoryBudget* budget = nullptr);
 void FreeWorkMemory(void* memory);
 
 // Owns one global block and at most one lock on it; frees the block unless it is released.
@@ -65,12 +93,13 @@ public:
     WorkBuffer& operator=(const WorkBuffer&) = delete;
     ~WorkBuffer() { FreeWorkMemory(data_); }
 
-    // `count` elements, not cleared; false when memory is short or the size does not fit.
-    bool Allocate(std::size_t count) {
+    // `count` elements, not cleared; false when memory is short, the budget is spent or the
+    // size does not fit.
+    bool Allocate(std::size_t count, WorkingMemoryBudget* budget = nullptr) {
         FreeWorkMemory(data_);
         data_ = nullptr;
         if (count > SIZE_MAX / sizeof(T)) return false;
-        data_ = static_cast<T*>(AllocateWorkMemory(count * sizeof(T)));
+        data_ = static_cast<T*>(AllocateWorkMemory(count * sizeof(T), budget));
         return data_ != nullptr;
     }
     T* Get() const { return data_; }

@@ -38,8 +38,15 @@ bool AllocationStepFails() {
 void CountGlobalBlock(int delta) {
     state.counters.liveGlobalBlocks += delta;
 }
-void CountWorkBuffer(int delta) {
+void CountWorkBuffer(int delta, long long bytes) {
     state.counters.liveWorkBuffers += delta;
+    state.counters.liveWorkBytes += bytes;
+    if (state.counters.liveWorkBytes > state.counters.peakWorkBytes)
+        state.counters.peakWorkBytes = state.counters.liveWorkBytes;
+}
+
+void ResetPeakWorkBytes() {
+    state.counters.peakWorkBytes = state.counters.liveWorkBytes;
 }
 void CountOpenFile(int delta) {
     state.counters.openFiles += delta;

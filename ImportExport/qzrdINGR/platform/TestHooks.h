@@ -9,10 +9,12 @@
 namespace qz::testhooks {
 
 struct Counters {
-    int allocationSteps = 0;   // allocations, resizes and locks attempted on this thread
-    int liveGlobalBlocks = 0;  // global blocks allocated and not yet freed
-    int liveWorkBuffers = 0;   // working buffers obtained and not yet released
-    int openFiles = 0;         // file streams open
+    int allocationSteps = 0;      // allocations, resizes and locks attempted on this thread
+    int liveGlobalBlocks = 0;     // global blocks allocated and not yet freed
+    int liveWorkBuffers = 0;      // working buffers obtained and not yet released
+    long long liveWorkBytes = 0;  // their bytes
+    long long peakWorkBytes = 0;  // the most liveWorkBytes since the last ResetPeakWorkBytes
+    int openFiles = 0;            // file streams open
 };
 
 // Makes the n-th allocation step from now (1-based) fail, and every later one succeed;
@@ -21,10 +23,12 @@ void FailAllocationStep(int n);
 // Makes every allocation step from now on fail (true) or not (false).
 void FailAllAllocationSteps(bool fail);
 Counters Current();
+// Starts a new peak of working bytes from what is held now.
+void ResetPeakWorkBytes();
 // Called by the memory and file layer.
 bool AllocationStepFails();
 void CountGlobalBlock(int delta);
-void CountWorkBuffer(int delta);
+void CountWorkBuffer(int delta, long long bytes);
 void CountOpenFile(int delta);
 
 }  // namespace qz::testhooks

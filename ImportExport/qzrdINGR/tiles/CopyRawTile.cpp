@@ -11,7 +11,7 @@ namespace qz {
 bool CopyRawTile(ByteStream& file, std::uint32_t tileColumn, std::uint32_t tileRow,
                  std::uint32_t tileWidth, std::uint32_t tileHeight, std::uint32_t tileSize,
                  std::uint32_t usedBytes, std::uint32_t imageHeight, std::uint8_t* pixelRows,
-                 std::uint32_t rowStride) {
+                 std::uint32_t rowStride, WorkingMemoryBudget* budget) {
     const std::uint64_t x0 = std::uint64_t{tileColumn} * tileSize;
     const std::uint64_t y0 = std::uint64_t{tileRow} * tileSize;
     const std::uint64_t lines =
@@ -21,7 +21,7 @@ bool CopyRawTile(ByteStream& file, std::uint32_t tileColumn, std::uint32_t tileR
     const auto wanted = static_cast<std::size_t>(
         std::min<std::uint64_t>(usedBytes, std::uint64_t{tileWidth} * lines));
     WorkBuffer<std::uint8_t> buffer;
-    if (!buffer.Allocate(wanted)) return false;
+    if (!buffer.Allocate(wanted, budget)) return false;
     // Where the file ends inside the tile, the bytes it did not supply are not placed: a line
     // cut short keeps the part that was read, and the lines after it stay as they were.
     const std::size_t got = file.Read(buffer.Get(), wanted);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/ByteStream.h"
+#include "platform/Memory.h"
 
 namespace qz {
 
@@ -18,7 +19,7 @@ namespace qz {
 bool CopyRawTile(ByteStream& file, std::uint32_t tileColumn, std::uint32_t tileRow,
                  std::uint32_t tileWidth, std::uint32_t tileHeight, std::uint32_t tileSize,
                  std::uint32_t usedBytes, std::uint32_t imageHeight, std::uint8_t* pixelRows,
-                 std::uint32_t rowStride);
+                 std::uint32_t rowStride, WorkingMemoryBudget* budget = nullptr);
 
 }  // namespace qz
 

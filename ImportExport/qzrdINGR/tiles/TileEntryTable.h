@@ -12,6 +12,7 @@
 
 #include "ingr/IngrTileDirectory.h"
 #include "platform/ByteStream.h"
+#include "platform/Memory.h"
 
 namespace qz {
 
@@ -25,7 +26,7 @@ public:
     // Reads up to `entryCount` records from the file's current position. Only whole records
     // that the file supplied count; the table ends where the data ends. False when its
     // memory cannot be obtained (or `entryCount` records would not fit in memory at all).
-    bool Read(ByteStream& file, std::uint64_t entryCount);
+    bool Read(ByteStream& file, std::uint64_t entryCount, WorkingMemoryBudget* budget = nullptr);
 
     // The records the file supplied: entries 0 to SuppliedEntries() - 1.
     std::uint64_t SuppliedEntries() const { return bytesRead_ / tileEntrySize; }
@@ -33,7 +34,7 @@ public:
     IngrTileEntry Entry(std::uint64_t index) const;
 
 private:
-    bool Grow(std::size_t capacity);
+    bool Grow(std::size_t capacity, WorkingMemoryBudget* budget);
 
     std::uint8_t* data_ = nullptr;
     std::size_t capacity_ = 0;

@@ -63,6 +63,7 @@ struct TileWalk {
     std::uint32_t lines;            // H
     TileGrid grid;
     PackedDibPixels pixels;
+    WorkingMemoryBudget* workingMemory;
 };
 
 // Places the tile in tile row `row`, column `column`, the file standing at its data.
@@ -77,7 +78,8 @@ bool PlaceTile(const TileWalk& walk, std::uint64_t row, std::uint64_t column,
         const auto tileSize = static_cast<std::uint32_t>(walk.grid.tileSize);
         return CopyRawTile(walk.file, static_cast<std::uint32_t>(column),
                            static_cast<std::uint32_t>(row), tileWidth, tileSize, tileSize,
-                           usedBytes, walk.lines, walk.pixels.rows, walk.pixels.rowStride);
+                           usedBytes, walk.lines, walk.pixels.rows, walk.pixels.rowStride,
+                           walk.workingMemory);
     }
     // Tiles exist only where the image is (x0 < W, y0 < H, both below 2^31); a tile size
     // beyond 31 bits leaves one tile, at the origin, for which the size is only a spacing.
@@ -91,7 +93,7 @@ bool PlaceTile(const TileWalk& walk, std::uint64_t row, std::uint64_t column,
         walk.file, static_cast<std::int32_t>(column), static_cast<std::int32_t>(row),
         static_cast<std::int32_t>(tileWidth), static_cast<std::int32_t>(linesInside), spacing,
         static_cast<std::int32_t>(walk.width), static_cast<std::int32_t>(walk.lines),
-        walk.pixels.rows, static_cast<std::int32_t>(walk.pixels.rowStride));
+        walk.pixels.rows, static_cast<std::int32_t>(walk.pixels.rowStride), walk.workingMemory);
 }
 
 // Visits the tiles row by row, each one that is not blank by its own seek. False when a
@@ -153,12 +155,14 @@ QzStatus ReadType65Tiles(ReadContext& context) {
     if (created != S_OK) return created;
 
     {
+        context.workingMemory.SetLimit(
+            ReadWorkingMemoryLimit(pixels.imageBytes, context.file.Size()));
         TileEntryTable table;  // read from D0 + 128, where the directory read left the file
-        if (!table.Read(context.file, grid.entries)) return E_OUTOFMEMORY;
+        if (!table.Read(context.file, grid.entries, &context.workingMemory)) return E_OUTOFMEMORY;
         const TileWalk walk{context.file,    directory.tileDataTypeCode,
                             directoryOffset, context.width,
                             context.lines,   grid,
-                            pixels};
+                            pixels,          &context.workingMemory};
         // A tile that cannot be placed would leave a hole in an image reported as read.
         if (!WalkTiles(walk, table)) return E_OUTOFMEMORY;
     }
