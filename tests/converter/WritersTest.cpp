@@ -95,20 +95,22 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
         const DecodedImage want = PictureOfBlock(c.block);
         const ingrconvert::Resolution resolution{300, 300};
 
-        const auto png = ingrconvert::EncodeImage(ingrconvert::OutputFormat::png, c.block, *image,
-                                                  resolution, error);
-        ASSERT_TRUE(png) << error;
-        EXPECT_EQ(ComparePictures(DecodePng(*png), want), "");
-        const PngFacts pngFacts = ReadPngFacts(*png);
+        ingrconvert::MemorySink png;
+        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::png, c.block, *image,
+                                            resolution, png, error))
+            << error;
+        EXPECT_EQ(ComparePictures(DecodePng(png.Contents()), want), "");
+        const PngFacts pngFacts = ReadPngFacts(png.Contents());
         EXPECT_EQ(pngFacts.bitDepth, c.pngBitDepth);
         EXPECT_EQ(pngFacts.colourType, c.pngColourType);
         EXPECT_EQ(pngFacts.xPixelsPerMetre, 11811u);  // 300 / 0.0254, rounded
 
-        const auto tiff = ingrconvert::EncodeImage(ingrconvert::OutputFormat::tiff, c.block, *image,
-                                                   resolution, error);
-        ASSERT_TRUE(tiff) << error;
+        ingrconvert::MemorySink tiff;
+        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::tiff, c.block, *image,
+                                            resolution, tiff, error))
+            << error;
         const std::filesystem::path path = scratch.Path() / "out.tif";
-        WriteFileBytes(path, *tiff);
+        WriteFileBytes(path, tiff.Contents());
         EXPECT_EQ(ComparePictures(DecodeTiff(path), want), "");
         const TiffFacts tiffFacts = ReadTiffFacts(path);
         EXPECT_EQ(tiffFacts.compression, c.tiffCompression);
@@ -124,13 +126,14 @@ TEST(ConverterWriters, AnImageWithoutPixelsIsRefusedByPngAndTiffButKeptByBmp) {
     ASSERT_TRUE(image) << error;
     for (const auto format : {ingrconvert::OutputFormat::png, ingrconvert::OutputFormat::tiff}) {
         error.clear();
-        EXPECT_FALSE(ingrconvert::EncodeImage(format, block, *image, {}, error));
+        ingrconvert::MemorySink refused;
+        EXPECT_FALSE(ingrconvert::WriteImage(format, block, *image, {}, refused, error));
         EXPECT_NE(error.find("0 x 7 pixels"), std::string::npos) << error;
     }
-    const auto bmp =
-        ingrconvert::EncodeImage(ingrconvert::OutputFormat::bmp, block, *image, {}, error);
-    ASSERT_TRUE(bmp);
-    EXPECT_EQ(Bytes(bmp->begin() + 14, bmp->end()), block);
+    ingrconvert::MemorySink bmp;
+    ASSERT_TRUE(
+        ingrconvert::WriteImage(ingrconvert::OutputFormat::bmp, block, *image, {}, bmp, error));
+    EXPECT_EQ(Bytes(bmp.Contents().begin() + 14, bmp.Contents().end()), block);
 }
 
 }  // namespace
