@@ -73,6 +73,17 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
     colourPalette[1] = {255, 0, 0};
     colourPalette[2] = {0, 255, 0};
     colourPalette[3] = {0, 0, 255};
+    // Grey levels that are the indices themselves (the lines go to the encoders as they
+    // lie in the block), and the same greys in the other order (each line is made over).
+    std::vector<Rgb> greyRamp(256);
+    std::vector<Rgb> greysReversed(256);
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto level = static_cast<std::uint8_t>(i);
+        greyRamp[i] = {level, level, level};
+        greysReversed[i] = {static_cast<std::uint8_t>(255 - level),
+                            static_cast<std::uint8_t>(255 - level),
+                            static_cast<std::uint8_t>(255 - level)};
+    }
     const WriterCase cases[] = {
         {"1-bit white/black, 37 wide", BuildBlock(37, 9, 1, whiteBlack, Checker), 1,
          PNG_COLOR_TYPE_GRAY, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE},
@@ -82,6 +93,10 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
          COMPRESSION_CCITTFAX4, PHOTOMETRIC_PALETTE},
         {"8-bit colour palette", BuildBlock(13, 5, 8, colourPalette, Stripes), 8,
          PNG_COLOR_TYPE_PALETTE, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_PALETTE},
+        {"8-bit grey ramp", BuildBlock(13, 5, 8, greyRamp, Stripes), 8, PNG_COLOR_TYPE_GRAY,
+         COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK},
+        {"8-bit greys reversed", BuildBlock(13, 5, 8, greysReversed, Stripes), 8,
+         PNG_COLOR_TYPE_GRAY, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK},
         {"1 x 1 24-bit", BuildBlock(1, 1, 24, {}, Stripes), 8, PNG_COLOR_TYPE_RGB,
          COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB},
     };
