@@ -12,6 +12,7 @@
 #include "Conversion.h"
 #include "FileReport.h"
 #include "ImportModule.h"
+#include "InputFile.h"
 #include "ModuleRead.h"
 #include "ParallelFor.h"
 #include "PathText.h"
@@ -166,6 +167,12 @@ int Run(const std::vector<std::string>& words) {
     }
     const std::filesystem::path modulePath =
         options->modulePath ? PathFromUtf8(*options->modulePath) : DefaultModulePath();
+    // The loader opens the file as it is named; a FIFO given as the module would block it.
+    if (const std::optional<std::string> kind = NotARegularFile(modulePath)) {
+        std::fprintf(stderr, "ingr-convert: cannot load the module %s: %s\n",
+                     PathToUtf8(modulePath).c_str(), kind->c_str());
+        return exitUsage;
+    }
     const std::unique_ptr<ImportModule> module = ImportModule::Load(modulePath, error);
     if (!module) {
         std::fprintf(stderr, "ingr-convert: %s\n", error.c_str());

@@ -117,23 +117,26 @@ TEST(ConverterLimits, MemoryRunningOutFailsOnlyThatFile) {
 }
 
 // A FIFO with no writer blocks a plain open for ever, and /dev/zero never ends: both are
-// refused at once, by --info (which also reads the header itself) and by a conversion. The
-// watchdog turns a hang into a failure of this test.
+// refused at once, by --info (which also reads the header itself), by a conversion, and as
+// the module to load. The watchdog turns a hang into a failure of this test.
 TEST(ConverterLimits, WhatIsNotARegularFileIsRefusedAtOnce) {
     const ScratchFolder scratch;
     const std::string fifo = scratch / "waiting.cit";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string out = scratch / "out";
+    const std::string good = Sample("type02-grey.cot").string();
     const struct {
         const char* name;
         std::vector<std::string> words;
         bool info;  // the refusal is in the report, not in a message
+        int status;
     } cases[] = {
-        {"FIFO, --info", {"--info", fifo}, true},
-        {"FIFO, --json", {"--json", fifo}, true},
-        {"FIFO, conversion", {fifo, "-o", out}, false},
-        {"device, --info", {"--info", "/dev/zero"}, true},
-        {"device, conversion", {"/dev/zero", "-o", out, "--format", "bmp"}, false},
+        {"FIFO, --info", {"--info", fifo}, true, 1},
+        {"FIFO, --json", {"--json", fifo}, true, 1},
+        {"FIFO, conversion", {fifo, "-o", out}, false, 1},
+        {"device, --info", {"--info", "/dev/zero"}, true, 1},
+        {"device, conversion", {"/dev/zero", "-o", out, "--format", "bmp"}, false, 1},
+        {"FIFO as the module", {"--module", fifo, good, "-o", out}, false, 2},
     };
     RunConditions watched;
     watched.watchdogSeconds = 30;
@@ -141,7 +144,7 @@ TEST(ConverterLimits, WhatIsNotARegularFileIsRefusedAtOnce) {
         SCOPED_TRACE(c.name);
         const ToolRun run = RunTool(c.words, watched);
         ASSERT_NE(run.exitStatus, 124) << "the tool hung";
-        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        EXPECT_EQ(run.exitStatus, c.status) << run.err;
         const std::string& said = c.info ? run.out : run.err;
         EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
     }
