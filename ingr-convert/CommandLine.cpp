@@ -220,11 +220,15 @@ Options:
 
 )" + formatHelp +
            R"(
-Outputs are written to a temporary file in the target folder and renamed into place when
-complete, so a failed file leaves nothing behind.
+Only regular files are read: a FIFO, a device or a folder is refused at once. Outputs are
+written to a temporary file in the target folder, flushed to the disk and renamed into
+place when complete, so a failed file leaves nothing behind. A symbolic link of the
+output's name counts as an existing output: --force replaces the link, never what it
+points to.
 
 Exit status: 0 when every file was converted (or, with --info, read), 1 when some were
-not, 2 for a usage error or a module that cannot be loaded.
+not or standard output did not take the report, 2 for a usage error or a module that
+cannot be loaded.
 
 Examples:
   ingr-convert drawing.cit drawing)" +

@@ -52,17 +52,20 @@ std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& t
         return problem;
     }
     const ModuleReadResult read = ReadWithModule(module, task.input);
-    if (read.status != S_OK || !read.problem.empty()) {
+    if (!read.problem.empty()) return read.problem;
+    if (read.status != S_OK) {
         const FileReport report = MakeFileReport(task.input, read);
         return report.refusal.value_or("not read") + " (" + StatusName(read.status) + ")";
     }
     std::string error;
-    const std::optional<DibImage> image = DibImage::Parse(read.block, error);
+    const std::optional<DibImage> image = DibImage::Parse(read.block.Contents(), error);
     if (!image) return error;
-    const std::optional<std::vector<std::uint8_t>> encoded = EncodeImage(
-        format, read.block, *image, Resolution{read.xResolution, read.yResolution}, error);
-    if (!encoded) return error;
-    if (!WriteOutputFile(task.output, *encoded, error)) return error;
+    // The writer reads the block where the module left it; it is freed when `read` goes.
+    const auto write = [&](OutputSink& sink, std::string& writeError) {
+        return WriteImage(format, read.block.Contents(), *image,
+                          Resolution{read.xResolution, read.yResolution}, sink, writeError);
+    };
+    if (!WriteOutputFile(task.output, write, error)) return error;
     return {};
 }
 

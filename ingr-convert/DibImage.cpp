@@ -17,8 +17,7 @@ std::uint16_t LE16(const std::uint8_t* p) {
 
 }  // namespace
 
-std::optional<DibImage> DibImage::Parse(const std::vector<std::uint8_t>& block,
-                                        std::string& error) {
+std::optional<DibImage> DibImage::Parse(std::span<const std::uint8_t> block, std::string& error) {
     if (block.size() < infoHeaderSize) {
         error = "the image block is too short for a bitmap header";
         return std::nullopt;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,7 @@ class DibImage {
 public:
     // Nothing, with `error` saying why, when the block is not an uncompressed bitmap of 1,
     // 8 or 24 bits per pixel that fits the block. The block must outlive the view.
-    static std::optional<DibImage> Parse(const std::vector<std::uint8_t>& block,
-                                         std::string& error);
+    static std::optional<DibImage> Parse(std::span<const std::uint8_t> block, std::string& error);
 
     std::uint32_t Width() const { return width_; }
     std::uint32_t Height() const { return height_; }

@@ -11,8 +11,11 @@ namespace ingrconvert {
 
 namespace {
 
-std::string WhyRefused(const ModuleReadResult& read, const HeaderFindings& findings) {
+// `blockProblem` is why the tool could not use the block the module handed back, if so.
+std::string WhyRefused(const ModuleReadResult& read, const std::string& blockProblem,
+                       const HeaderFindings& findings) {
     if (!read.problem.empty()) return read.problem;
+    if (!blockProblem.empty()) return blockProblem;
     if (findings.refusal) return *findings.refusal;
     if (read.status == E_OUTOFMEMORY) return "there is not enough memory to read the image";
     if (read.status != S_OK) {
@@ -72,21 +75,19 @@ FileReport MakeFileReport(const std::string& file, const ModuleReadResult& read)
     report.file = file;
     report.probe = read.probe;
     report.status = read.status;
-    ModuleReadResult checked = read;
+    std::string blockProblem;
     if (read.status == S_OK && read.problem.empty()) {
-        std::string error;
-        const std::optional<DibImage> image = DibImage::Parse(read.block, error);
+        // Only the header of the block is looked at; its rows are not touched.
+        const std::optional<DibImage> image = DibImage::Parse(read.block.Contents(), blockProblem);
         if (image) {
             report.image = ImageFacts{image->Width(),   image->Height(),  image->BitsPerPixel(),
                                       read.xResolution, read.yResolution, read.description};
-        } else {
-            checked.problem = error;
         }
     }
     const HeaderFindings findings = ReadHeaderFindings(PathFromUtf8(file));
     report.dataTypeCode = findings.dataTypeCode;
     if (report.probe != 1 || report.status != S_OK || !report.image) {
-        report.refusal = WhyRefused(checked, findings);
+        report.refusal = WhyRefused(read, blockProblem, findings);
     }
     return report;
 }

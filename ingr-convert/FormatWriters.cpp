@@ -15,36 +15,33 @@ namespace ingrconvert {
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> WriteBmp(const std::vector<std::uint8_t>& block,
-                                                  const DibImage& image, Resolution,
-                                                  std::string& error) {
-    return EncodeBmp(block, image, error);
+bool BmpFromBlock(std::span<const std::uint8_t> block, const DibImage& image, Resolution,
+                  OutputSink& sink, std::string& error) {
+    return WriteBmp(block, image, sink, error);
 }
 
 #if QZ_CONVERTER_HAS_PNG
-std::optional<std::vector<std::uint8_t>> WritePng(const std::vector<std::uint8_t>&,
-                                                  const DibImage& image, Resolution resolution,
-                                                  std::string& error) {
-    return EncodePng(image, resolution, error);
+bool PngFromBlock(std::span<const std::uint8_t>, const DibImage& image, Resolution resolution,
+                  OutputSink& sink, std::string& error) {
+    return WritePng(image, resolution, sink, error);
 }
 #endif
 
 #if QZ_CONVERTER_HAS_TIFF
-std::optional<std::vector<std::uint8_t>> WriteTiff(const std::vector<std::uint8_t>&,
-                                                   const DibImage& image, Resolution resolution,
-                                                   std::string& error) {
-    return EncodeTiff(image, resolution, error);
+bool TiffFromBlock(std::span<const std::uint8_t>, const DibImage& image, Resolution resolution,
+                   OutputSink& sink, std::string& error) {
+    return WriteTiff(image, resolution, sink, error);
 }
 #endif
 
 constexpr FormatWriter writers[] = {
 #if QZ_CONVERTER_HAS_PNG
-    {OutputFormat::png, WritePng},
+    {OutputFormat::png, PngFromBlock},
 #endif
 #if QZ_CONVERTER_HAS_TIFF
-    {OutputFormat::tiff, WriteTiff},
+    {OutputFormat::tiff, TiffFromBlock},
 #endif
-    {OutputFormat::bmp, WriteBmp},
+    {OutputFormat::bmp, BmpFromBlock},
 };
 
 }  // namespace

@@ -4,22 +4,21 @@
 #define INGR_CONVERT_FORMAT_WRITERS_H
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "DibImage.h"
 #include "OutputFormat.h"
+#include "OutputSink.h"
 
 namespace ingrconvert {
 
 struct FormatWriter {
     OutputFormat format;
-    // The whole output file made of the block and the picture it shows.
-    std::optional<std::vector<std::uint8_t>> (*encode)(const std::vector<std::uint8_t>& block,
-                                                       const DibImage& image, Resolution resolution,
-                                                       std::string& error);
+    // Writes the whole output file, made of the block and the picture it shows, into the
+    // sink; false, with `error` set, on failure.
+    bool (*write)(std::span<const std::uint8_t> block, const DibImage& image, Resolution resolution,
+                  OutputSink& sink, std::string& error);
 };
 
 // In order of preference: the first is the format used when none is asked for.

@@ -1,10 +1,9 @@
 #include "HeaderFindings.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <system_error>
+
+#include "InputFile.h"
 
 namespace ingrconvert {
 
@@ -119,42 +118,27 @@ HeaderFindings FindingsFromHeaderBytes(const std::vector<std::uint8_t>& start,
 
 HeaderFindings ReadHeaderFindings(const std::filesystem::path& path) {
     HeaderFindings findings;
-    std::error_code status;
-    // A folder opens as a stream on some systems, so it is told apart first.
-    if (!std::filesystem::exists(path, status)) {
-        findings.refusal = "file not found";
-        return findings;
-    }
-    if (std::filesystem::is_directory(path, status)) {
-        findings.refusal = "is a folder, not a file";
-        return findings;
-    }
-    std::ifstream file(path, std::ios::binary);
+    std::string refusal;
+    const std::unique_ptr<InputFile> file = InputFile::Open(path, refusal);
     if (!file) {
-        findings.refusal = std::string("cannot open the file: ") + std::strerror(errno);
+        findings.refusal = refusal;
         return findings;
     }
-    std::vector<std::uint8_t> start(headerBlockSize);
-    file.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(file.gcount()));
-    file.clear();
-    file.seekg(0, std::ios::end);
-    const auto fileSize = static_cast<std::uint64_t>(file.tellg());
+    std::vector<std::uint8_t> start(
+        static_cast<std::size_t>(std::min<std::uint64_t>(headerBlockSize, file->Size())));
+    start.resize(file->ReadAt(0, start.data(), start.size()));
 
     std::vector<std::uint8_t> directory;
     const std::uint16_t wordsToFollow = Word(start, 2);
     if (wordsToFollow < 0x8000) {
         const std::uint64_t offset = 2 * static_cast<std::uint64_t>(wordsToFollow) + 4;
-        if (offset < fileSize) {
+        if (offset < file->Size()) {
             directory.resize(static_cast<std::size_t>(
-                std::min<std::uint64_t>(tileDirectorySize, fileSize - offset)));
-            file.seekg(static_cast<std::streamoff>(offset));
-            file.read(reinterpret_cast<char*>(directory.data()),
-                      static_cast<std::streamsize>(directory.size()));
-            directory.resize(static_cast<std::size_t>(file.gcount()));
+                std::min<std::uint64_t>(tileDirectorySize, file->Size() - offset)));
+            directory.resize(file->ReadAt(offset, directory.data(), directory.size()));
         }
     }
-    return FindingsFromHeaderBytes(start, fileSize, directory);
+    return FindingsFromHeaderBytes(start, file->Size(), directory);
 }
 
 }  // namespace ingrconvert

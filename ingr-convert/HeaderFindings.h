@@ -28,7 +28,8 @@ HeaderFindings FindingsFromHeaderBytes(const std::vector<std::uint8_t>& start,
                                        const std::vector<std::uint8_t>& tileDirectory);
 
 // Reads what FindingsFromHeaderBytes needs from the file; a file that cannot be opened is
-// refused with the system's reason.
+// refused with the system's reason, and anything but a regular file (a FIFO, a device, a
+// folder) is refused at once, without waiting on it.
 HeaderFindings ReadHeaderFindings(const std::filesystem::path& path);
 
 }  // namespace ingrconvert

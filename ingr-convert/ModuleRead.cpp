@@ -1,36 +1,15 @@
 #include "ModuleRead.h"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
+#include "InputFile.h"
+#include "PathText.h"
 #include "Utf16.h"
 
 namespace ingrconvert {
 
 static_assert(sizeof(QzChar16) == sizeof(char16_t), "the module takes UTF-16 code units");
-
-namespace {
-
-// Copies the block out and frees it; the block is the host's from the moment the read
-// returned S_OK, so it is freed on every path.
-bool TakeOverBlock(HGLOBAL handle, Bytes& block, std::string& problem) {
-    const auto size = static_cast<std::size_t>(GlobalSize(handle));
-    const void* address = GlobalLock(handle);
-    bool copied = false;
-    if (address == nullptr) {
-        problem = "the image block handed back cannot be locked";
-    } else {
-        const auto* bytes = static_cast<const std::uint8_t*>(address);
-        block.assign(bytes, bytes + size);
-        GlobalUnlock(handle);
-        copied = true;
-    }
-    GlobalFree(handle);
-    return copied;
-}
-
-}  // namespace
 
 ModuleReadResult ReadWithModule(const ModuleEntryPoints& module, const std::string& path) {
     ModuleReadResult result;
@@ -38,6 +17,10 @@ ModuleReadResult ReadWithModule(const ModuleEntryPoints& module, const std::stri
     if (!path16 || path16->empty()) {
         result.problem =
             path.empty() ? "the file name is empty" : "the file name is not valid UTF-8";
+        return result;
+    }
+    if (std::optional<std::string> kind = NotARegularFile(PathFromUtf8(path))) {
+        result.problem = std::move(*kind);
         return result;
     }
     const auto* modulePath = reinterpret_cast<const QzChar16*>(path16->c_str());
@@ -53,7 +36,9 @@ ModuleReadResult ReadWithModule(const ModuleEntryPoints& module, const std::stri
         result.problem = "the module answered S_OK without an image block";
         return result;
     }
-    if (!TakeOverBlock(handle, result.block, result.problem)) return result;
+    std::optional<ImageBlock> block = ImageBlock::TakeOver(handle, result.problem);
+    if (!block) return result;
+    result.block = std::move(*block);
     result.xResolution = xResolution;
     result.yResolution = yResolution;
     result.description =

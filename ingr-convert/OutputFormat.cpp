@@ -81,17 +81,15 @@ std::string WrittenFormatList(LetterCase letters) {
     return list;
 }
 
-std::optional<std::vector<std::uint8_t>> EncodeImage(OutputFormat format,
-                                                     const std::vector<std::uint8_t>& block,
-                                                     const DibImage& image, Resolution resolution,
-                                                     std::string& error) {
+bool WriteImage(OutputFormat format, std::span<const std::uint8_t> block, const DibImage& image,
+                Resolution resolution, OutputSink& sink, std::string& error) {
     const FormatWriter* writer = WriterOf(format);
     if (writer == nullptr) {
         error = std::string("this build of ingr-convert does not write ") + FormatName(format) +
                 " files";
-        return std::nullopt;
+        return false;
     }
-    return writer->encode(block, image, resolution, error);
+    return writer->write(block, image, resolution, sink, error);
 }
 
 }  // namespace ingrconvert

@@ -1,15 +1,16 @@
 // The output formats, how they are named on the command line and in file names, which of
-// them this build writes, and the one call that encodes a bitmap block in any of them.
+// them this build writes, and the one call that writes a bitmap block in any of them.
 #ifndef INGR_CONVERT_OUTPUT_FORMAT_H
 #define INGR_CONVERT_OUTPUT_FORMAT_H
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "DibImage.h"
+#include "OutputSink.h"
 
 namespace ingrconvert {
 
@@ -40,12 +41,11 @@ struct Resolution {
     std::int32_t y = 0;
 };
 
-// The whole output file. BMP stores the block itself behind a file header; PNG and TIFF
-// store the picture the block shows. Fails for a format this build does not write.
-std::optional<std::vector<std::uint8_t>> EncodeImage(OutputFormat format,
-                                                     const std::vector<std::uint8_t>& block,
-                                                     const DibImage& image, Resolution resolution,
-                                                     std::string& error);
+// Writes the whole output file into `sink`, reading the block in place. BMP stores the
+// block itself behind a file header; PNG and TIFF store the picture the block shows. Fails
+// for a format this build does not write.
+bool WriteImage(OutputFormat format, std::span<const std::uint8_t> block, const DibImage& image,
+                Resolution resolution, OutputSink& sink, std::string& error);
 
 }  // namespace ingrconvert
 

@@ -3,8 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstring>
-#include <new>
+#include <cstdio>
 
 #include "RowConversion.h"
 
@@ -13,17 +12,14 @@ namespace ingrconvert {
 namespace {
 
 struct PngOutput {
-    std::vector<std::uint8_t> bytes;
+    OutputSink* sink = nullptr;
     char error[256] = {};
 };
 
 void WriteData(png_structp png, png_bytep data, png_size_t length) {
     auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
-    try {
-        output->bytes.insert(output->bytes.end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
+    // The sink keeps the reason of a failed write for the message.
+    if (!output->sink->Write(data, length)) png_error(png, "cannot write the output");
 }
 
 void FlushData(png_structp) {}
@@ -46,10 +42,25 @@ PngLayout ChooseLayout(const DibImage& image, const BilevelGreys& greys) {
     return PngLayout::rgb;
 }
 
+LineForm FormOf(PngLayout layout) {
+    switch (layout) {
+        case PngLayout::bilevelGrey:
+            return LineForm::bilevel;  // 1 is white in a grey PNG
+        case PngLayout::grey:
+            return LineForm::grey;
+        case PngLayout::rgb:
+            return LineForm::rgb;
+        case PngLayout::bilevelPalette:
+        case PngLayout::palette:
+            break;
+    }
+    return LineForm::stored;
+}
+
 // Everything between setjmp and the end of the write; it owns nothing, so a longjmp out of
-// libpng leaves nothing behind. `row` holds one converted line.
+// libpng leaves nothing behind.
 void WriteImage(png_structp png, png_infop info, const DibImage& image, PngLayout layout,
-                const BilevelGreys& greys, Resolution resolution, std::uint8_t* row) {
+                Resolution resolution, ImageLines& lines) {
     const bool bilevel = layout == PngLayout::bilevelGrey || layout == PngLayout::bilevelPalette;
     const int colourType = layout == PngLayout::rgb ? PNG_COLOR_TYPE_RGB
                            : layout == PngLayout::palette || layout == PngLayout::bilevelPalette
@@ -72,24 +83,7 @@ void WriteImage(png_structp png, png_infop info, const DibImage& image, PngLayou
     }
     png_write_info(png, info);
     for (std::uint32_t line = 0; line < image.Height(); ++line) {
-        switch (layout) {
-            case PngLayout::bilevelGrey:
-                BilevelLine(image, line, greys, true, row);
-                break;
-            case PngLayout::bilevelPalette:
-                std::memcpy(row, image.ImageLine(line), (image.Width() + 7) / 8);
-                break;
-            case PngLayout::grey:
-                GreyLine(image, line, row);
-                break;
-            case PngLayout::palette:
-                IndexLine(image, line, row);
-                break;
-            case PngLayout::rgb:
-                RgbLine(image, line, row);
-                break;
-        }
-        png_write_row(png, row);
+        png_write_row(png, lines.Line(line));
     }
     png_write_end(png, info);
 }
@@ -102,18 +96,18 @@ std::uint32_t PixelsPerMetre(std::int32_t dotsPerInch) {
                                       254);
 }
 
-std::optional<std::vector<std::uint8_t>> EncodePng(const DibImage& image, Resolution resolution,
-                                                   std::string& error) {
+bool WritePng(const DibImage& image, Resolution resolution, OutputSink& sink, std::string& error) {
     if (image.Width() == 0 || image.Height() == 0 || image.Width() > PNG_UINT_31_MAX ||
         image.Height() > PNG_UINT_31_MAX) {
         error = "an image of " + std::to_string(image.Width()) + " x " +
                 std::to_string(image.Height()) + " pixels cannot be stored as PNG";
-        return std::nullopt;
+        return false;
     }
-    const BilevelGreys greys = ClassifyBilevelPalette(image);
-    const PngLayout layout = ChooseLayout(image, greys);
-    std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(image.Width()));
+    const PngLayout layout = ChooseLayout(image, ClassifyBilevelPalette(image));
+    // Made before libpng's structures, so that a failed allocation leaves nothing to free.
+    ImageLines lines(image, FormOf(layout), true);
     PngOutput output;
+    output.sink = &sink;
 
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &ReportError, &IgnoreWarning);
@@ -121,20 +115,17 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const DibImage& image, Resolu
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
         error = "libpng: out of memory";
-        return std::nullopt;
+        return false;
     }
     volatile bool written = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, &output, &WriteData, &FlushData);
-        WriteImage(png, info, image, layout, greys, resolution, row.data());
+        WriteImage(png, info, image, layout, resolution, lines);
         written = true;
     }
     png_destroy_write_struct(&png, &info);
-    if (!written) {
-        error = output.error;
-        return std::nullopt;
-    }
-    return std::move(output.bytes);
+    if (!written) error = output.error;
+    return written;
 }
 
 }  // namespace ingrconvert

@@ -1,8 +1,20 @@
 #include "RowConversion.h"
 
-#include <cstring>
-
 namespace ingrconvert {
+
+namespace {
+
+// True when the palette maps each index to the grey level of the same value: the block's
+// bytes are then the grey levels themselves.
+bool GreyLevelsAreIndices(const DibImage& image) {
+    const std::vector<RgbColour>& palette = image.Palette();
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        if (static_cast<std::size_t>(palette[i].red) != i) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 BilevelGreys ClassifyBilevelPalette(const DibImage& image) {
     BilevelGreys greys;
@@ -16,36 +28,52 @@ BilevelGreys ClassifyBilevelPalette(const DibImage& image) {
     return greys;
 }
 
-void BilevelLine(const DibImage& image, std::uint32_t line, const BilevelGreys& greys,
-                 bool oneIsWhite, std::uint8_t* out) {
-    // Each output bit is a function of one input bit: keep it, invert it, or force it.
-    const bool oneFor0 = greys.indexWhite[0] == oneIsWhite;
-    const bool oneFor1 = greys.indexWhite[1] == oneIsWhite;
-    const std::uint8_t mask0 = oneFor0 ? 0xFF : 0x00;
-    const std::uint8_t mask1 = oneFor1 ? 0xFF : 0x00;
-    const std::uint8_t* in = image.ImageLine(line);
-    const std::size_t bytes = (static_cast<std::size_t>(image.Width()) + 7) / 8;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        out[i] = static_cast<std::uint8_t>((in[i] & mask1) | (~in[i] & mask0));
+ImageLines::ImageLines(const DibImage& image, LineForm form, bool oneIsWhite)
+    : image_(image), form_(form) {
+    const std::size_t width = image.Width();
+    std::size_t bufferBytes = 0;
+    if (form == LineForm::bilevel) {
+        // Each output bit is a function of one input bit: keep it, turn it over, or force
+        // it. When every bit is kept, the stored line is the bilevel line.
+        const BilevelGreys greys = ClassifyBilevelPalette(image);
+        const bool oneFor0 = greys.indexWhite[0] == oneIsWhite;
+        const bool oneFor1 = greys.indexWhite[1] == oneIsWhite;
+        keepMask_ = oneFor1 ? 0xFF : 0x00;
+        invertMask_ = oneFor0 ? 0xFF : 0x00;
+        if (oneFor1 && !oneFor0) form_ = LineForm::stored;
+        bufferBytes = (width + 7) / 8;
+    } else if (form == LineForm::grey) {
+        if (GreyLevelsAreIndices(image)) form_ = LineForm::stored;
+        bufferBytes = width;
+    } else if (form == LineForm::rgb) {
+        bufferBytes = 3 * width;  // no larger than the block's own line
     }
+    if (form_ != LineForm::stored) buffer_.resize(bufferBytes);
 }
 
-void GreyLine(const DibImage& image, std::uint32_t line, std::uint8_t* out) {
-    const std::uint8_t* in = image.ImageLine(line);
-    for (std::uint32_t x = 0; x < image.Width(); ++x) out[x] = image.Palette()[in[x]].red;
-}
-
-void IndexLine(const DibImage& image, std::uint32_t line, std::uint8_t* out) {
-    std::memcpy(out, image.ImageLine(line), image.Width());
-}
-
-void RgbLine(const DibImage& image, std::uint32_t line, std::uint8_t* out) {
-    const std::uint8_t* in = image.ImageLine(line);
-    for (std::size_t x = 0; x < image.Width(); ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
+const std::uint8_t* ImageLines::Line(std::uint32_t line) {
+    const std::uint8_t* in = image_.ImageLine(line);
+    std::uint8_t* out = buffer_.data();
+    switch (form_) {
+        case LineForm::stored:
+            return in;
+        case LineForm::bilevel:
+            for (std::size_t i = 0; i < buffer_.size(); ++i) {
+                out[i] = static_cast<std::uint8_t>((in[i] & keepMask_) | (~in[i] & invertMask_));
+            }
+            break;
+        case LineForm::grey:
+            for (std::size_t x = 0; x < buffer_.size(); ++x) out[x] = image_.Palette()[in[x]].red;
+            break;
+        case LineForm::rgb:
+            for (std::size_t x = 0; x < image_.Width(); ++x) {
+                out[3 * x] = in[3 * x + 2];
+                out[3 * x + 1] = in[3 * x + 1];
+                out[3 * x + 2] = in[3 * x];
+            }
+            break;
     }
+    return out;
 }
 
 }  // namespace ingrconvert

@@ -1,10 +1,13 @@
 // Pixel rows of a bitmap block in the forms that PNG and TIFF store: top line first, RGB
-// order instead of the block's blue-green-red, and grey levels in place of palette indices
-// where the palette holds only greys.
+// order instead of the block's blue-green-red, grey levels in place of palette indices
+// where the palette holds only greys, and bilevel bits with a chosen meaning of 1. A line
+// that is already in the wanted form is handed out where it lies in the block; only a
+// line that must change form is made over, into a buffer of one line.
 #ifndef INGR_CONVERT_ROW_CONVERSION_H
 #define INGR_CONVERT_ROW_CONVERSION_H
 
 #include <cstdint>
+#include <vector>
 
 #include "DibImage.h"
 
@@ -18,16 +21,29 @@ struct BilevelGreys {
 };
 BilevelGreys ClassifyBilevelPalette(const DibImage& image);
 
-// (Width + 7) / 8 bytes: bit 1 for white when `oneIsWhite`, for black otherwise; the
-// leftmost pixel in the most significant bit.
-void BilevelLine(const DibImage& image, std::uint32_t line, const BilevelGreys& greys,
-                 bool oneIsWhite, std::uint8_t* out);
-// Width bytes: the grey level of each pixel of an 8-bit image with a grey palette.
-void GreyLine(const DibImage& image, std::uint32_t line, std::uint8_t* out);
-// Width bytes: the palette index of each pixel of an 8-bit image.
-void IndexLine(const DibImage& image, std::uint32_t line, std::uint8_t* out);
-// 3 × width bytes, red, green, blue, from a 24-bit image.
-void RgbLine(const DibImage& image, std::uint32_t line, std::uint8_t* out);
+enum class LineForm {
+    stored,   // the block's bytes: 1-bit bits or 8-bit palette indices, as they are
+    bilevel,  // (width + 7) / 8 bytes of a bilevel image, the leftmost pixel in the top bit
+    grey,     // width bytes: the grey level of each pixel of an 8-bit grey palette image
+    rgb,      // 3 x width bytes, red, green, blue, of a 24-bit image
+};
+
+class ImageLines {
+public:
+    // `oneIsWhite` says, for bilevel lines, whether a 1 bit is white (else black). May
+    // throw std::bad_alloc for the line buffer.
+    ImageLines(const DibImage& image, LineForm form, bool oneIsWhite = false);
+    // Image line `line` (0 is the top line) in the form asked for; valid until the next
+    // call, and to be read only.
+    const std::uint8_t* Line(std::uint32_t line);
+
+private:
+    const DibImage& image_;
+    LineForm form_;
+    std::uint8_t keepMask_ = 0xFF;    // bilevel: the input bits kept as they are
+    std::uint8_t invertMask_ = 0x00;  // bilevel: the input bits turned over
+    std::vector<std::uint8_t> buffer_;
+};
 
 }  // namespace ingrconvert
 

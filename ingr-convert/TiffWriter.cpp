@@ -1,9 +1,7 @@
 #include "TiffWriter.h"
 
-#include <cstring>
-
 #include "RowConversion.h"
-#include "TiffMemoryStream.h"
+#include "TiffStream.h"
 
 namespace ingrconvert {
 
@@ -20,6 +18,27 @@ TiffLayout ChooseLayout(const DibImage& image, const BilevelGreys& greys) {
         return image.PaletteIsGrey() ? TiffLayout::grey : TiffLayout::palette;
     return TiffLayout::rgb;
 }
+
+LineForm FormOf(TiffLayout layout) {
+    switch (layout) {
+        case TiffLayout::whiteIsZero:
+        case TiffLayout::blackIsZero:
+            return LineForm::bilevel;
+        case TiffLayout::grey:
+            return LineForm::grey;
+        case TiffLayout::rgb:
+            return LineForm::rgb;
+        case TiffLayout::bilevelPalette:
+        case TiffLayout::palette:
+            break;
+    }
+    return LineForm::stored;
+}
+
+// libtiff gathers the compressed data of a strip in a buffer that it sizes by default to
+// the whole uncompressed strip, which for a Group 4 image in one strip is as large as the
+// picture; a buffer of this size, written out whenever it fills, is enough.
+constexpr tmsize_t compressedBufferBytes = tmsize_t{1} << 20;
 
 void SetColourMap(TIFF* tiff, const DibImage& image) {
     std::vector<std::uint16_t> red, green, blue;
@@ -71,50 +90,35 @@ void WriteFields(TIFF* tiff, const DibImage& image, TiffLayout layout, Resolutio
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> EncodeTiff(const DibImage& image, Resolution resolution,
-                                                    std::string& error) {
+bool WriteTiff(const DibImage& image, Resolution resolution, OutputSink& sink, std::string& error) {
     if (image.Width() == 0 || image.Height() == 0) {
         error = "an image of " + std::to_string(image.Width()) + " x " +
                 std::to_string(image.Height()) + " pixels cannot be stored as TIFF";
-        return std::nullopt;
+        return false;
     }
-    const BilevelGreys greys = ClassifyBilevelPalette(image);
-    const TiffLayout layout = ChooseLayout(image, greys);
-    TiffMemoryStream stream;
+    const TiffLayout layout = ChooseLayout(image, ClassifyBilevelPalette(image));
+    // The stored bit is 1 for black under WhiteIsZero, for white under BlackIsZero.
+    ImageLines lines(image, FormOf(layout), layout == TiffLayout::blackIsZero);
+    TiffStream stream(sink);
     TIFF* tiff = stream.Open("w");
     if (tiff == nullptr) {
         error = stream.Error();
-        return std::nullopt;
+        return false;
     }
     WriteFields(tiff, image, layout, resolution);
-    std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(image.Width()));
-    for (std::uint32_t line = 0; line < image.Height(); ++line) {
-        switch (layout) {
-            case TiffLayout::whiteIsZero:
-            case TiffLayout::blackIsZero:
-                // The stored bit is 1 for black under WhiteIsZero, for white under BlackIsZero.
-                BilevelLine(image, line, greys, layout == TiffLayout::blackIsZero, row.data());
-                break;
-            case TiffLayout::bilevelPalette:
-                std::memcpy(row.data(), image.ImageLine(line), (image.Width() + 7) / 8);
-                break;
-            case TiffLayout::grey:
-                GreyLine(image, line, row.data());
-                break;
-            case TiffLayout::palette:
-                IndexLine(image, line, row.data());
-                break;
-            case TiffLayout::rgb:
-                RgbLine(image, line, row.data());
-                break;
+    if (TIFFWriteBufferSetup(tiff, nullptr, compressedBufferBytes) != 0) {
+        for (std::uint32_t line = 0; line < image.Height(); ++line) {
+            // libtiff takes a writable line because some codecs and predictors change it in
+            // place; Group 4 and Deflate without a predictor, as written here, only read it.
+            auto* bytes = const_cast<std::uint8_t*>(lines.Line(line));
+            if (TIFFWriteScanline(tiff, bytes, line, 0) < 0) break;
         }
-        if (TIFFWriteScanline(tiff, row.data(), line, 0) < 0) break;
     }
     if (!stream.Close()) {
         error = stream.Error();
-        return std::nullopt;
+        return false;
     }
-    return stream.TakeContents();
+    return true;
 }
 
 }  // namespace ingrconvert

@@ -3,22 +3,22 @@
 // bits as they are, black/white as BlackIsZero, any other pair of colours as a 2-entry
 // palette. 8-bit images with a palette of greys become 8-bit grey, others a palette image,
 // 24-bit images RGB; these are Deflate compressed. XResolution, YResolution and
-// ResolutionUnit (inch) carry the resolution.
+// ResolutionUnit (inch) carry the resolution. Lines that TIFF stores as the block holds
+// them are handed to libtiff where they lie.
 #ifndef INGR_CONVERT_TIFF_WRITER_H
 #define INGR_CONVERT_TIFF_WRITER_H
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "DibImage.h"
 #include "OutputFormat.h"
+#include "OutputSink.h"
 
 namespace ingrconvert {
 
-std::optional<std::vector<std::uint8_t>> EncodeTiff(const DibImage& image, Resolution resolution,
-                                                    std::string& error);
+// The TIFF file, written into `sink` as libtiff makes it. False, with `error` set, on
+// failure.
+bool WriteTiff(const DibImage& image, Resolution resolution, OutputSink& sink, std::string& error);
 
 }  // namespace ingrconvert
 

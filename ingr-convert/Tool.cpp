@@ -1,13 +1,18 @@
 #include "Tool.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Conversion.h"
 #include "FileReport.h"
 #include "ImportModule.h"
+#include "InputFile.h"
 #include "ModuleRead.h"
 #include "ParallelFor.h"
 #include "PathText.h"
@@ -26,21 +31,80 @@ std::string Plural(std::size_t count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+// Inside a catch block: what the exception being handled says about the file's failure.
+const char* ExceptionText() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unexpected error";
+    }
+}
+
+// The progress calls draw the bar, which takes memory; when memory is what ran out, the
+// file's outcome still counts and the bar is left as it is.
+void FinishedQuietly(Progress& progress) noexcept {
+    try {
+        progress.Finished();
+    } catch (...) {
+    }
+}
+
+void SayNotConverted(Progress& progress, const std::string& input, const char* reason) noexcept {
+    try {
+        progress.Message("ingr-convert: " + input + ": not converted: " + reason);
+    } catch (...) {
+        std::fprintf(stderr, "ingr-convert: %s: not converted: %s\n", input.c_str(), reason);
+    }
+}
+
+// False, with errno set, when standard output does not take the whole text (a full disk,
+// a closed descriptor): the report is the result of the run, so that is a failure.
+bool PrintToStandardOutput(const std::string& text) {
+    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
+void SayStandardOutputFailed(int error) {
+    std::fprintf(stderr, "ingr-convert: cannot write to standard output: %s\n",
+                 std::strerror(error));
+}
+
 int RunInfo(const ModuleEntryPoints& module, const Options& options) {
     std::vector<FileReport> reports(options.inputs.size());
     Progress progress(reports.size(), StandardErrorIsTerminal());
+    // Each file's work is kept apart: an exception (memory running out, most likely) fails
+    // that file's report and nothing else, and never leaves a worker thread.
     ParallelFor(reports.size(), options.jobs, [&](std::size_t i) {
-        progress.Started(options.inputs[i]);
-        reports[i] = MakeFileReport(options.inputs[i], ReadWithModule(module, options.inputs[i]));
-        progress.Finished();
+        const std::string& input = options.inputs[i];
+        try {
+            progress.Started(input);
+            reports[i] = MakeFileReport(input, ReadWithModule(module, input));
+        } catch (...) {
+            const char* reason = ExceptionText();
+            reports[i] = FileReport{};
+            try {
+                reports[i].file = input;
+                reports[i].refusal = reason;
+            } catch (...) {
+            }
+        }
+        FinishedQuietly(progress);
     });
     progress.Close();
     const std::string text = options.json ? FormatReportJson(reports) : FormatReportTable(reports);
-    std::fputs(text.c_str(), stdout);
+    const bool printed = PrintToStandardOutput(text);
+    const int printError = errno;
     std::size_t read = 0;
     for (const FileReport& r : reports) read += r.image ? 1u : 0u;
     std::fprintf(stderr, "ingr-convert: %s, %zu read, %zu not read\n",
                  Plural(reports.size(), "file").c_str(), read, reports.size() - read);
+    if (!printed) {
+        SayStandardOutputFailed(printError);
+        return exitSomeFailed;
+    }
     return read == reports.size() ? exitAllDone : exitSomeFailed;
 }
 
@@ -58,15 +122,21 @@ int RunConversion(const ModuleEntryPoints& module, const Options& options) {
     const std::vector<ConversionTask> tasks = PlanConversions(options, format);
     std::vector<char> converted(tasks.size(), 0);
     Progress progress(tasks.size(), StandardErrorIsTerminal());
+    // As for --info: whatever is thrown while one file is converted fails that file only.
     ParallelFor(tasks.size(), options.jobs, [&](std::size_t i) {
-        progress.Started(tasks[i].input);
-        const std::string error = ConvertFile(module, tasks[i], format, options.force);
-        if (error.empty()) {
-            converted[i] = 1;
-        } else {
-            progress.Message("ingr-convert: " + tasks[i].input + ": not converted: " + error);
+        const std::string& input = tasks[i].input;
+        try {
+            progress.Started(input);
+            const std::string error = ConvertFile(module, tasks[i], format, options.force);
+            if (error.empty()) {
+                converted[i] = 1;
+            } else {
+                progress.Message("ingr-convert: " + input + ": not converted: " + error);
+            }
+        } catch (...) {
+            SayNotConverted(progress, input, ExceptionText());
         }
-        progress.Finished();
+        FinishedQuietly(progress);
     });
     progress.Close();
     std::size_t done = 0;
@@ -89,11 +159,20 @@ int Run(const std::vector<std::string>& words) {
         return exitUsage;
     }
     if (options->help) {
-        std::fputs(HelpText().c_str(), stdout);
+        if (!PrintToStandardOutput(HelpText())) {
+            SayStandardOutputFailed(errno);
+            return exitSomeFailed;
+        }
         return exitAllDone;
     }
     const std::filesystem::path modulePath =
         options->modulePath ? PathFromUtf8(*options->modulePath) : DefaultModulePath();
+    // The loader opens the file as it is named; a FIFO given as the module would block it.
+    if (const std::optional<std::string> kind = NotARegularFile(modulePath)) {
+        std::fprintf(stderr, "ingr-convert: cannot load the module %s: %s\n",
+                     PathToUtf8(modulePath).c_str(), kind->c_str());
+        return exitUsage;
+    }
     const std::unique_ptr<ImportModule> module = ImportModule::Load(modulePath, error);
     if (!module) {
         std::fprintf(stderr, "ingr-convert: %s\n", error.c_str());

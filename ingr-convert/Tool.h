@@ -10,7 +10,9 @@
 namespace ingrconvert {
 
 // `words` are the command line's words after the program name, as UTF-8. Returns the exit
-// status: 0 when every file was done, 1 when some were not, 2 for a usage error.
+// status: 0 when every file was done, 1 when some were not or standard output did not take
+// the report, 2 for a usage error. Whatever goes wrong with one file (memory running out
+// included) fails that file only; the work of each file throws nothing out of its thread.
 int Run(const std::vector<std::string>& words);
 
 }  // namespace ingrconvert

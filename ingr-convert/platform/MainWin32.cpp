@@ -2,9 +2,13 @@
 // narrow argv holds only what the ANSI code page can spell, so other file names would
 // arrive as '?'. The tool's messages and reports are UTF-8; a console is switched to the
 // UTF-8 code page for the run and given its own back at the end. Pipes and files get the
-// UTF-8 bytes as they are.
+// UTF-8 bytes as they are. Nothing thrown leaves wmain: an exception that no file's work
+// kept ends the run with status 1 and a message instead of an abort.
 #include <windows.h>
 
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,11 +44,21 @@ private:
 
 int wmain(int argc, wchar_t** argv) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows words are UTF-16");
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        const auto* word = reinterpret_cast<const char16_t*>(argv[i]);
-        words.push_back(ingrconvert::Utf16ToUtf8(word, std::char_traits<char16_t>::length(word)));
-    }
     const Utf8Console console;
-    return ingrconvert::Run(words);
+    try {
+        std::vector<std::string> words;
+        for (int i = 1; i < argc; ++i) {
+            const auto* word = reinterpret_cast<const char16_t*>(argv[i]);
+            words.push_back(
+                ingrconvert::Utf16ToUtf8(word, std::char_traits<char16_t>::length(word)));
+        }
+        return ingrconvert::Run(words);
+    } catch (const std::bad_alloc&) {
+        std::fputs("ingr-convert: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ingr-convert: %s\n", e.what());
+    } catch (...) {
+        std::fputs("ingr-convert: an unexpected error\n", stderr);
+    }
+    return 1;
 }

@@ -268,6 +268,68 @@ TEST(ConverterOutputs, ExistingOutputsAndInputsAreKept) {
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"picture.tif", "scan.png"}));
 }
 
+// A symbolic link of the output's name is an output that exists, whether or not it points
+// anywhere: kept without --force; with it the link itself is replaced by the new file, and
+// nothing is written where it pointed.
+TEST(ConverterOutputs, ALinkOfTheOutputsNameIsReplacedNeverFollowed) {
+    const std::string input = Sample("type02-grey.cot").string();
+    const DecodedImage want = PictureOfBlock(ModuleRead(input).block);
+    const Bytes placeholder = {'k', 'e', 'e', 'p'};
+    const struct {
+        const char* name;
+        bool dangling;  // the link points to a name that does not exist, or to a file
+        bool force;
+    } cases[] = {
+        {"dangling, without --force", true, false},
+        {"dangling, with --force", true, true},
+        {"to a file, without --force", false, false},
+        {"to a file, with --force", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder scratch;
+        const std::filesystem::path pointee = scratch.Path() / "elsewhere.png";
+        if (!c.dangling) WriteFileBytes(pointee, placeholder);
+        const std::filesystem::path output = scratch.Path() / "picture.png";
+        std::filesystem::create_symlink(pointee, output);
+        std::vector<std::string> words = {input, output.string()};
+        if (c.force) words.push_back("--force");
+
+        const ToolRun run = RunTool(words);
+        EXPECT_EQ(run.exitStatus, c.force ? 0 : 1) << run.err;
+        if (c.force) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(output)));
+            EXPECT_EQ(ComparePictures(DecodePng(ReadFileBytes(output)), want), "");
+        } else {
+            EXPECT_NE(run.err.find("exists already (--force replaces it)"), std::string::npos)
+                << run.err;
+            std::error_code notALink;
+            EXPECT_EQ(std::filesystem::read_symlink(output, notALink), pointee);
+        }
+        // What the link named is as it was: still missing, or still the placeholder.
+        EXPECT_EQ(std::filesystem::exists(pointee), !c.dangling);
+        if (!c.dangling) {
+            EXPECT_EQ(ReadFileBytes(pointee), placeholder);
+        }
+        EXPECT_EQ(scratch.Names().size(), c.dangling ? 1u : 2u) << "a temporary file was left";
+    }
+}
+
+// The temporary file beside an output has a short name of its own, so an output whose name
+// is as long as the file system allows (255 bytes on most) is written like any other.
+TEST(ConverterOutputs, AnOutputNameNearTheLengthLimitIsWritten) {
+    const ScratchFolder scratch;
+    const std::string input = Sample("type27-colour.rgb").string();
+    const std::string name = std::string(246, 'n') + ".tif";
+    ASSERT_EQ(name.size(), 250u);
+    const ToolRun run = RunTool({input, scratch / name});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(
+        ComparePictures(DecodeTiff(scratch.Path() / name), PictureOfBlock(ModuleRead(input).block)),
+        "");
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{name});
+}
+
 TEST(ConverterOutputs, TwoInputsOfOneNameDoNotOverwriteEachOther) {
     const ScratchFolder a;
     const ScratchFolder b;

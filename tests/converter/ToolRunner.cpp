@@ -25,11 +25,21 @@ std::string ReadText(const std::filesystem::path& path) {
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& arguments) {
+ToolRun RunTool(const std::vector<std::string>& arguments, const RunConditions& conditions) {
     const ScratchFolder capture;
-    std::string command = ShellWord(QZ_CONVERTER_PATH);
+    std::string command;
+    if (conditions.addressSpaceKb != 0) {
+        command += "ulimit -v " + std::to_string(conditions.addressSpaceKb) + " && ";
+    }
+    if (conditions.watchdogSeconds != 0) {
+        // SIGKILL a little after SIGTERM, for a tool that would not end on the first.
+        command += "exec timeout -k 5 " + std::to_string(conditions.watchdogSeconds) + " ";
+    }
+    command += ShellWord(QZ_CONVERTER_PATH);
     for (const std::string& word : arguments) command += " " + ShellWord(word);
-    command += " </dev/null >" + ShellWord(capture / "out") + " 2>" + ShellWord(capture / "err");
+    const std::string out =
+        conditions.standardOutput.empty() ? capture / "out" : conditions.standardOutput;
+    command += " </dev/null >" + ShellWord(out) + " 2>" + ShellWord(capture / "err");
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

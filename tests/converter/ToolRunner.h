@@ -17,8 +17,15 @@ struct ToolRun {
     std::string err;
 };
 
+// How a run is confined, for the tests of what the tool does when the system says no.
+struct RunConditions {
+    unsigned long addressSpaceKb = 0;  // the tool's address space (ulimit -v); 0: no limit
+    unsigned watchdogSeconds = 0;      // killed after this long (exit status 124); 0: never
+    std::string standardOutput;        // a file given as standard output; empty: captured
+};
+
 // Runs ingr-convert with `arguments` (each passed as one word), standard input empty.
-ToolRun RunTool(const std::vector<std::string>& arguments);
+ToolRun RunTool(const std::vector<std::string>& arguments, const RunConditions& conditions = {});
 
 // A fresh empty folder, removed with the object.
 class ScratchFolder {

@@ -73,6 +73,17 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
     colourPalette[1] = {255, 0, 0};
     colourPalette[2] = {0, 255, 0};
     colourPalette[3] = {0, 0, 255};
+    // Grey levels that are the indices themselves (the lines go to the encoders as they
+    // lie in the block), and the same greys in the other order (each line is made over).
+    std::vector<Rgb> greyRamp(256);
+    std::vector<Rgb> greysReversed(256);
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto level = static_cast<std::uint8_t>(i);
+        greyRamp[i] = {level, level, level};
+        greysReversed[i] = {static_cast<std::uint8_t>(255 - level),
+                            static_cast<std::uint8_t>(255 - level),
+                            static_cast<std::uint8_t>(255 - level)};
+    }
     const WriterCase cases[] = {
         {"1-bit white/black, 37 wide", BuildBlock(37, 9, 1, whiteBlack, Checker), 1,
          PNG_COLOR_TYPE_GRAY, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE},
@@ -82,6 +93,10 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
          COMPRESSION_CCITTFAX4, PHOTOMETRIC_PALETTE},
         {"8-bit colour palette", BuildBlock(13, 5, 8, colourPalette, Stripes), 8,
          PNG_COLOR_TYPE_PALETTE, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_PALETTE},
+        {"8-bit grey ramp", BuildBlock(13, 5, 8, greyRamp, Stripes), 8, PNG_COLOR_TYPE_GRAY,
+         COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK},
+        {"8-bit greys reversed", BuildBlock(13, 5, 8, greysReversed, Stripes), 8,
+         PNG_COLOR_TYPE_GRAY, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK},
         {"1 x 1 24-bit", BuildBlock(1, 1, 24, {}, Stripes), 8, PNG_COLOR_TYPE_RGB,
          COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB},
     };
@@ -95,20 +110,22 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
         const DecodedImage want = PictureOfBlock(c.block);
         const ingrconvert::Resolution resolution{300, 300};
 
-        const auto png = ingrconvert::EncodeImage(ingrconvert::OutputFormat::png, c.block, *image,
-                                                  resolution, error);
-        ASSERT_TRUE(png) << error;
-        EXPECT_EQ(ComparePictures(DecodePng(*png), want), "");
-        const PngFacts pngFacts = ReadPngFacts(*png);
+        ingrconvert::MemorySink png;
+        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::png, c.block, *image,
+                                            resolution, png, error))
+            << error;
+        EXPECT_EQ(ComparePictures(DecodePng(png.Contents()), want), "");
+        const PngFacts pngFacts = ReadPngFacts(png.Contents());
         EXPECT_EQ(pngFacts.bitDepth, c.pngBitDepth);
         EXPECT_EQ(pngFacts.colourType, c.pngColourType);
         EXPECT_EQ(pngFacts.xPixelsPerMetre, 11811u);  // 300 / 0.0254, rounded
 
-        const auto tiff = ingrconvert::EncodeImage(ingrconvert::OutputFormat::tiff, c.block, *image,
-                                                   resolution, error);
-        ASSERT_TRUE(tiff) << error;
+        ingrconvert::MemorySink tiff;
+        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::tiff, c.block, *image,
+                                            resolution, tiff, error))
+            << error;
         const std::filesystem::path path = scratch.Path() / "out.tif";
-        WriteFileBytes(path, *tiff);
+        WriteFileBytes(path, tiff.Contents());
         EXPECT_EQ(ComparePictures(DecodeTiff(path), want), "");
         const TiffFacts tiffFacts = ReadTiffFacts(path);
         EXPECT_EQ(tiffFacts.compression, c.tiffCompression);
@@ -124,13 +141,14 @@ TEST(ConverterWriters, AnImageWithoutPixelsIsRefusedByPngAndTiffButKeptByBmp) {
     ASSERT_TRUE(image) << error;
     for (const auto format : {ingrconvert::OutputFormat::png, ingrconvert::OutputFormat::tiff}) {
         error.clear();
-        EXPECT_FALSE(ingrconvert::EncodeImage(format, block, *image, {}, error));
+        ingrconvert::MemorySink refused;
+        EXPECT_FALSE(ingrconvert::WriteImage(format, block, *image, {}, refused, error));
         EXPECT_NE(error.find("0 x 7 pixels"), std::string::npos) << error;
     }
-    const auto bmp =
-        ingrconvert::EncodeImage(ingrconvert::OutputFormat::bmp, block, *image, {}, error);
-    ASSERT_TRUE(bmp);
-    EXPECT_EQ(Bytes(bmp->begin() + 14, bmp->end()), block);
+    ingrconvert::MemorySink bmp;
+    ASSERT_TRUE(
+        ingrconvert::WriteImage(ingrconvert::OutputFormat::bmp, block, *image, {}, bmp, error));
+    EXPECT_EQ(Bytes(bmp.Contents().begin() + 14, bmp.Contents().end()), block);
 }
 
 }  // namespace
