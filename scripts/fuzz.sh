@@ -4,6 +4,15 @@
 # bundled samples, the shared sample files and, for the whole-file target, every small file
 # that the unit tests read. Any crash, leak, timeout (one input over 5
 # seconds) or out-of-memory fails. QZ_FUZZ_SECONDS sets the time per target (default 45).
+#
+# Memory: every header reaches the module, and libFuzzer bounds what it may take. A legal
+# header asks for a block under 4 GiB (block sizes are 32-bit), so a single allocation over
+# 4200 MB is a finding (-malloc_limit_mb). A turned tiled image holds two such blocks for a
+# moment: written in full, about 9 GB with AddressSanitizer's shadow and the fuzzer's own
+# memory, so the resident limit is 12 GB (-rss_limit_mb), half of a 24 GB machine, with the
+# targets run one after the other. An allocation that the system refuses returns null
+# (allocator_may_return_null), as malloc does outside the sanitizer, and the module must
+# answer it with E_OUTOFMEMORY.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +31,7 @@ ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 QZ_RECORD_FIXTURES="$fix
     "$build/tests/qz_unit_tests" --gtest_brief=1 >"$build/fixtures.log" 2>&1 || true
 find "$fixtures" -type f -size +64k -delete
 
+export ASAN_OPTIONS=allocator_may_return_null=1
 status=0
 for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
@@ -36,8 +46,9 @@ for target in "$build"/fuzz/fuzz_*; do
     [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
     [ "$name" = fuzz_read_file ] && seeds+=("$fixtures")
     echo "=== fuzzing $name for ${seconds}s ==="
-    if ! "$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2560 -print_final_stats=1 \
-        -artifact_prefix="$artifacts" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
+    if ! "$target" -max_total_time="$seconds" -timeout=5 -malloc_limit_mb=4200 \
+        -rss_limit_mb=12288 -print_final_stats=1 -artifact_prefix="$artifacts" \
+        "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
         echo "FAILED: $name; see $build/$name.log and $artifacts"
         tail -n 40 "$build/$name.log"
         status=1
