@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Time-boxed fuzzing: builds the libFuzzer targets with Clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each from a seed corpus of the regression inputs, the
+# UndefinedBehaviorSanitizer, and runs each from a seed corpus of its regression inputs, the
 # bundled samples, the shared sample files and, for the whole-file target, every small file
-# that the unit tests read. Any crash, leak, timeout (one input over 5
-# seconds) or out-of-memory fails. QZ_FUZZ_SECONDS sets the time per target (default 45).
+# that the unit tests read. Any crash, leak, timeout (one input over 5 seconds) or
+# out-of-memory fails. QZ_FUZZ_SECONDS sets the time per target (default 45).
 #
 # Memory: every header reaches the module, and libFuzzer bounds what it may take. A legal
 # header asks for a block under 4 GiB (block sizes are 32-bit), so a single allocation over
@@ -13,6 +13,10 @@
 # targets run one after the other. An allocation that the system refuses returns null
 # (allocator_may_return_null), as malloc does outside the sanitizer, and the module must
 # answer it with E_OUTOFMEMORY.
+#
+# Each input that makes a target fail is kept as a regression input, which CTest then replays:
+# whole files (fuzz_read_file) in fuzz/regressions/, the inputs of any other target in
+# fuzz/regressions/<target>/. The script says which file to describe and commit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +35,32 @@ ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 QZ_RECORD_FIXTURES="$fix
     "$build/tests/qz_unit_tests" --gtest_brief=1 >"$build/fixtures.log" 2>&1 || true
 find "$fixtures" -type f -size +64k -delete
 
+# Where a target's failing inputs are kept; fuzz/CMakeLists.txt replays the same folders.
+regression_folder() {
+    if [ "$1" = fuzz_read_file ]; then echo fuzz/regressions; else echo "fuzz/regressions/$1"; fi
+}
+
+# Copies the inputs that a failed run left in its artifact folder into the regression folder,
+# unless an identical input is kept there already (a known input that still fails).
+keep_failing_inputs() {
+    local artifacts=$1 kept=$2 input existing known
+    mkdir -p "$kept"
+    for input in "$artifacts"*; do
+        [ -f "$input" ] || continue
+        known=""
+        for existing in "$kept"/*; do
+            if [ -f "$existing" ] && cmp -s "$input" "$existing"; then known=$existing; break; fi
+        done
+        if [ -n "$known" ]; then
+            echo "Failing input is the kept regression input $known"
+        else
+            cp "$input" "$kept/"
+            echo "NEW REGRESSION INPUT: $kept/$(basename "$input"): rename it for what it is," \
+                "describe it in fuzz/regressions/README and commit it"
+        fi
+    done
+}
+
 export ASAN_OPTIONS=allocator_may_return_null=1
 status=0
 for target in "$build"/fuzz/fuzz_*; do
@@ -39,8 +69,11 @@ for target in "$build"/fuzz/fuzz_*; do
     name=$(basename "$target")
     corpus="$build/corpus/$name"
     artifacts="$build/artifacts/$name/"
+    kept=$(regression_folder "$name")
+    rm -rf "$artifacts"
     mkdir -p "$corpus" "$artifacts"
-    seeds=(fuzz/regressions)
+    seeds=()
+    [ -d "$kept" ] && seeds+=("$kept")
     [ -d samples ] && seeds+=(samples)
     [ -d ../shared/samples ] && seeds+=(../shared/samples)
     [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
@@ -51,6 +84,7 @@ for target in "$build"/fuzz/fuzz_*; do
         "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
         echo "FAILED: $name; see $build/$name.log and $artifacts"
         tail -n 40 "$build/$name.log"
+        keep_failing_inputs "$artifacts" "$kept"
         status=1
     else
         grep -E '^stat::number_of_executed_units' "$build/$name.log" || true
