@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ReadEveryByte.h"
 #include "g4/DecodeG4Tile.h"
 #include "g4/G4Decoder.h"
 #include "platform/ByteStream.h"
@@ -60,12 +61,6 @@ private:
     std::int32_t delivered_ = 0;
 };
 
-void Touch(const std::vector<std::uint8_t>& bitmap) {
-    unsigned sum = 0;
-    for (std::uint8_t b : bitmap) sum += b;
-    static_cast<void>(*static_cast<volatile unsigned*>(&sum));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<void>(qz::DecodeG4Tile(stream, column, row, tileWidth, tileSize, tileSize,
                                            width, height, bitmap.data(), stride));
     }
-    Touch(bitmap);
+    qzfuzz::ReadEveryByte(bitmap.data(), bitmap.size());
     return 0;
 }

@@ -1,11 +1,15 @@
 // Fuzz target for whole files: the probe and the read, on the same code path as a real
 // read, with the bytes fed from memory through the second ByteStream implementation.
 // Every byte of a bitmap that comes back is read, so that the sanitizers see it.
+//
+// Every header reaches the read, however large the bitmap it describes: memory is bounded by
+// libFuzzer's -malloc_limit_mb and -rss_limit_mb (scripts/fuzz.sh), not by a filter here, so
+// that what the module allocates for a header is itself under test.
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzLimits.h"
 #include "ReadContext.h"
+#include "ReadEveryByte.h"
 #include "ingr/Probe.h"
 #include "platform/ByteStream.h"
 #include "platform/Memory.h"
@@ -15,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qz::MemoryByteStream probeStream(data, size);
         static_cast<void>(qz::ProbeIngrFile(probeStream));
     }
-    if (!qzfuzz::FitsHarnessMemory(data, size)) return 0;
 
     qz::MemoryByteStream stream(data, size);
     HGLOBAL bitmap = nullptr;
@@ -28,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t blockSize = qz::GlobalBlockSize(bitmap);
     const std::uint8_t* bytes = qz::LockGlobalBlock(bitmap);
     if (bytes != nullptr) {
-        unsigned sum = 0;
-        for (std::size_t i = 0; i < blockSize; ++i) sum += bytes[i];
-        static_cast<void>(*static_cast<volatile unsigned*>(&sum));
+        qzfuzz::ReadEveryByte(bytes, blockSize);
         qz::UnlockGlobalBlock(bitmap);
     }
     qz::FreeGlobalBlock(bitmap);

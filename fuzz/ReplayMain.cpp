@@ -1,5 +1,8 @@
 // Replays inputs through a fuzz target without libFuzzer, so that a crash found by fuzzing
-// can be reproduced in any build: each argument is a file or a folder of files.
+// can be reproduced in any build: each argument is a file or a folder of files. A fault in
+// the target ends the program as it would end the fuzzer (a signal, or a sanitizer's report);
+// the exit status is 1 when an input cannot be read or when no input was given at all, so
+// that an empty or mistyped folder never passes.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,8 @@ int ReplayFile(const std::filesystem::path& path) {
     }
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
+    // Named first, so that the input of a crash is the last one in the log.
+    std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.string().c_str(), bytes.size());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     return 0;
 }
@@ -41,6 +46,7 @@ int main(int argc, char** argv) {
             ++replayed;
         }
     }
-    std::printf("replayed %d inputs\n", replayed);
-    return failures == 0 ? 0 : 1;
+    std::printf("replayed %d inputs\n", replayed - failures);
+    if (replayed == 0) std::fprintf(stderr, "no inputs to replay\n");
+    return failures == 0 && replayed > 0 ? 0 : 1;
 }

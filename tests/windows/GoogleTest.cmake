@@ -1,12 +1,8 @@
 # GoogleTest for a cross build: no GoogleTest library for the target is installed, so it is
 # built here from the sources of Debian's googletest package, with the same compiler and
 # flags as the tests that link it. Gives the targets GTest::gtest and GTest::gtest_main, as
-# find_package(GTest) does for a native build.
-set(QZ_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
-if(NOT EXISTS ${QZ_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
-    message(FATAL_ERROR "No GoogleTest sources in ${QZ_GOOGLETEST_SOURCE_DIR} "
-        "(apt-get install googletest, or set QZ_GOOGLETEST_SOURCE_DIR)")
-endif()
+# find_package(GTest) does for a native build. cmake/TestSuite.cmake, which sets
+# QZ_GOOGLETEST_SOURCE_DIR, has already checked that the sources are there.
 
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
