@@ -32,8 +32,9 @@ void GoalSummaryReporter::ReportRuns(const std::vector<Run>& reports) {
 void GoalSummaryReporter::Finalize() {
     ConsoleReporter::Finalize();
     std::FILE* out = stdout;
-    std::fprintf(
-        out, "\nSummary (times per read; ratio = our time / the other's, same bytes, same run)\n");
+    std::fprintf(out,
+                 "\nSummary (times per read or turn; ratio = our time / the other's, same bytes, "
+                 "same run)\n");
     std::fprintf(out, "%-34s %8s %9s %9s %9s  %-22s %6s %6s %-6s %9s %9s %8s %-6s\n", "case",
                  "Mpx/s", "ours ms", "fresh ms", "other ms", "other", "ratio", "goal", "time",
                  "peak MiB", "block MiB", "extra/w", "memory");
@@ -63,11 +64,14 @@ void GoalSummaryReporter::Finalize() {
             std::snprintf(extraText, sizeof extraText, "%.1f", extraBytes / width);
             memory = extraBytes <= extraBytesPerPixelOfWidth * width ? "met" : "MISSED";
         }
-        std::fprintf(out,
-                     "%-34s %8.0f %9.1f %9.1f %9.1f  %-22s %6.2f %6s %-6s %9s %9.1f %8s %-6s\n",
+        // A turn's counterpart, a copy into a fresh block, already shows what one costs.
+        const double freshMs = CounterOr(run, "fresh_ms", -1);
+        char freshText[32] = "n/a";
+        if (freshMs >= 0) std::snprintf(freshText, sizeof freshText, "%.1f", freshMs);
+        std::fprintf(out, "%-34s %8.0f %9.1f %9s %9.1f  %-22s %6.2f %6s %-6s %9s %9.1f %8s %-6s\n",
                      name.c_str(), CounterOr(run, "Mpx/s", 0), CounterOr(run, "ours_ms", 0),
-                     CounterOr(run, "fresh_ms", 0), CounterOr(run, "other_ms", 0),
-                     goal->second.peer.c_str(), ratio, goalText,
+                     freshText, CounterOr(run, "other_ms", 0), goal->second.peer.c_str(), ratio,
+                     goalText,
                      !hasTimeGoal ? "-"
                      : timeMet    ? "met"
                                   : "MISSED",
@@ -77,8 +81,8 @@ void GoalSummaryReporter::Finalize() {
                  "fresh ms: obtaining a new block of the bitmap's size and touching each of its "
                  "pages once, part of ours ms.\n");
     std::fprintf(out,
-                 "memory: peak heap of one read (bitmap block and working buffers) less the "
-                 "blocks allowed (2 for a turned image, else 1),\n"
+                 "memory: peak heap of one read or turn (bitmap block and working buffers) less "
+                 "the blocks allowed (2 for a read that turns its image, else 1),\n"
                  "        per pixel of image width (extra/w); the goal allows %.0f bytes per pixel "
                  "of width.\n",
                  extraBytesPerPixelOfWidth);

@@ -1,4 +1,4 @@
-// The table printed after the benchmarks: for each read case our time, the time of the
+// The table printed after the benchmarks: for each read or turn case our time, the time of the
 // peer (or of the speed limit) measured on the same bytes in the same run, their ratio and
 // its goal, and the peak memory of one read against the size of the bitmap it returns.
 #ifndef QZ_BENCH_GOAL_SUMMARY_H

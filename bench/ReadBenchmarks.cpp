@@ -23,6 +23,7 @@
 #include "GoalSummary.h"
 #include "HeapPeak.h"
 #include "IngrBenchFiles.h"
+#include "RotationBenchmarks.h"
 #include "TestPictures.h"
 #include "qzrdINGR/qzGlobalMemory.h"
 #include "qzrdINGR/qzrdINGR.h"
@@ -352,6 +353,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     qzbench::RegisterCases();
+    qzbench::RegisterRotationCases();
     qzbench::GoalSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

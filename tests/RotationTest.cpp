@@ -220,6 +220,79 @@ TEST(Rotation, EveryBitCountFollowsTheMappingOnOddSizes) {
     }
 }
 
+// A source like MakeSource's whose pixel bytes are noise (MakeSource's 1-bit pattern is a
+// checkerboard, which a turn that moves pixels by an even distance would keep), and whose
+// bits after the last pixel of a row (1 and 4 bits) are set: they are no pixels, and a
+// turn that takes them for some must show it.
+Bytes NoisySource(const SourceDib& dib) {
+    Bytes source = MakeSource(dib);
+    const auto w = static_cast<std::uint32_t>(dib.width);
+    const std::size_t header = dib.size + PaletteBytes(dib);
+    const std::size_t stride = Stride(w, dib.bitCount);
+    const std::size_t pixelBytes = (static_cast<std::size_t>(w) * dib.bitCount + 7) / 8;
+    const std::uint32_t usedBits = w * dib.bitCount % 8;
+    std::uint32_t noise = 0x2545F491u;
+    for (std::int32_t row = 0; row < dib.height; ++row) {
+        std::uint8_t* bytes = source.data() + header + static_cast<std::size_t>(row) * stride;
+        for (std::size_t b = 0; b < pixelBytes; ++b) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            bytes[b] = static_cast<std::uint8_t>(noise >> 24);
+        }
+        if (usedBits != 0) bytes[pixelBytes - 1] |= static_cast<std::uint8_t>(0xFFu >> usedBits);
+    }
+    return source;
+}
+
+TEST(Rotation, EveryBitCountFollowsTheMappingAcrossBlocksAndTiles) {
+    // Around 8 and 16 pixels, sizes that leave a few columns or rows over the blocks and
+    // tiles of the turn, whole tiles, and sources wider and taller than one tile.
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {
+        {1, 1},    {7, 9},    {8, 8},    {9, 7},     {16, 16},   {17, 15},   {33, 100},
+        {100, 33}, {63, 65},  {0, 9},    {9, 0},     {128, 16},  {136, 24},  {130, 17},
+        {300, 45}, {45, 300}, {257, 70}, {512, 256}, {24, 1100}, {150, 530}, {530, 150},
+    };
+    for (const std::uint16_t bitCount : {std::uint16_t{1}, std::uint16_t{4}, std::uint16_t{8},
+                                         std::uint16_t{24}, std::uint16_t{32}}) {
+        for (const auto& [width, height] : sizes) {
+            for (const std::int32_t angle : {90, 270}) {
+                SCOPED_TRACE(testing::Message() << bitCount << " bpp, " << width << " x " << height
+                                                << ", angle " << angle);
+                const SourceDib dib{width, height, bitCount};
+                const Bytes source = NoisySource(dib);
+                const Bytes turned = Turn(source, angle);
+                ASSERT_FALSE(turned.empty());
+                ExpectTurnedCopy(source, turned, angle, dib);
+            }
+        }
+    }
+}
+
+TEST(Rotation, SourceOfTheLargestWidthWithoutRowsGivesOnlyAHeader) {
+    // 2^31 - 1 columns and no rows: 2^31 - 1 new rows of 0 bytes; and the other way round,
+    // no columns: no new rows, however long each would be.
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+    };
+    for (const Case c : {Case{0x7FFFFFFF, 0}, Case{0, 0x7FFFFFFF}}) {
+        for (const std::int32_t angle : {90, 270}) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", angle " << angle);
+            // Header and palette are the whole block: no row of pixels to make.
+            Bytes source = MakeSource({0, 0, 1});
+            qztest::PutLE32At(source, 4, static_cast<std::uint32_t>(c.width));
+            qztest::PutLE32At(source, 8, static_cast<std::uint32_t>(c.height));
+            const Bytes turned = Turn(source, angle);
+            ASSERT_EQ(turned.size(), 48u);
+            const qztest::DibInfo info = qztest::ParseDib(turned);
+            EXPECT_EQ(info.width, c.height);
+            EXPECT_EQ(info.height, c.width);
+            EXPECT_EQ(info.sizeImage, 0u);
+        }
+    }
+}
+
 TEST(Rotation, ThreeByTwoPictureTurnsBothWays) {
     // Top line A B C, bottom line D E F: memory row 0 is the bottom line.
     SourceDib dib{3, 2, 8};

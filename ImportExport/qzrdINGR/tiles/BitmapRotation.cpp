@@ -5,15 +5,24 @@
 //   angle 270: new row n is source column W - 1 - n, its pixel k from source memory row k.
 // Shown upright, 90 is a quarter turn counterclockwise and 270 one clockwise.
 //
-// Each new row is gathered pixel by pixel from its column, stepping one source row at a
-// time, into a scratch row, and moved into place with one copy of the whole row. The new
-// block starts as large as the source block, gets its final size in one resize after the
-// header checks, and every byte of its pixel area is written once.
+// A turn is a transpose, and read down whole source columns it would take a cache line for
+// every pixel. So it goes tile by tile (see below): a tile of the source is copied into
+// working memory, transposed there in blocks, 8 x 8 bits through one 64-bit word, 128 x 128
+// bits or 16 x 16 bytes through SSE2 registers where the processor has them (the same bytes
+// either way), and written to the new rows one piece per row; 4 bits go straight, in bands
+// of source rows. The new block starts as large as the source block, gets its final size in
+// one resize after the header checks, and every byte of its pixel area is written once. A
+// source without rows or without columns gives a header and no pixel work.
 #include "BitmapRotation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ByteOrder.h"
 #include "CheckedSize.h"
@@ -23,103 +32,446 @@ namespace qz {
 
 namespace {
 
-// Gathers `count` pixels of source column `column` into `out`, pixel k from the source row
-// that starts at byte `at` + k * `step` of `rows`. One function per bit count keeps the
-// per-pixel work free of any test of the bit count. Offsets are integers, not pointers, so
-// stepping past the first or the last row after the final pixel forms no invalid pointer.
-using GatherColumn = void (*)(const std::uint8_t* rows, std::ptrdiff_t at, std::ptrdiff_t step,
-                              std::uint32_t column, std::uint32_t count, std::uint8_t* out);
+// Where a turn reads and writes. The new row of source column x starts at byte
+// targetAt + x * targetStep of the new pixel area; its pixel k lies in the source row that
+// starts at byte sourceAt + k * sourceStep of the source pixel area. The angle is in the
+// signs: 90 walks the source rows from the top memory row down, 270 fills the new rows from
+// the last one back. Offsets are integers, and a row's address is formed only for a row that
+// exists.
+struct TurnPlan {
+    const std::uint8_t* source;
+    std::ptrdiff_t sourceAt;
+    std::ptrdiff_t sourceStep;
+    std::size_t sourceRowBytes;  // bytes of a source row that hold pixels
+    std::uint8_t* target;
+    std::ptrdiff_t targetAt;
+    std::ptrdiff_t targetStep;
+    std::size_t targetRowBytes;  // bytes of a new row that hold pixels
+    std::size_t targetPadding;   // bytes after them up to the next row, written as 0
+    std::uint32_t width;         // W of the source: the number of new rows
+    std::uint32_t height;        // H of the source: the pixels of each new row
+    std::uint8_t* work;          // the working memory of the turn, TurnMethod::workBytes
 
-// 1 bit: pixel x is bit 0x80 >> (x % 8) of byte x / 8. Eight pixels make one new byte; the
-// bits of the last byte after the last pixel are 0.
-void GatherColumn1(const std::uint8_t* rows, std::ptrdiff_t at, std::ptrdiff_t step,
-                   std::uint32_t column, std::uint32_t count, std::uint8_t* out) {
-    at += static_cast<std::ptrdiff_t>(column / 8);
-    const unsigned shift = 7 - column % 8;
-    std::uint32_t k = 0;
-    for (; count - k >= 8; k += 8) {
-        unsigned byte = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            byte = (byte << 1) | ((rows[at] >> shift) & 1u);
-            at += step;
+    const std::uint8_t* SourceRow(std::uint32_t k) const {
+        return source + (sourceAt + static_cast<std::ptrdiff_t>(k) * sourceStep);
+    }
+    std::uint8_t* TargetRow(std::uint32_t x) const {
+        return target + (targetAt + static_cast<std::ptrdiff_t>(x) * targetStep);
+    }
+    // The padding of the new row `row` (a TargetRow), once its last pixels are in.
+    void ClearPadding(std::uint8_t* row) const {
+        if (targetPadding != 0) std::memset(row + targetRowBytes, 0, targetPadding);
+    }
+};
+
+// The turns of 1, 8, 24 and 32 bits work tile by tile. A tile, some source columns by some
+// source rows, is copied row by row into the working memory (`in`), so that each source
+// cache line is read whole, at once, and the transpose reads contiguous memory whatever the
+// source stride: with the stride of a power-of-two width the rows of a block would share a
+// few cache sets and push each other out. The transpose writes one working row per new row
+// (`out`), and each of those goes to its new row as one piece, for the same reasons on the
+// writing side. While a tile is turned, the source lines of the next tile along the same
+// source rows are asked for ahead.
+
+// Copies `bytes` bytes, a whole tile row when `bytes` is `full`: a copy of a fixed size is a
+// few register moves rather than a call.
+template <std::size_t full>
+void CopyTileRow(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    if (bytes == full) {
+        std::memcpy(to, from, full);
+    } else {
+        std::memcpy(to, from, bytes);
+    }
+}
+
+#if defined(__SSE2__)
+
+// The source pieces of the tile after the current one on the current tile's rows: `rows`
+// rows from k0, `pieceBytes` bytes from `offset` in each (fewer at the end of a row); none
+// when the current tile ends its rows.
+class NextTileReads {
+public:
+    NextTileReads(const TurnPlan& plan, std::uint32_t k0, std::uint32_t rows, std::size_t offset,
+                  std::size_t pieceBytes)
+        : plan_(plan),
+          k0_(k0),
+          rows_(offset < plan.sourceRowBytes ? rows : 0),
+          offset_(offset),
+          pieceBytes_(offset < plan.sourceRowBytes
+                          ? std::min(pieceBytes, plan.sourceRowBytes - offset)
+                          : 0) {}
+
+    // Asks for the cache lines of the next `count` rows' pieces.
+    void Prefetch(std::uint32_t count) {
+        for (const std::uint32_t end = std::min(next_ + count, rows_); next_ < end; ++next_) {
+            const std::uint8_t* piece = plan_.SourceRow(k0_ + next_) + offset_;
+            for (std::size_t at = 0; at < pieceBytes_; at += 64) Touch(piece + at);
+            Touch(piece + pieceBytes_ - 1);  // the last line, when the piece straddles one more
         }
-        *out++ = static_cast<std::uint8_t>(byte);
     }
-    if (k < count) {
-        const std::uint32_t left = count - k;
-        unsigned byte = 0;
-        for (std::uint32_t bit = 0; bit < left; ++bit) {
-            byte = (byte << 1) | ((rows[at] >> shift) & 1u);
-            at += step;
+
+private:
+    static void Touch(const std::uint8_t* at) {
+        _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    }
+
+    const TurnPlan& plan_;
+    std::uint32_t k0_;
+    std::uint32_t rows_;
+    std::size_t offset_;
+    std::size_t pieceBytes_;
+    std::uint32_t next_ = 0;
+};
+
+#else
+
+// Without SSE2 nothing is asked for ahead.
+class NextTileReads {
+public:
+    NextTileReads(const TurnPlan&, std::uint32_t, std::uint32_t, std::size_t, std::size_t) {}
+    void Prefetch(std::uint32_t) {}
+};
+
+#endif  // __SSE2__
+
+#if defined(__SSE2__)
+
+__m128i Load16(const std::uint8_t* at) {
+    __m128i value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void Store16(std::uint8_t* at, __m128i value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+// rows[j] byte c becomes rows[c] byte j: four rounds of interleaving, of bytes, then 16-,
+// 32- and 64-bit pieces, each round doubling the rows that a piece spans.
+[[gnu::always_inline]] inline void TransposeBytes16x16(__m128i rows[16]) {
+    // a[2p + h]: rows 2p and 2p + 1 of columns 8h to 8h + 7.
+    __m128i a[16];
+    for (int p = 0; p < 8; ++p) {
+        a[2 * p] = _mm_unpacklo_epi8(rows[2 * p], rows[2 * p + 1]);
+        a[2 * p + 1] = _mm_unpackhi_epi8(rows[2 * p], rows[2 * p + 1]);
+    }
+    // b[4g + m]: rows 4g to 4g + 3 of columns 4m to 4m + 3.
+    __m128i b[16];
+    for (int g = 0; g < 4; ++g) {
+        for (int h = 0; h < 2; ++h) {
+            b[4 * g + 2 * h] = _mm_unpacklo_epi16(a[4 * g + h], a[4 * g + 2 + h]);
+            b[4 * g + 2 * h + 1] = _mm_unpackhi_epi16(a[4 * g + h], a[4 * g + 2 + h]);
         }
-        *out = static_cast<std::uint8_t>(byte << (8 - left));
+    }
+    // c[8e + n]: rows 8e to 8e + 7 of columns 2n and 2n + 1.
+    __m128i c[16];
+    for (int e = 0; e < 2; ++e) {
+        for (int m = 0; m < 4; ++m) {
+            c[8 * e + 2 * m] = _mm_unpacklo_epi32(b[8 * e + m], b[8 * e + 4 + m]);
+            c[8 * e + 2 * m + 1] = _mm_unpackhi_epi32(b[8 * e + m], b[8 * e + 4 + m]);
+        }
+    }
+    for (int n = 0; n < 8; ++n) {
+        rows[2 * n] = _mm_unpacklo_epi64(c[n], c[8 + n]);
+        rows[2 * n + 1] = _mm_unpackhi_epi64(c[n], c[8 + n]);
     }
 }
 
-// 4 bits: pixel x is the high nibble of byte x / 2 when x is even, the low one when odd.
-// An odd count leaves the low nibble of the last byte 0.
-void GatherColumn4(const std::uint8_t* rows, std::ptrdiff_t at, std::ptrdiff_t step,
-                   std::uint32_t column, std::uint32_t count, std::uint8_t* out) {
-    at += static_cast<std::ptrdiff_t>(column / 2);
-    const unsigned shift = column % 2 == 0 ? 4 : 0;
-    std::uint32_t k = 0;
-    for (; count - k >= 2; k += 2) {
-        const unsigned high = (rows[at] >> shift) & 0x0Fu;
-        at += step;
-        const unsigned low = (rows[at] >> shift) & 0x0Fu;
-        at += step;
-        *out++ = static_cast<std::uint8_t>((high << 4) | low);
-    }
-    if (k < count) *out = static_cast<std::uint8_t>(((rows[at] >> shift) & 0x0Fu) << 4);
+#endif  // __SSE2__
+
+// --- 1 bit: pixel x is bit 0x80 >> (x % 8) of byte x / 8 -----------------------------------
+
+// A 1-bit tile: 64 source bytes (512 columns) by 512 source rows, so that each of its new rows
+// gets 64 bytes. Its source bytes are turned 16 at a time, a slice, into 128 new rows.
+constexpr std::uint32_t tileBytes1 = 64;
+constexpr std::uint32_t tileRows1 = 512;
+constexpr std::uint32_t sliceBytes1 = 16;
+constexpr std::size_t outStride1 = tileRows1 / 8;
+constexpr std::size_t workBytes1 =
+    std::size_t{tileRows1} * tileBytes1 + 8 * sliceBytes1 * outStride1;
+
+// The 8 x 8 bit matrix in `bits`, row r in byte 7 - r with its column 0 in the byte's top bit,
+// transposed: three exchanges of bit groups, 1 x 1, then 2 x 2, then 4 x 4 bits, each
+// moving the groups above the diagonal below it and those below above it.
+constexpr std::uint64_t TransposeBits8x8(std::uint64_t bits) {
+    std::uint64_t t = (bits ^ (bits >> 7)) & 0x00AA00AA00AA00AAull;
+    bits ^= t ^ (t << 7);
+    t = (bits ^ (bits >> 14)) & 0x0000CCCC0000CCCCull;
+    bits ^= t ^ (t << 14);
+    t = (bits ^ (bits >> 28)) & 0x00000000F0F0F0F0ull;
+    bits ^= t ^ (t << 28);
+    return bits;
 }
 
-void GatherColumn8(const std::uint8_t* rows, std::ptrdiff_t at, std::ptrdiff_t step,
-                   std::uint32_t column, std::uint32_t count, std::uint8_t* out) {
-    at += static_cast<std::ptrdiff_t>(column);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        out[k] = rows[at];
-        at += step;
-    }
-}
-
-// 24 bits: three bytes per pixel, moved together in their order.
-void GatherColumn24(const std::uint8_t* rows, std::ptrdiff_t at, std::ptrdiff_t step,
-                    std::uint32_t column, std::uint32_t count, std::uint8_t* out) {
-    at += 3 * static_cast<std::ptrdiff_t>(column);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        out[0] = rows[at];
-        out[1] = rows[at + 1];
-        out[2] = rows[at + 2];
-        out += 3;
-        at += step;
-    }
-}
-
-// 32 bits: four bytes per pixel, moved together in their order.
-void GatherColumn32(const std::uint8_t* rows, std::ptrdiff_t at, std::ptrdiff_t step,
-                    std::uint32_t column, std::uint32_t count, std::uint8_t* out) {
-    at += 4 * static_cast<std::ptrdiff_t>(column);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        std::memcpy(out, rows + at, 4);
-        out += 4;
-        at += step;
+// `count` pixels of the eight columns of one source byte, `in` that byte in the first tile
+// row, into the eight out rows from `out`: eight tile rows at a time, as one word, give one
+// byte of each new row. The pixels after the last one up to its byte's end are 0.
+void TurnByteColumn1(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out) {
+    for (std::uint32_t k = 0; k < count; k += 8) {
+        const std::uint32_t rows = std::min<std::uint32_t>(count - k, 8);
+        std::uint64_t bits = 0;
+        for (std::uint32_t j = 0; j < rows; ++j) {
+            bits |= std::uint64_t{in[(k + j) * tileBytes1]} << (56 - 8 * j);
+        }
+        bits = TransposeBits8x8(bits);
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            out[i * outStride1 + k / 8] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+        }
     }
 }
 
-GatherColumn GatherFor(std::uint16_t bitCount) {
+#if defined(__SSE2__)
+
+// Tile rows that one SSE2 block turns: 128, so that each of its new rows gets 16 bytes. A
+// tile has 16 such blocks, and each asks ahead for 32 rows of the next tile.
+constexpr std::uint32_t blockRows1 = 128;
+constexpr std::uint32_t prefetchRowsPerBlock1 =
+    tileRows1 / (tileBytes1 / sliceBytes1 * (tileRows1 / blockRows1));
+
+// Exchanges the bits of `low` at the positions of each byte that have bit `shift` set with
+// the bits of `high` `shift` places lower. Applied to the pairs of registers whose numbers
+// differ in bit `shift`, it swaps one level of sub-blocks of the 8 x 8 bit matrices that
+// eight registers hold byte by byte (row r in register r, column c in bit c).
+template <int shift>
+[[gnu::always_inline]] inline void SwapBitBlocks(__m128i& low, __m128i& high) {
+    constexpr int pattern = shift == 1 ? 0x55 : shift == 2 ? 0x33 : 0x0F;
+    const __m128i mask = _mm_set1_epi8(static_cast<char>(pattern));
+    // 16-bit shifts: the bits that cross into a neighbouring byte fall outside the mask.
+    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi16(low, shift), high), mask);
+    high = _mm_xor_si128(high, t);
+    low = _mm_xor_si128(low, _mm_slli_epi16(t, shift));
+}
+
+// r[j] bit c becomes r[c] bit j, in each of the 16 byte positions.
+[[gnu::always_inline]] inline void TransposeBitPlanes(__m128i r[8]) {
+    for (int j = 0; j < 4; ++j) SwapBitBlocks<4>(r[j], r[j + 4]);
+    for (int j : {0, 1, 4, 5}) SwapBitBlocks<2>(r[j], r[j + 2]);
+    for (int j : {0, 2, 4, 6}) SwapBitBlocks<1>(r[j], r[j + 1]);
+}
+
+// 16 source bytes of 128 tile rows, `in` the first byte of the first row, into 16 bytes of
+// each of the 128 out rows from `out`. Eight tile rows at a time, byte b of each, form an
+// 8 x 8 bit matrix whose transpose gives each of byte b's eight columns one new byte. With
+// the rows loaded last first and the registers read back last first, a new byte has its
+// first pixel in the top bit, and the column of pixel i (bit 7 - i) lands in planes[i]. A
+// 16 x 16 byte transpose of one plane over the 16 groups of eight rows then gives 16 whole
+// bytes of 16 new rows.
+void TurnBlock1(const std::uint8_t* in, std::uint8_t* out) {
+    __m128i planes[8][16];
+    for (std::uint32_t group = 0; group < 16; ++group) {
+        __m128i r[8];
+        for (std::uint32_t j = 0; j < 8; ++j) {
+            r[7 - j] = Load16(in + (8 * group + j) * tileBytes1);
+        }
+        TransposeBitPlanes(r);
+        for (int i = 0; i < 8; ++i) planes[i][group] = r[7 - i];
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        TransposeBytes16x16(planes[i]);
+        for (std::size_t b = 0; b < 16; ++b) Store16(out + (8 * b + i) * outStride1, planes[i][b]);
+    }
+}
+
+#endif  // __SSE2__
+
+// The tile of source bytes from `firstByte` and source rows k0 to k1 - 1.
+void TurnTile1(const TurnPlan& plan, std::uint32_t firstByte, std::uint32_t k0, std::uint32_t k1) {
+    const auto bytes = static_cast<std::uint32_t>(
+        std::min<std::size_t>(plan.sourceRowBytes - firstByte, tileBytes1));
+    const std::uint32_t rows = k1 - k0;
+    std::uint8_t* const in = plan.work;
+    std::uint8_t* const out = plan.work + std::size_t{tileRows1} * tileBytes1;
+    for (std::uint32_t j = 0; j < rows; ++j) {
+        CopyTileRow<tileBytes1>(in + j * tileBytes1, plan.SourceRow(k0 + j) + firstByte, bytes);
+    }
+    NextTileReads next(plan, k0, rows, std::size_t{firstByte} + tileBytes1, tileBytes1);
+#if defined(__SSE2__)
+    // The blocks take whole groups of 128 rows: the rows after the last one read as 0, which
+    // also makes the pixels after the last one in a new row's last byte 0.
+    const std::uint32_t blockedRows = (rows + blockRows1 - 1) / blockRows1 * blockRows1;
+    for (std::uint32_t j = rows; j < blockedRows; ++j) std::memset(in + j * tileBytes1, 0, bytes);
+#endif
+    const std::size_t outBytes = (rows + 7) / 8;
+    const bool lastRows = k1 == plan.height;
+    for (std::uint32_t slice = 0; slice < bytes; slice += sliceBytes1) {
+        const std::uint32_t sliceBytes = std::min(bytes - slice, sliceBytes1);
+#if defined(__SSE2__)
+        if (sliceBytes == sliceBytes1) {
+            for (std::uint32_t k = 0; k < blockedRows; k += blockRows1) {
+                next.Prefetch(prefetchRowsPerBlock1);
+                TurnBlock1(in + k * tileBytes1 + slice, out + k / 8);
+            }
+        } else
+#endif
+        {
+            for (std::uint32_t c = 0; c < sliceBytes; ++c) {
+                TurnByteColumn1(in + slice + c, rows, out + 8 * c * outStride1);
+            }
+        }
+        // The out rows of columns after the last one (the bits of the source's last byte
+        // beyond W) are no new rows and stay where they are.
+        const std::uint32_t firstColumn = 8 * (firstByte + slice);
+        const std::uint32_t newRows = std::min(plan.width - firstColumn, 8 * sliceBytes);
+        for (std::uint32_t r = 0; r < newRows; ++r) {
+            std::uint8_t* row = plan.TargetRow(firstColumn + r);
+            CopyTileRow<outStride1>(row + k0 / 8, out + r * outStride1, outBytes);
+            if (lastRows) plan.ClearPadding(row);
+        }
+    }
+}
+
+void TurnRows1(const TurnPlan& plan) {
+    for (std::uint32_t k0 = 0; k0 < plan.height; k0 += tileRows1) {
+        const std::uint32_t k1 = k0 + std::min(plan.height - k0, tileRows1);
+        for (std::uint32_t firstByte = 0; firstByte < plan.sourceRowBytes;
+             firstByte += tileBytes1) {
+            TurnTile1(plan, firstByte, k0, k1);
+        }
+    }
+}
+
+// --- 4 bits: pixel x is the high nibble of byte x / 2 when x is even, the low one when odd --
+
+// Straight from the source into the new rows, in bands of 64 source rows so that a band's
+// cache lines serve the columns that cross it.
+constexpr std::uint32_t bandRows4 = 64;
+
+void TurnRows4(const TurnPlan& plan) {
+    for (std::uint32_t band = 0; band < plan.height; band += bandRows4) {
+        const std::uint32_t bandEnd = band + std::min(plan.height - band, bandRows4);
+        for (std::uint32_t x = 0; x < plan.width; ++x) {
+            const unsigned shift = x % 2 == 0 ? 4 : 0;
+            std::uint8_t* const row = plan.TargetRow(x);
+            std::uint8_t* out = row + band / 2;
+            std::ptrdiff_t at = plan.sourceAt +
+                                static_cast<std::ptrdiff_t>(band) * plan.sourceStep +
+                                static_cast<std::ptrdiff_t>(x / 2);
+            std::uint32_t k = band;
+            for (; bandEnd - k >= 2; k += 2) {
+                const unsigned high = (plan.source[at] >> shift) & 0x0Fu;
+                at += plan.sourceStep;
+                const unsigned low = (plan.source[at] >> shift) & 0x0Fu;
+                at += plan.sourceStep;
+                *out++ = static_cast<std::uint8_t>((high << 4) | low);
+            }
+            // An odd last pixel leaves the low nibble of its byte 0.
+            if (k < bandEnd)
+                *out = static_cast<std::uint8_t>(((plan.source[at] >> shift) & 0x0Fu) << 4);
+            if (bandEnd == plan.height) plan.ClearPadding(row);
+        }
+    }
+}
+
+// --- 8, 24 and 32 bits: whole bytes per pixel, moved together in their order ---------------
+
+// A tile of whole-byte pixels: 256 source columns by 128 source rows at 8 bits (64 KB of
+// working memory), 32 by 64 at 24 and 32 bits.
+template <std::size_t pixelBytes>
+struct BytesTile {
+    static constexpr std::uint32_t columns = pixelBytes == 1 ? 256 : 32;
+    static constexpr std::uint32_t rows = pixelBytes == 1 ? 128 : 64;
+    static constexpr std::size_t inStride = columns * pixelBytes;
+    static constexpr std::size_t outStride = rows * pixelBytes;
+    static constexpr std::size_t workBytes = rows * inStride + columns * outStride;
+};
+
+#if defined(__SSE2__)
+
+// 16 x 16 pixels of 8 bits: 16 bytes of 16 tile rows from `in` into 16 bytes of 16 out rows
+// from `out`.
+void TurnBlock8(const std::uint8_t* in, std::uint8_t* out) {
+    using Tile = BytesTile<1>;
+    __m128i v[16];
+    for (std::size_t j = 0; j < 16; ++j) v[j] = Load16(in + j * Tile::inStride);
+    TransposeBytes16x16(v);
+    for (std::size_t c = 0; c < 16; ++c) Store16(out + c * Tile::outStride, v[c]);
+}
+
+#endif  // __SSE2__
+
+// Tile columns c0 to c1 - 1 and tile rows k0 to k1 - 1, one pixel at a time.
+template <std::size_t pixelBytes>
+void TurnPixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c0, std::uint32_t c1,
+                std::uint32_t k0, std::uint32_t k1) {
+    using Tile = BytesTile<pixelBytes>;
+    for (std::uint32_t c = c0; c < c1; ++c) {
+        for (std::uint32_t k = k0; k < k1; ++k) {
+            std::memcpy(out + c * Tile::outStride + k * pixelBytes,
+                        in + k * Tile::inStride + c * pixelBytes, pixelBytes);
+        }
+    }
+}
+
+// The tile of source columns from `x0` and source rows k0 to k1 - 1.
+template <std::size_t pixelBytes>
+void TurnTileOfBytes(const TurnPlan& plan, std::uint32_t x0, std::uint32_t k0, std::uint32_t k1) {
+    using Tile = BytesTile<pixelBytes>;
+    const std::uint32_t columns = std::min(plan.width - x0, Tile::columns);
+    const std::uint32_t rows = k1 - k0;
+    const std::size_t firstByte = std::size_t{x0} * pixelBytes;
+    std::uint8_t* const in = plan.work;
+    std::uint8_t* const out = plan.work + Tile::rows * Tile::inStride;
+    for (std::uint32_t j = 0; j < rows; ++j) {
+        CopyTileRow<Tile::inStride>(in + j * Tile::inStride, plan.SourceRow(k0 + j) + firstByte,
+                                    std::size_t{columns} * pixelBytes);
+    }
+    NextTileReads next(plan, k0, rows, firstByte + Tile::inStride, Tile::inStride);
+    std::uint32_t c = 0;
+#if defined(__SSE2__)
+    if constexpr (pixelBytes == 1) {
+        for (; columns - c >= 16; c += 16) {
+            next.Prefetch(Tile::rows / (Tile::columns / 16));
+            std::uint32_t k = 0;
+            for (; rows - k >= 16; k += 16) {
+                TurnBlock8(in + k * Tile::inStride + c, out + c * Tile::outStride + k);
+            }
+            TurnPixels<1>(in, out, c, c + 16, k, rows);
+        }
+    }
+#endif
+    next.Prefetch(Tile::rows);
+    TurnPixels<pixelBytes>(in, out, c, columns, 0, rows);
+    const bool lastRows = k1 == plan.height;
+    for (std::uint32_t r = 0; r < columns; ++r) {
+        std::uint8_t* row = plan.TargetRow(x0 + r);
+        CopyTileRow<Tile::outStride>(row + std::size_t{k0} * pixelBytes, out + r * Tile::outStride,
+                                     std::size_t{rows} * pixelBytes);
+        if (lastRows) plan.ClearPadding(row);
+    }
+}
+
+template <std::size_t pixelBytes>
+void TurnRowsOfBytes(const TurnPlan& plan) {
+    using Tile = BytesTile<pixelBytes>;
+    for (std::uint32_t k0 = 0; k0 < plan.height; k0 += Tile::rows) {
+        const std::uint32_t k1 = k0 + std::min(plan.height - k0, Tile::rows);
+        for (std::uint32_t x0 = 0; x0 < plan.width; x0 += Tile::columns) {
+            TurnTileOfBytes<pixelBytes>(plan, x0, k0, k1);
+        }
+    }
+}
+
+using TurnRows = void (*)(const TurnPlan& plan);
+
+struct TurnMethod {
+    TurnRows turn;
+    std::size_t workBytes;
+};
+
+std::optional<TurnMethod> TurnFor(std::uint16_t bitCount) {
     switch (bitCount) {
         case 1:
-            return GatherColumn1;
+            return TurnMethod{TurnRows1, workBytes1};
         case 4:
-            return GatherColumn4;
+            return TurnMethod{TurnRows4, 0};
         case 8:
-            return GatherColumn8;
+            return TurnMethod{TurnRowsOfBytes<1>, BytesTile<1>::workBytes};
         case 24:
-            return GatherColumn24;
+            return TurnMethod{TurnRowsOfBytes<3>, BytesTile<3>::workBytes};
         case 32:
-            return GatherColumn32;
+            return TurnMethod{TurnRowsOfBytes<4>, BytesTile<4>::workBytes};
         default:
-            return nullptr;  // no pixel layout of ours: such bitmaps are not turned
+            return std::nullopt;  // no pixel layout of ours: such bitmaps are not turned
     }
 }
 
@@ -131,13 +483,14 @@ std::optional<std::size_t> RowStride(std::uint32_t pixels, std::uint16_t bitCoun
 }
 
 struct RotationLayout {
-    GatherColumn gather;
+    TurnMethod method;
     std::uint32_t width;   // W of the source
     std::uint32_t height;  // H of the source
     std::size_t headerAndPalette;
     std::size_t sourceStride;
     std::size_t newStride;
-    std::size_t newRowPixelBytes;  // bytes of a new row that hold pixels; the rest is padding
+    std::size_t sourceRowPixelBytes;  // bytes of a source row that hold pixels
+    std::size_t newRowPixelBytes;     // bytes of a new row that hold pixels; the rest is padding
     std::uint32_t newImageBytes;
     std::uint32_t newBlockSize;
 };
@@ -155,8 +508,9 @@ std::optional<RotationLayout> AcceptSource(const std::uint8_t* dib, std::size_t 
     if (width < 0 || height < 0) return std::nullopt;
     const std::uint16_t bitCount = LoadLE16(dib + dibOffsetBitCount);
     RotationLayout layout{};
-    layout.gather = GatherFor(bitCount);
-    if (layout.gather == nullptr) return std::nullopt;
+    const std::optional<TurnMethod> method = TurnFor(bitCount);
+    if (!method) return std::nullopt;
+    layout.method = *method;
     layout.width = static_cast<std::uint32_t>(width);
     layout.height = static_cast<std::uint32_t>(height);
     layout.headerAndPalette = static_cast<std::size_t>(PackedDibHeaderAndPaletteSize(dib));
@@ -176,6 +530,7 @@ std::optional<RotationLayout> AcceptSource(const std::uint8_t* dib, std::size_t 
     if (!newBlockSize.IsValid()) return std::nullopt;
     layout.newImageBytes = newImageBytes.Value();
     layout.newBlockSize = newBlockSize.Value();
+    layout.sourceRowPixelBytes = (static_cast<std::size_t>(layout.width) * bitCount + 7) / 8;
     layout.newRowPixelBytes = (static_cast<std::size_t>(layout.height) * bitCount + 7) / 8;
     return layout;
 }
@@ -202,26 +557,27 @@ std::size_t AtLeastOneByte(std::size_t bytes) {
 }
 
 void BuildRotatedRows(const RotationLayout& layout, std::int32_t angle,
-                      const std::uint8_t* sourceRows, std::uint8_t* scratchRow,
-                      std::uint8_t* newRows) {
+                      const std::uint8_t* sourceRows, std::uint8_t* work, std::uint8_t* newRows) {
+    // No rows or no columns: the new pixel area is empty, or holds only rows of 0 bytes.
+    if (layout.width == 0 || layout.height == 0) return;
     const auto sourceStride = static_cast<std::ptrdiff_t>(layout.sourceStride);
-    // Angle 90 walks each column from the top memory row down, 270 from row 0 up.
-    const bool fromTop = angle == 90;
-    const std::ptrdiff_t firstRow =
-        fromTop && layout.height != 0
-            ? static_cast<std::ptrdiff_t>(layout.height - 1) * sourceStride
-            : 0;
-    const std::ptrdiff_t step = fromTop ? -sourceStride : sourceStride;
-    if (layout.width == 0) return;  // no rotated row; the scratch row is a single byte
-    // The gathers never write the padding after a row's last pixel: it is cleared once.
-    std::memset(scratchRow + layout.newRowPixelBytes, 0,
-                layout.newStride - layout.newRowPixelBytes);
-    for (std::uint32_t n = 0; n < layout.width; ++n) {
-        const std::uint32_t column = fromTop ? n : layout.width - 1 - n;
-        layout.gather(sourceRows, firstRow, step, column, layout.height, scratchRow);
-        std::memcpy(newRows + static_cast<std::size_t>(n) * layout.newStride, scratchRow,
-                    layout.newStride);
-    }
+    const auto newStride = static_cast<std::ptrdiff_t>(layout.newStride);
+    const bool counterclockwise = angle == 90;
+    const TurnPlan plan{
+        sourceRows,
+        counterclockwise ? static_cast<std::ptrdiff_t>(layout.height - 1) * sourceStride : 0,
+        counterclockwise ? -sourceStride : sourceStride,
+        layout.sourceRowPixelBytes,
+        newRows,
+        counterclockwise ? 0 : static_cast<std::ptrdiff_t>(layout.width - 1) * newStride,
+        counterclockwise ? newStride : -newStride,
+        layout.newRowPixelBytes,
+        layout.newStride - layout.newRowPixelBytes,
+        layout.width,
+        layout.height,
+        work,
+    };
+    layout.method.turn(plan);
 }
 
 }  // namespace
@@ -282,12 +638,16 @@ HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
     StoreLE32(newDib + dibOffsetHeight, layout->width);
     StoreLE32(newDib + dibOffsetSizeImage, layout->newImageBytes);
 
-    // A source without columns gives no rotated row, so its scratch row is never used.
-    const std::size_t scratchBytes = layout->width == 0 ? 1 : AtLeastOneByte(layout->newStride);
-    OwnedGlobalBlock scratch;
-    if (!scratch.Allocate(GMEM_MOVEABLE, scratchBytes)) return nullptr;
-    std::uint8_t* scratchRow = scratch.Lock();
-    if (scratchRow == nullptr) return nullptr;
+    // The turn's working memory, the tile being turned, is a movable block like the new one,
+    // held until the turn is done. A source without rows or columns needs none, and gets a
+    // single byte so that every source passes through the same steps.
+    const bool hasPixels = layout->width != 0 && layout->height != 0;
+    OwnedGlobalBlock work;
+    if (!work.Allocate(GMEM_MOVEABLE, AtLeastOneByte(hasPixels ? layout->method.workBytes : 0))) {
+        return nullptr;
+    }
+    std::uint8_t* workBytes = work.Lock();
+    if (workBytes == nullptr) return nullptr;
 
     // A locked block is not resized: unlock, resize (the block may move and the handle
     // that comes back replaces the old one), lock again.
@@ -299,8 +659,8 @@ HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
     newDib = rotated.Lock();
     if (newDib == nullptr) return nullptr;
 
-    BuildRotatedRows(*layout, angle, PackedDibBits(sourceDib), scratchRow, PackedDibBits(newDib));
-    return rotated.Release();  // unlocked; the scratch row is freed and the source unlocked
+    BuildRotatedRows(*layout, angle, PackedDibBits(sourceDib), workBytes, PackedDibBits(newDib));
+    return rotated.Release();  // unlocked; the working memory is freed and the source unlocked
 }
 
 }  // namespace qz
