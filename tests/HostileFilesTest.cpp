@@ -52,9 +52,13 @@ Bytes TiledHeader(std::uint32_t width, std::uint32_t lines, std::uint32_t tileSi
 bool EveryPixelByteIs(const Bytes& block, std::uint8_t value) {
     const qztest::DibInfo info = qztest::ParseDib(block);
     const std::size_t pixelBytes = (static_cast<std::size_t>(info.width) * info.bitCount + 7) / 8;
-    for (std::size_t row = 0; row < static_cast<std::size_t>(info.height); ++row) {
-        const Bytes bytes = qztest::DibRow(block, row);
-        if (!std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pixelBytes),
+    const std::size_t stride = (pixelBytes + 3) / 4 * 4;
+    const std::size_t rows = pixelBytes == 0 ? 0 : static_cast<std::size_t>(info.height);
+    const std::size_t start = qztest::PixelOffset(info);
+    if (start + stride * rows > block.size()) return false;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const auto first = block.begin() + static_cast<std::ptrdiff_t>(start + row * stride);
+        if (!std::all_of(first, first + static_cast<std::ptrdiff_t>(pixelBytes),
                          [value](std::uint8_t b) { return b == value; }))
             return false;
     }
@@ -94,8 +98,8 @@ TEST(HostileFiles, HeadersThatClaimMoreThanTheFileHolds) {
          TiledHeader(0x7FFFFFFF, 0, 256, 1, 0), 0, 0x7FFFFFFF, 0x00},
         {"type 65, 2^31 - 1 wide, no lines, turned counterclockwise",
          TiledHeader(0x7FFFFFFF, 0, 256, 2, 0), 0, 0x7FFFFFFF, 0x00},
-        {"type 65, 2^24 tiles claimed, one entry held", TiledHeader(1u << 16, 1u << 16, 16, 0, 1),
-         1 << 16, 1 << 16, 0x00},
+        {"type 65, 2^24 tiles claimed, one entry held", TiledHeader(1u << 14, 1u << 14, 4, 0, 1),
+         1 << 14, 1 << 14, 0x00},
         {"type 65, tile size 1, 2^22 lines turned, no entries", TiledHeader(1, 1u << 22, 1, 2, 0),
          1 << 22, 1, 0x00},
     };
