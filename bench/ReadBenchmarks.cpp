@@ -11,18 +11,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BenchInputs.h"
 #include "BitmapChecks.h"
 #include "GoalSummary.h"
 #include "HeapPeak.h"
 #include "IngrBenchFiles.h"
+#include "IngrFileBuilder.h"
 #include "RotationBenchmarks.h"
 #include "TestPictures.h"
 #include "qzrdINGR/qzGlobalMemory.h"
@@ -49,7 +52,11 @@ struct PreparedCase {
     std::uint32_t width = 0;
     std::uint64_t pixels = 0;
     std::function<Output()> peer;  // empty for a case measured against a speed
-    double limitSeconds = 0;       // the time a read at the goal speed takes
+    // A peer that times itself (a read through the module, whose freeing is not timed);
+    // negative when it fails.
+    std::function<double()> timedPeer;
+    double bitmapBytes = 0;   // set for the bounded-work cases: times are also given per byte
+    double limitSeconds = 0;  // the time a read at the goal speed takes
     double peakBytes = -1;
     double blockBytes = 0;
     double freshBlockSeconds = 0;  // obtaining and first touching a block of the bitmap's size
@@ -262,6 +269,98 @@ PreparedCase PrepareType27() {
     return prepared;
 }
 
+// --- bounded work: hostile headers ------------------------------------------------------
+
+// A header that claims far more than its file holds, read against a plain type 2 read of a
+// bitmap of the same pixel bytes: what the read costs must follow the bitmap it hands back.
+struct HostileHeader {
+    const char* name;
+    std::uint16_t dataTypeCode;
+    std::uint32_t width;
+    std::uint32_t lines;
+    std::uint8_t orientation;
+    Bytes data;                // behind the header: Group 4 bytes, or a tile directory
+    std::uint32_t pixelBytes;  // of the bitmap handed back
+};
+
+Bytes HostileFileBytes(const HostileHeader& header) {
+    qztest::IngrFileBuilder builder;
+    builder.wordsToFollow = 0x00FE;
+    builder.dataTypeCode = header.dataTypeCode;
+    builder.pixelsPerLine = header.width;
+    builder.numberOfLines = header.lines;
+    builder.scanlineOrientation = header.orientation;
+    builder.data = header.data;
+    return builder.Build();
+}
+
+// A tile directory of blank Group 4 tiles: a grid of `entries` entries, all 0.
+// The directory of 256-pixel blank Group 4 tiles with `entries` entries, all 0.
+Bytes BlankTileDirectory(std::size_t entries) {
+    Bytes directory(128 + 12 * entries, 0);
+    directory[0] = 1;
+    directory[2] = 7;
+    directory[18] = 24;
+    for (std::size_t i = 0; i < 4; ++i)
+        directory[120 + i] = static_cast<std::uint8_t>(tileSize >> (8 * i));
+    return directory;
+}
+
+std::size_t BlankTiles(std::uint32_t width, std::uint32_t lines) {
+    return std::size_t{(width + tileSize - 1) / tileSize} * ((lines + tileSize - 1) / tileSize);
+}
+
+bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written =
+        file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr && std::fclose(file) != 0) error = "cannot write " + path.string();
+    if (!written) error = "cannot write " + path.string();
+    return error.empty();
+}
+
+PreparedCase PrepareHostile(const HostileHeader& header) {
+    PreparedCase prepared;
+    const std::string name = std::string("hostile.") + header.name + ".cot";
+    if (!SetPath(prepared, name.c_str())) return prepared;
+    if (!WriteBytes(NativePath(name.c_str()), HostileFileBytes(header), prepared.error))
+        return prepared;
+    // The peer: type 2 rows of 4096 bytes (or one shorter row) with their data in the file.
+    const std::uint32_t peerWidth =
+        header.pixelBytes >= 4096 ? 4096 : (header.pixelBytes + 3) / 4 * 4;
+    const std::uint32_t peerLines =
+        peerWidth == 0 ? 0 : (header.pixelBytes + peerWidth - 1) / peerWidth;
+    const std::string peerName = name + ".type2-peer.cot";
+    PreparedCase peerPath;
+    if (!SetPath(peerPath, peerName.c_str())) return Failed(peerPath.error);
+    if (!WriteType2File(NativePath(peerName.c_str()), peerWidth, peerLines, prepared.error))
+        return prepared;
+    prepared.timedPeer = [path = peerPath.path]() -> double {
+        const Clock::time_point start = Clock::now();
+        const OurRead read = ReadWithModule(path);
+        const double seconds = SecondsSince(start);
+        if (read.status != S_OK) return -1;
+        GlobalFree(read.bitmap);
+        return seconds;
+    };
+    prepared.width = header.width;
+    prepared.pixels = std::uint64_t{header.width} * header.lines;
+    prepared.bitmapBytes = std::max<double>(header.pixelBytes, 1);
+    const std::uint32_t wantPixelBytes = header.pixelBytes;
+    FirstRead(prepared, [wantPixelBytes](const DibView& dib) -> std::string {
+        // Nothing the file does not hold is shown: every pixel is white.
+        const auto rows = static_cast<std::uint32_t>(dib.height);
+        if (std::uint64_t{dib.rowStride} * rows != wantPixelBytes) return "not the bitmap expected";
+        for (std::uint32_t row = 0; row < rows && dib.rowStride != 0; ++row) {
+            const std::uint8_t* bytes = dib.pixels + static_cast<std::size_t>(row) * dib.rowStride;
+            if (std::any_of(bytes, bytes + dib.rowStride, [](std::uint8_t b) { return b != 0; }))
+                return "a pixel that is not white";
+        }
+        return {};
+    });
+    return prepared;
+}
+
 // --- timing ----------------------------------------------------------------------------
 
 void TimeCase(benchmark::State& state, const PreparedCase& prepared) {
@@ -276,6 +375,10 @@ void TimeCase(benchmark::State& state, const PreparedCase& prepared) {
         const bool peerFirst = iteration++ % 2 == 1;
         double other = prepared.limitSeconds;
         auto timePeer = [&] {
+            if (prepared.timedPeer) {
+                other = prepared.timedPeer();
+                return other >= 0;
+            }
             if (!prepared.peer) return true;
             const Clock::time_point start = Clock::now();
             Output output = prepared.peer();
@@ -314,6 +417,10 @@ void TimeCase(benchmark::State& state, const PreparedCase& prepared) {
     state.counters["width"] = prepared.width;
     state.counters["block_MiB"] = prepared.blockBytes / 1048576.0;
     if (prepared.peakBytes >= 0) state.counters["peak_MiB"] = prepared.peakBytes / 1048576.0;
+    if (prepared.bitmapBytes > 0) {
+        state.counters["ns/B"] = ourSeconds / n / prepared.bitmapBytes * 1e9;
+        state.counters["other_ns/B"] = otherSeconds / n / prepared.bitmapBytes * 1e9;
+    }
 }
 
 void AddCase(const std::string& name, CaseGoal goal, std::function<PreparedCase()> prepare) {
@@ -327,6 +434,27 @@ void AddCase(const std::string& name, CaseGoal goal, std::function<PreparedCase(
                                  })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+}
+
+void RegisterBoundedWorkCases() {
+    const std::vector<HostileHeader> headers = {
+        {"type24-2^27x1-no-data", 24, 1u << 27, 1, 0, {}, 1u << 24},
+        {"type24-1x2^22-no-data", 24, 1, 1u << 22, 0, {}, 1u << 24},
+        {"type24-16384x16384-one-byte", 24, 16384, 16384, 0, {0x09}, 16384u * 16384 / 8},
+        {"type65-2^31-1x0-turned", 65, 0x7FFFFFFF, 0, 1, BlankTileDirectory(0), 0},
+        {"type65-11584x11584-blank-turned", 65, 11584, 11584, 2,
+         BlankTileDirectory(BlankTiles(11584, 11584)), 11584u * 1448},
+        {"type65-131072x1024-blank-turned", 65, 131072, 1024, 2,
+         BlankTileDirectory(BlankTiles(131072, 1024)), 131072u * 128},
+        {"type65-1024x131072-blank-turned", 65, 1024, 131072, 2,
+         BlankTileDirectory(BlankTiles(1024, 131072)), 1024u * 16384},
+    };
+    for (const HostileHeader& header : headers) {
+        // A turned picture holds its bitmap twice for a moment.
+        const double blocks = header.orientation != 0 ? 2 : 1;
+        AddCase(std::string("Bounded/") + header.name, {"type 2 read, same bytes", 3.0, blocks},
+                [header] { return PrepareHostile(header); });
+    }
 }
 
 void RegisterCases() {
@@ -354,6 +482,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     qzbench::RegisterCases();
     qzbench::RegisterRotationCases();
+    qzbench::RegisterBoundedWorkCases();
     qzbench::GoalSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
