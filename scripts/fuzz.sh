@@ -2,8 +2,14 @@
 # Time-boxed fuzzing: builds the libFuzzer targets with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each from a seed corpus of its regression inputs, the
 # bundled samples, the shared sample files and, for the whole-file target, every small file
-# that the unit tests read. Any crash, leak, timeout (one input over 5 seconds) or
-# out-of-memory fails. QZ_FUZZ_SECONDS sets the time per target (default 45).
+# that the unit tests read. Any crash, leak, timeout or out-of-memory fails. QZ_FUZZ_SECONDS
+# sets the time per target (default 45).
+#
+# Time: one input of the Group 4 decoder target may take 5 seconds. A whole file may take
+# 60: the largest legal bitmaps (near 4 GiB, turned ones twice over) take that long to obtain,
+# fill and turn under the sanitizers (a turned 65532 x 65535 8-bit tiled picture about 30 s),
+# and no header is kept from the module. What a read costs per byte of file and bitmap is
+# shown by the bounded-work benchmarks and held by the hostile-file tests.
 #
 # Memory: every header reaches the module, and libFuzzer bounds what it may take. A legal
 # header asks for a block under 4 GiB (block sizes are 32-bit), so a single allocation over
@@ -78,8 +84,10 @@ for target in "$build"/fuzz/fuzz_*; do
     [ -d ../shared/samples ] && seeds+=(../shared/samples)
     [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
     [ "$name" = fuzz_read_file ] && seeds+=("$fixtures")
+    timeout=5
+    [ "$name" = fuzz_read_file ] && timeout=60
     echo "=== fuzzing $name for ${seconds}s ==="
-    if ! "$target" -max_total_time="$seconds" -timeout=5 -malloc_limit_mb=4200 \
+    if ! "$target" -max_total_time="$seconds" -timeout="$timeout" -malloc_limit_mb=4200 \
         -rss_limit_mb=12288 -print_final_stats=1 -artifact_prefix="$artifacts" \
         "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
         echo "FAILED: $name; see $build/$name.log and $artifacts"
