@@ -182,4 +182,17 @@ int Run(const std::vector<std::string>& words) {
                          : RunConversion(module->EntryPoints(), *options);
 }
 
+int RunFromEntryPoint(const std::function<std::vector<std::string>()>& makeWords) {
+    try {
+        return Run(makeWords());
+    } catch (const std::bad_alloc&) {
+        std::fputs("ingr-convert: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ingr-convert: %s\n", e.what());
+    } catch (...) {
+        std::fputs("ingr-convert: an unexpected error\n", stderr);
+    }
+    return 1;
+}
+
 }  // namespace ingrconvert

@@ -4,6 +4,7 @@
 #ifndef INGR_CONVERT_TOOL_H
 #define INGR_CONVERT_TOOL_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace ingrconvert {
 // the report, 2 for a usage error. Whatever goes wrong with one file (memory running out
 // included) fails that file only; the work of each file throws nothing out of its thread.
 int Run(const std::vector<std::string>& words);
+
+// What an entry point runs: Run with the words that `makeWords` gives. Nothing thrown leaves
+// it: an exception that no file's work kept (memory running out while the command line is
+// read, say) ends the run with status 1 and a message instead of an abort.
+int RunFromEntryPoint(const std::function<std::vector<std::string>()>& makeWords);
 
 }  // namespace ingrconvert
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "ReadHelpers.h"
@@ -200,10 +201,11 @@ void ExpectTurnedCopy(const Bytes& source, const Bytes& turned, std::int32_t ang
     }
 }
 
-TEST(Rotation, EveryBitCountFollowsTheMappingOnOddSizes) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {
-        {1, 1}, {3, 2}, {2, 3}, {5, 3}, {7, 9}, {13, 5}, {33, 17}, {9, 40}, {31, 1}, {1, 31},
-    };
+// Turns a source of every bit count, for each size and both angles, and checks each turn
+// against the pixel mapping.
+void ExpectEveryBitCountFollowsTheMapping(
+    std::span<const std::pair<std::int32_t, std::int32_t>> sizes,
+    Bytes (*makeSource)(const SourceDib&)) {
     for (const std::uint16_t bitCount : {std::uint16_t{1}, std::uint16_t{4}, std::uint16_t{8},
                                          std::uint16_t{24}, std::uint16_t{32}}) {
         for (const auto& [width, height] : sizes) {
@@ -211,13 +213,20 @@ TEST(Rotation, EveryBitCountFollowsTheMappingOnOddSizes) {
                 SCOPED_TRACE(testing::Message() << bitCount << " bpp, " << width << " x " << height
                                                 << ", angle " << angle);
                 const SourceDib dib{width, height, bitCount};
-                const Bytes source = MakeSource(dib);
+                const Bytes source = makeSource(dib);
                 const Bytes turned = Turn(source, angle);
                 ASSERT_FALSE(turned.empty());
                 ExpectTurnedCopy(source, turned, angle, dib);
             }
         }
     }
+}
+
+TEST(Rotation, EveryBitCountFollowsTheMappingOnOddSizes) {
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {
+        {1, 1}, {3, 2}, {2, 3}, {5, 3}, {7, 9}, {13, 5}, {33, 17}, {9, 40}, {31, 1}, {1, 31},
+    };
+    ExpectEveryBitCountFollowsTheMapping(sizes, MakeSource);
 }
 
 // A source like MakeSource's whose pixel bytes are noise (MakeSource's 1-bit pattern is a
@@ -253,20 +262,7 @@ TEST(Rotation, EveryBitCountFollowsTheMappingAcrossBlocksAndTiles) {
         {100, 33}, {63, 65},  {0, 9},    {9, 0},     {128, 16},  {136, 24},  {130, 17},
         {300, 45}, {45, 300}, {257, 70}, {512, 256}, {24, 1100}, {150, 530}, {530, 150},
     };
-    for (const std::uint16_t bitCount : {std::uint16_t{1}, std::uint16_t{4}, std::uint16_t{8},
-                                         std::uint16_t{24}, std::uint16_t{32}}) {
-        for (const auto& [width, height] : sizes) {
-            for (const std::int32_t angle : {90, 270}) {
-                SCOPED_TRACE(testing::Message() << bitCount << " bpp, " << width << " x " << height
-                                                << ", angle " << angle);
-                const SourceDib dib{width, height, bitCount};
-                const Bytes source = NoisySource(dib);
-                const Bytes turned = Turn(source, angle);
-                ASSERT_FALSE(turned.empty());
-                ExpectTurnedCopy(source, turned, angle, dib);
-            }
-        }
-    }
+    ExpectEveryBitCountFollowsTheMapping(sizes, NoisySource);
 }
 
 TEST(Rotation, SourceOfTheLargestWidthWithoutRowsGivesOnlyAHeader) {

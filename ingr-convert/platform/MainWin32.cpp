@@ -6,9 +6,6 @@
 // kept ends the run with status 1 and a message instead of an abort.
 #include <windows.h>
 
-#include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -45,20 +42,13 @@ private:
 int wmain(int argc, wchar_t** argv) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows words are UTF-16");
     const Utf8Console console;
-    try {
+    return ingrconvert::RunFromEntryPoint([argc, argv] {
         std::vector<std::string> words;
         for (int i = 1; i < argc; ++i) {
             const auto* word = reinterpret_cast<const char16_t*>(argv[i]);
             words.push_back(
                 ingrconvert::Utf16ToUtf8(word, std::char_traits<char16_t>::length(word)));
         }
-        return ingrconvert::Run(words);
-    } catch (const std::bad_alloc&) {
-        std::fputs("ingr-convert: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ingr-convert: %s\n", e.what());
-    } catch (...) {
-        std::fputs("ingr-convert: an unexpected error\n", stderr);
-    }
-    return 1;
+        return words;
+    });
 }
