@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <numeric>
+#include <random>
 #include <string>
 
 #include "ReadHelpers.h"
@@ -247,6 +248,61 @@ Bytes ReferenceType27(const Bytes& file, std::size_t dataOffset, std::size_t wid
         }
     }
     return pixels;
+}
+
+// Random packets of every kind for `lines` lines of `width` pixels; each plane's last packet
+// may run past its end, as a literal or a repeat.
+Bytes RandomPlanes(std::uint32_t width, std::uint32_t lines, std::mt19937& random) {
+    Bytes code;
+    for (std::uint32_t plane = 0; plane < 3 * lines; ++plane) {
+        std::uint32_t x = 0;
+        while (x < width) {
+            const auto kind = static_cast<std::uint32_t>(random() % 8);
+            if (kind == 0) {  // zero count: one byte dropped
+                code.push_back(0x00);
+                code.push_back(static_cast<std::uint8_t>(random()));
+            } else if (kind < 4) {
+                const auto copies = static_cast<std::uint32_t>(1 + random() % 128);
+                code.push_back(static_cast<std::uint8_t>(256 - copies));
+                code.push_back(static_cast<std::uint8_t>(random()));
+                x += copies;
+            } else {
+                const auto literal = static_cast<std::uint32_t>(1 + random() % 127);
+                code.push_back(static_cast<std::uint8_t>(literal));
+                for (std::uint32_t i = 0; i < literal; ++i)
+                    code.push_back(static_cast<std::uint8_t>(random()));
+                x += literal;
+            }
+        }
+    }
+    return code;
+}
+
+TEST(Type27, LargeImagesMatchTheReference) {
+    // Images whose code spans several pieces of the reader's window, whole and cut off at
+    // places on both sides of the 32 KiB pieces, inside and between packets.
+    std::mt19937 random(27);
+    for (const std::uint32_t width : {1000u, 333u, 129u, 17u}) {
+        const std::uint32_t lines = 200000 / width;
+        const Bytes code = RandomPlanes(width, lines, random);
+        const std::size_t stride = (width * 24 + 31) / 32 * 4;
+        for (const std::size_t kept :
+             {code.size(), code.size() - 1, std::size_t{70000}, std::size_t{32897},
+              std::size_t{32896}, std::size_t{32767}, std::size_t{129}, std::size_t{1}}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", code bytes " + std::to_string(kept));
+            const Bytes file =
+                Type27(width, lines, Bytes(code.begin(), code.begin() + static_cast<long>(kept)))
+                    .Build();
+            const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+            ASSERT_EQ(outcome.status, S_OK);
+            const Bytes want = ReferenceType27(file, 1024, width, lines, stride);
+            const Bytes have(outcome.block.begin() + 40, outcome.block.end());
+            ASSERT_EQ(have.size(), want.size());
+            const auto differ = std::mismatch(have.begin(), have.end(), want.begin());
+            EXPECT_TRUE(differ.first == have.end())
+                << "first difference at pixel byte " << (differ.first - have.begin());
+        }
+    }
 }
 
 TEST(Type27, SampleFile) {

@@ -3,6 +3,7 @@ list(APPEND QZ_MODULE_SOURCES
     ingr/IngrTileDirectory.cpp
     ingr/Probe.cpp
     ingr/Type2Rows.cpp
+    ingr/ColourInterleave.cpp
     ingr/Type27Runs.cpp
     ingr/Type9Runs.cpp
 )

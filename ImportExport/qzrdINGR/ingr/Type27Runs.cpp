@@ -1,4 +1,7 @@
-// Type 27 planes unpacked packet by packet and interleaved into bitmap rows.
+// Type 27 planes unpacked packet by packet and interleaved into bitmap rows. A whole image is
+// decoded from a window of coded bytes read from the file in large pieces; a single plane
+// (UnpackPlaneRuns) is read from the file packet by packet, so that the file stands right
+// behind it afterwards.
 //
 // The end of the file reads as the byte 0xFF, so from the first byte that is missing on,
 // every byte a plane receives is 0xFF: a missing count is a repeat of one copy, and a
@@ -11,8 +14,10 @@
 #include "Type27Runs.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstddef>
 #include <cstring>
+
+#include "ColourInterleave.h"
 
 namespace qz {
 
@@ -61,40 +66,122 @@ bool UnpackPlane(ByteStream& file, std::uint8_t* plane, std::uint32_t width) {
     return false;
 }
 
-std::uint32_t LoadWord(const std::uint8_t* bytes) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
+// The coded bytes of the image, taken from the file in large pieces so that a packet is
+// decoded from memory. At least `maxPacketBytes` bytes are available before each packet
+// until the file ends, and `slackBytes` more may be read (not used) behind the last one.
+class CodedWindow {
+public:
+    static constexpr std::ptrdiff_t maxPacketBytes = 128;  // a count and 127 literal bytes
 
-void StoreWord(std::uint8_t* bytes, std::uint32_t word) {
-    std::memcpy(bytes, &word, sizeof word);
-}
+    explicit CodedWindow(ByteStream& file) : file_(file) {}
+    CodedWindow(const CodedWindow&) = delete;
+    CodedWindow& operator=(const CodedWindow&) = delete;
 
-// Writes pixel x of the row as blue[x], green[x], red[x]. On little-endian machines four
-// pixels go at a time: three words loaded from the planes give the row's next three words.
-void InterleavePlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
-                      std::uint32_t width, std::uint8_t* row) {
-    std::uint32_t x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; x + 4 <= width; x += 4) {
-            const std::uint32_t r = LoadWord(red + x);
-            const std::uint32_t g = LoadWord(green + x);
-            const std::uint32_t b = LoadWord(blue + x);
-            std::uint8_t* out = row + 3 * static_cast<std::size_t>(x);
-            StoreWord(out,
-                      (b & 0xFFu) | (g & 0xFFu) << 8 | (r & 0xFFu) << 16 | (b & 0xFF00u) << 16);
-            StoreWord(out + 4,
-                      (g >> 8 & 0xFFu) | (r & 0xFF00u) | (b & 0xFF0000u) | (g & 0xFF0000u) << 8);
-            StoreWord(out + 8, (r >> 16 & 0xFFu) | (b >> 16 & 0xFF00u) | (g >> 8 & 0xFF0000u) |
-                                   (r & 0xFF000000u));
+    // Refills when fewer than a whole packet's bytes are left, unless the file has ended.
+    void Reserve() {
+        if (end - next < maxPacketBytes && !ended_) Refill();
+    }
+    bool HoldsWholePacket() const { return end - next >= maxPacketBytes; }
+
+    // The next coded byte and the end of those read; the decoder moves `next` on.
+    const std::uint8_t* next = bytes_;
+    const std::uint8_t* end = bytes_;
+
+private:
+    // A request of at least the stream's own buffer size goes straight from the file into
+    // the window, so the bytes are not copied twice.
+    static constexpr std::size_t capacity = 32768 + maxPacketBytes;
+    static constexpr std::size_t slackBytes = 128;
+
+    void Refill() {
+        const auto kept = static_cast<std::size_t>(end - next);
+        std::memmove(bytes_, next, kept);
+        const std::size_t wanted = capacity - kept;
+        const std::size_t got = file_.Read(bytes_ + kept, wanted);
+        ended_ = got < wanted;
+        next = bytes_;
+        end = bytes_ + kept + got;
+    }
+
+    ByteStream& file_;
+    bool ended_ = false;
+    // Cleared once, so that the bytes a fixed-size copy takes behind the data are defined.
+    std::uint8_t bytes_[capacity + slackBytes] = {};
+};
+
+// One packet, with the end of the data checked byte by byte: used near the end of a plane,
+// where a packet may run past it, and at the end of the file, where the window holds all
+// that is left. False when the data ended inside the packet; the plane is then complete.
+bool UnpackPacketChecked(CodedWindow& window, std::uint8_t* plane, std::uint32_t width,
+                         std::uint32_t& x) {
+    const std::uint8_t*& next = window.next;
+    const std::uint8_t* const end = window.end;
+    if (next == end) {
+        std::memset(plane + x, endByte, width - x);
+        return false;
+    }
+    const int count = static_cast<std::int8_t>(*next++);
+    const auto available = static_cast<std::uint32_t>(end - next);
+    if (count > 0) {
+        const auto literal = static_cast<std::uint32_t>(count);
+        const std::uint32_t kept = std::min(literal, width - x);
+        if (available < kept) {
+            std::memcpy(plane + x, next, available);
+            std::memset(plane + x + available, endByte, width - x - available);
+            next = end;
+            return false;
         }
+        std::memcpy(plane + x, next, kept);
+        x += kept;
+        if (available < literal) {  // the dropped rest runs past the end
+            next = end;
+            return false;
+        }
+        next += literal;
+        return true;
     }
-    for (; x < width; ++x) {
-        row[3 * static_cast<std::size_t>(x)] = blue[x];
-        row[3 * static_cast<std::size_t>(x) + 1] = green[x];
-        row[3 * static_cast<std::size_t>(x) + 2] = red[x];
+    if (available == 0) {
+        std::memset(plane + x, endByte, width - x);
+        return false;
     }
+    const std::uint8_t value = *next++;
+    const std::uint32_t copies = std::min(static_cast<std::uint32_t>(-count), width - x);
+    std::memset(plane + x, value, copies);
+    x += copies;
+    return true;
+}
+
+// UnpackPlane over the window. Where both the plane and the window have room for the
+// largest packet, every packet is copied or filled as 128 bytes, whatever its count: a
+// fixed-size copy costs no branches on the length, and the bytes it writes behind the
+// packet's own are written again by the packets that follow, before the plane is complete.
+bool UnpackPlaneFromWindow(CodedWindow& window, std::uint8_t* plane, std::uint32_t width) {
+    constexpr std::uint32_t fixedBytes = CodedWindow::maxPacketBytes;
+    std::uint32_t x = 0;
+    while (x < width) {
+        window.Reserve();
+        const std::uint8_t* next = window.next;
+        const std::uint8_t* const end = window.end;
+        while (width - x >= fixedBytes && end - next >= CodedWindow::maxPacketBytes) {
+            const int count = static_cast<std::int8_t>(next[0]);
+            if (count > 0) {
+                std::memcpy(plane + x, next + 1, fixedBytes);
+                next += 1 + count;
+                x += static_cast<std::uint32_t>(count);
+            } else {
+                std::memset(plane + x, next[1], fixedBytes);
+                next += 2;
+                x += static_cast<std::uint32_t>(-count);
+            }
+        }
+        window.next = next;
+        if (x >= width) break;
+        // Near the end of the plane, or of the file once the window holds all that is left.
+        window.Reserve();
+        if (width - x >= fixedBytes && window.HoldsWholePacket()) continue;
+        if (!UnpackPacketChecked(window, plane, width, x)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -109,19 +196,20 @@ void ReadType27Runs(ByteStream& file, std::uint32_t width, std::uint32_t lines,
     // A plane of no bytes reads no packet, so an image without width reads nothing.
     if (width == 0) return;
     const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    CodedWindow window(file);
     for (std::uint32_t line = 0; line < lines; ++line) {
         std::uint8_t* row = pixelRows + static_cast<std::size_t>(lines - 1 - line) * rowStride;
-        // Each plane goes on from where the one before left the file. Once the file has
-        // ended, the planes that follow are all 0xFF.
-        bool ended = UnpackPlane(file, red, width);
+        // Each plane goes on from where the one before ended. Once the file has ended, the
+        // planes that follow are all 0xFF.
+        bool ended = UnpackPlaneFromWindow(window, red, width);
         if (ended)
             std::memset(green, endByte, width);
         else
-            ended = UnpackPlane(file, green, width);
+            ended = UnpackPlaneFromWindow(window, green, width);
         if (ended)
             std::memset(blue, endByte, width);
         else
-            ended = UnpackPlane(file, blue, width);
+            ended = UnpackPlaneFromWindow(window, blue, width);
 
         InterleavePlanes(red, green, blue, width, row);
         if (ended) {
