@@ -146,6 +146,39 @@ bool WriteType27File(const std::filesystem::path& path, std::uint32_t width, std
     return file.Finish(path, error);
 }
 
+bool WriteTiledGreyFile(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                        std::uint32_t tileSize, std::string& error) {
+    const std::uint32_t across = (width + tileSize - 1) / tileSize;
+    const std::uint32_t down = (lines + tileSize - 1) / tileSize;
+    std::vector<qztest::TileEntryValues> entries;
+    // Tile data starts behind the directory; offsets count from the directory's start.
+    std::uint32_t offset = 128 + 12 * across * down;
+    for (std::uint32_t i = 0; i < down; ++i) {
+        for (std::uint32_t j = 0; j < across; ++j) {
+            const std::uint32_t size = std::min(tileSize, width - j * tileSize) * tileSize;
+            entries.push_back({offset, size});
+            offset += size;
+        }
+    }
+    OutputFile file(path);
+    file.Write(Header(typeTiled, width, lines, 300));
+    file.Write(qztest::BuildTileDirectory(typeUncompressed, tileSize, entries));
+    // One row of tiles at a time: its image lines, then each tile's part of them.
+    std::vector<std::uint8_t> band(std::size_t{width} * tileSize);
+    for (std::uint32_t i = 0; i < down; ++i) {
+        std::fill(band.begin(), band.end(), std::uint8_t{0});
+        for (std::uint32_t r = 0; r < tileSize && i * tileSize + r < lines; ++r)
+            MakeGreyLine(i * tileSize + r, width, band.data() + std::size_t{r} * width);
+        for (std::uint32_t j = 0; j < across; ++j) {
+            const std::uint32_t x0 = j * tileSize;
+            const std::uint32_t c = std::min(tileSize, width - x0);
+            for (std::uint32_t r = 0; r < tileSize; ++r)
+                file.Write(band.data() + std::size_t{r} * width + x0, c);
+        }
+    }
+    return file.Finish(path, error);
+}
+
 bool WriteType24File(const std::filesystem::path& path, const BilevelImage& image,
                      const Bytes& group4, std::string& error) {
     OutputFile file(path);

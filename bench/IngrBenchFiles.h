@@ -28,6 +28,11 @@ bool WriteType24File(const std::filesystem::path& path, const BilevelImage& imag
 bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage& image,
                           std::uint32_t tileSize, std::uint8_t scanlineOrientation,
                           std::string& error);
+// Tiled, every tile uncompressed (tile data type 2) with `tileSize` lines of the grey picture
+// of WriteType2File, the lines below the image 0; tiles of the last column are as wide as
+// what is left of the image. The tile data follows the directory, tile by tile, row by row.
+bool WriteTiledGreyFile(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                        std::uint32_t tileSize, std::string& error);
 
 // The 8-bit type 27 code of one plane: repeat packets for runs of three or more equal
 // bytes, literal packets between them.

@@ -44,6 +44,7 @@ double SecondsSince(Clock::time_point start) {
 
 constexpr std::uint32_t tileSize = 256;
 constexpr double runLengthGoalPixelsPerSecond = 500e6;
+constexpr double colourRunLengthGoalPixelsPerSecond = 1000e6;
 
 // What timing a case needs, made once per case.
 struct PreparedCase {
@@ -241,6 +242,31 @@ PreparedCase PrepareType2() {
     return prepared;
 }
 
+// The grey picture of the type 2 case in 256-pixel uncompressed tiles, against a plain read
+// and copy of the file's tile data.
+PreparedCase PrepareTiledGrey() {
+    PreparedCase prepared;
+    const char* name = "grey.type65.cot";
+    if (!SetPath(prepared, name)) return prepared;
+    if (!WriteTiledGreyFile(NativePath(name), runLengthSide, runLengthSide, tileSize,
+                            prepared.error)) {
+        return prepared;
+    }
+    const std::uint32_t tilesAcross = (runLengthSide + tileSize - 1) / tileSize;
+    const std::uint32_t tileRows = tilesAcross;
+    const std::uint64_t tileDataAt = 1024 + 128 + 12 * std::uint64_t{tilesAcross} * tileRows;
+    const std::size_t tileBytes = std::size_t{runLengthSide} * tileRows * tileSize;
+    prepared.width = runLengthSide;
+    prepared.pixels = std::uint64_t{runLengthSide} * runLengthSide;
+    const std::filesystem::path path = NativePath(name);
+    prepared.peer = [path, tileDataAt, tileBytes] {
+        return ReadAndCopy(path, tileDataAt, tileBytes);
+    };
+    FirstRead(prepared,
+              [](const DibView& dib) { return CheckGrey(dib, runLengthSide, runLengthSide); });
+    return prepared;
+}
+
 PreparedCase PrepareType9() {
     PreparedCase prepared;
     const char* name = "drawing.type9.cot";
@@ -263,7 +289,8 @@ PreparedCase PrepareType27() {
     }
     prepared.width = runLengthSide;
     prepared.pixels = std::uint64_t{runLengthSide} * runLengthSide;
-    prepared.limitSeconds = static_cast<double>(prepared.pixels) / runLengthGoalPixelsPerSecond;
+    prepared.limitSeconds =
+        static_cast<double>(prepared.pixels) / colourRunLengthGoalPixelsPerSecond;
     FirstRead(prepared,
               [](const DibView& dib) { return CheckColour(dib, runLengthSide, runLengthSide); });
     return prepared;
@@ -469,8 +496,9 @@ void RegisterCases() {
     AddCase("Type65G4Turned/TextPage600dpi", {libtiff, 0, 2},
             [] { return PrepareTiledGroup4(G4PictureKind::textPage, 1); });
     AddCase("Type2/Grey10000", {"read + copy", 3.0, 1}, PrepareType2);
+    AddCase("Type65Grey/Grey10000", {"read + copy", 3.0, 1}, PrepareTiledGrey);
     AddCase("Type9/Drawing10000", {"500 Mpx/s", 1.0, 1}, PrepareType9);
-    AddCase("Type27/ColourMap10000", {"500 Mpx/s", 1.0, 1}, PrepareType27);
+    AddCase("Type27/ColourMap10000", {"1000 Mpx/s", 1.0, 1}, PrepareType27);
 }
 
 }  // namespace
