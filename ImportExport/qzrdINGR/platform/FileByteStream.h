@@ -1,6 +1,12 @@
 // A ByteStream over a file named by a UTF-16 path, opened for binary reading. The file is
 // closed when the stream is destroyed. Only regular files open: a directory, a FIFO, a
 // device or a socket is refused at once, without waiting for a writer or for input.
+//
+// Reads are positional (pread on POSIX, ReadFile with an offset on Windows) from a position
+// the stream keeps itself, so that OpenAnother can hand a duplicate of the same open handle
+// to another thread: both read the very file that was opened, even if it has been renamed
+// or replaced since, which opening the path again would not promise, and neither moves the
+// other's position.
 #ifndef QZ_PLATFORM_FILE_BYTE_STREAM_H
 #define QZ_PLATFORM_FILE_BYTE_STREAM_H
 
@@ -17,6 +23,7 @@ public:
     explicit FileByteStream(const QzChar16* path);
     ~FileByteStream() override;
     bool IsOpen() const { return handle_ != closedHandle; }
+    std::unique_ptr<ByteStream> OpenAnother() const override;
 
 protected:
     std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) override;
@@ -24,9 +31,13 @@ protected:
     std::uint64_t SizeOfSource() const override { return size_; }
 
 private:
+    // Takes over an open handle (a duplicate) of a file of `size` bytes.
+    FileByteStream(std::intptr_t handle, std::uint64_t size);
+
     static constexpr std::intptr_t closedHandle = -1;
     std::intptr_t handle_ = closedHandle;  // a file descriptor or a Windows HANDLE
     std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;  // where the next read starts
 };
 
 }  // namespace qz

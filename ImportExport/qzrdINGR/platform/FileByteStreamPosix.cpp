@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -40,6 +42,22 @@ FileByteStream::FileByteStream(const QzChar16* path) {
 #endif
 }
 
+FileByteStream::FileByteStream(std::intptr_t handle, std::uint64_t size)
+    : handle_(handle), size_(size) {
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(1);
+#endif
+}
+
+std::unique_ptr<ByteStream> FileByteStream::OpenAnother() const {
+    // The duplicate shares the open file (and its file offset, which pread never moves).
+    const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    std::unique_ptr<ByteStream> another(new (std::nothrow) FileByteStream(fd, size_));
+    if (another == nullptr) ::close(fd);
+    return another;
+}
+
 FileByteStream::~FileByteStream() {
     if (!IsOpen()) return;
     ::close(static_cast<int>(handle_));
@@ -51,17 +69,21 @@ FileByteStream::~FileByteStream() {
 std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(static_cast<int>(handle_), destination + done, count - done);
+        if (position_ > static_cast<std::uint64_t>(INT64_MAX)) break;
+        const ssize_t got = ::pread(static_cast<int>(handle_), destination + done, count - done,
+                                    static_cast<off_t>(position_));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
+        position_ += static_cast<std::uint64_t>(got);
     }
     return done;
 }
 
 bool FileByteStream::SeekSource(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
+    position_ = offset;
+    return true;
 }
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 // The file reader on Windows: the UTF-16 path goes to CreateFileW as it stands (Windows
 // paths are UTF-16 already, so there is nothing to convert), and the stream reads with
-// ReadFile and seeks with SetFilePointerEx.
+// ReadFile at an offset of its own (an OVERLAPPED offset on the synchronous handle), so a
+// duplicate of the handle can serve another thread.
 //
 // Only disk files are read: a directory does not open without FILE_FLAG_BACKUP_SEMANTICS,
 // and a console or pipe (say "CON") is refused after the open, since reading one could
@@ -8,6 +9,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "FileByteStream.h"
 #include "TestHooks.h"
@@ -46,6 +49,25 @@ FileByteStream::FileByteStream(const QzChar16* path) {
 #endif
 }
 
+FileByteStream::FileByteStream(std::intptr_t handle, std::uint64_t size)
+    : handle_(handle), size_(size) {
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(1);
+#endif
+}
+
+std::unique_ptr<ByteStream> FileByteStream::OpenAnother() const {
+    HANDLE duplicate = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), AsHandle(handle_), GetCurrentProcess(), &duplicate, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+        return nullptr;
+    }
+    std::unique_ptr<ByteStream> another(
+        new (std::nothrow) FileByteStream(reinterpret_cast<std::intptr_t>(duplicate), size_));
+    if (another == nullptr) CloseHandle(duplicate);
+    return another;
+}
+
 FileByteStream::~FileByteStream() {
     if (!IsOpen()) return;
     CloseHandle(AsHandle(handle_));
@@ -60,22 +82,25 @@ std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_
     std::size_t done = 0;
     while (done < count) {
         const std::size_t piece = count - done < largestPiece ? count - done : largestPiece;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(position_ & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
         DWORD got = 0;
         if (!ReadFile(AsHandle(handle_), destination + done, static_cast<DWORD>(piece), &got,
-                      nullptr) ||
+                      &at) ||
             got == 0) {
             break;  // the end of the file, or an error, which ends the data the same way
         }
         done += got;
+        position_ += got;
     }
     return done;
 }
 
 bool FileByteStream::SeekSource(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    LARGE_INTEGER distance;
-    distance.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(AsHandle(handle_), distance, nullptr, FILE_BEGIN) != 0;
+    position_ = offset;
+    return true;
 }
 
 }  // namespace qz
