@@ -14,6 +14,7 @@ struct HookState {
     std::atomic<long long> liveWorkBytes{0};
     std::atomic<long long> peakWorkBytes{0};
     std::atomic<int> openFiles{0};
+    std::atomic<int> workerThreadsStarted{0};
     std::atomic<int> failAt{0};
     std::atomic<bool> failAll{false};
 };
@@ -56,6 +57,7 @@ Counters Current() {
     counters.liveWorkBytes = state->liveWorkBytes;
     counters.peakWorkBytes = state->peakWorkBytes;
     counters.openFiles = state->openFiles;
+    counters.workerThreadsStarted = state->workerThreadsStarted;
     return counters;
 }
 
@@ -81,6 +83,10 @@ void ResetPeakWorkBytes() {
 }
 void CountOpenFile(int delta) {
     state->openFiles += delta;
+}
+
+void CountWorkerThreadStarted() {
+    ++state->workerThreadsStarted;
 }
 
 }  // namespace qz::testhooks

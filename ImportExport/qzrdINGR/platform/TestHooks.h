@@ -11,12 +11,13 @@
 namespace qz::testhooks {
 
 struct Counters {
-    int allocationSteps = 0;      // allocations, resizes and locks attempted on this thread
-    int liveGlobalBlocks = 0;     // global blocks allocated and not yet freed
-    int liveWorkBuffers = 0;      // working buffers obtained and not yet released
-    long long liveWorkBytes = 0;  // their bytes
-    long long peakWorkBytes = 0;  // the most liveWorkBytes since the last ResetPeakWorkBytes
-    int openFiles = 0;            // file streams open
+    int allocationSteps = 0;       // allocations, resizes and locks attempted on this thread
+    int liveGlobalBlocks = 0;      // global blocks allocated and not yet freed
+    int liveWorkBuffers = 0;       // working buffers obtained and not yet released
+    long long liveWorkBytes = 0;   // their bytes
+    long long peakWorkBytes = 0;   // the most liveWorkBytes since the last ResetPeakWorkBytes
+    int openFiles = 0;             // file streams open
+    int workerThreadsStarted = 0;  // threads started for the reads of this thread
 };
 
 // Makes the n-th allocation step from now (1-based) fail, and every later one succeed;
@@ -47,6 +48,7 @@ bool AllocationStepFails();
 void CountGlobalBlock(int delta);
 void CountWorkBuffer(int delta, long long bytes);
 void CountOpenFile(int delta);
+void CountWorkerThreadStarted();
 
 }  // namespace qz::testhooks
 

@@ -45,6 +45,9 @@ bool RunOnWorkerThreads(unsigned workers, const Work& work) {
     for (; started < workers && started < maxWorkerThreads; ++started) {
         try {
             threads[started] = std::thread(run, started);
+#ifdef QZ_TEST_HOOKS
+            testhooks::CountWorkerThreadStarted();
+#endif
         } catch (...) {
             break;  // std::system_error (no thread to be had) or memory for it
         }
