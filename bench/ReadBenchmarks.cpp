@@ -461,12 +461,13 @@ private:
     std::optional<std::string> saved_;
 };
 
-// A tiled case twice, on one file: read on the calling thread alone (INGR_THREADS=1) and
-// on as many threads as the machine offers, each against the same single-threaded peer.
+// A tiled case twice: read on the calling thread alone (INGR_THREADS=1) and on as many
+// threads as the machine offers, each against the same single-threaded peer. Each is
+// prepared (and its first read checked and its peak heap taken) with its own setting.
 void AddTiledCase(const std::string& name, const CaseGoal& goal,
                   std::function<PreparedCase()> prepare) {
-    auto prepared = std::make_shared<std::optional<PreparedCase>>();
     for (const char* threads : {"1", static_cast<const char*>(nullptr)}) {
+        auto prepared = std::make_shared<std::optional<PreparedCase>>();
         const std::string timedName = name + (threads != nullptr ? "/threads:1" : "/threads:all");
         RegisterGoal(timedName, goal);
         benchmark::RegisterBenchmark(timedName.c_str(),
