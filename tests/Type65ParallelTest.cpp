@@ -239,7 +239,8 @@ TEST(Type65Parallel, AllocationFailureOnAWorkerFailsTheReadAndLeavesNothing) {
 // A stream over bytes in memory that counts the reads it makes of its source.
 class CountingStream final : public qz::ByteStream {
 public:
-    explicit CountingStream(Bytes data) : data_(std::move(data)) {}
+    explicit CountingStream(Bytes data)
+        : ByteStream(buffer_, sizeof buffer_), data_(std::move(data)) {}
     std::unique_ptr<qz::ByteStream> OpenAnother() const override { return nullptr; }
     std::size_t reads = 0;
     std::size_t bytesRead = 0;
@@ -261,6 +262,7 @@ protected:
     std::uint64_t SizeOfSource() const override { return data_.size(); }
 
 private:
+    std::uint8_t buffer_[bufferSize];
     Bytes data_;
     std::size_t position_ = 0;
 };

@@ -16,8 +16,8 @@ std::size_t ByteStream::ReadSource(std::uint8_t* destination, std::size_t count)
 
 bool ByteStream::Refill(std::size_t needed) {
     bufferStart_ = sourcePosition_;
-    const std::size_t wanted = std::min(std::max(nextRefillBytes_, needed), bufferSize);
-    nextRefillBytes_ = bufferSize;
+    const std::size_t wanted = std::min(std::max(nextRefillBytes_, needed), capacity_);
+    nextRefillBytes_ = capacity_;
     const std::size_t got = ReadSource(buffer_, wanted);
     next_ = buffer_;
     end_ = buffer_ + got;
@@ -42,7 +42,7 @@ std::size_t ByteStream::Read(void* destination, std::size_t count) {
             continue;
         }
         // Large remainders go straight from the source to the caller.
-        if (count - done >= bufferSize) {
+        if (count - done >= capacity_) {
             const std::size_t got = ReadSource(out + done, count - done);
             next_ = end_ = buffer_;
             bufferStart_ = sourcePosition_;
@@ -63,7 +63,7 @@ void ByteStream::Seek(std::uint64_t offset, std::size_t expectedBytes) {
         return;
     }
     next_ = end_ = buffer_;
-    nextRefillBytes_ = std::clamp<std::size_t>(expectedBytes, 1, bufferSize);
+    nextRefillBytes_ = std::clamp<std::size_t>(expectedBytes, 1, capacity_);
     ended_ = !SeekSource(offset);
     sourcePosition_ = bufferStart_ = offset;
 }

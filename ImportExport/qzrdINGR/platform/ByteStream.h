@@ -36,10 +36,13 @@ public:
     // than `count` only when the data ends. Bytes of `destination` past the count returned
     // are left as they were.
     std::size_t Read(void* destination, std::size_t count);
+    // The buffer of the streams a read opens; the streams of OpenAnother, which serve one
+    // tile at a time, hold a smaller one, so that many threads cost little memory.
     static constexpr std::size_t bufferSize = 32768;
+    static constexpr std::size_t anotherBufferSize = 8192;
 
     // Moves to `offset` bytes from the start of the data.
-    void Seek(std::uint64_t offset) { Seek(offset, bufferSize); }
+    void Seek(std::uint64_t offset) { Seek(offset, capacity_); }
     // The same, when the caller expects to read about `expectedBytes` from there: the next
     // refill of the buffer fetches that many bytes (or what the read in progress needs, if
     // more; never more than the buffer), so that a small record costs one small read rather
@@ -53,7 +56,13 @@ public:
     virtual std::unique_ptr<ByteStream> OpenAnother() const = 0;
 
 protected:
-    ByteStream() = default;
+    // Reads through `buffer`, `capacity` bytes (at least 1) that the subclass owns.
+    ByteStream(std::uint8_t* buffer, std::size_t capacity)
+        : buffer_(buffer),
+          capacity_(capacity),
+          next_(buffer),
+          end_(buffer),
+          nextRefillBytes_(capacity) {}
     // Up to `count` bytes from the source's current position; 0 at its end or on an error.
     virtual std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) = 0;
     // Moves the source to an absolute offset; false if it cannot.
@@ -67,19 +76,21 @@ private:
     bool Refill(std::size_t needed);
     std::size_t ReadSource(std::uint8_t* destination, std::size_t count);
 
-    std::uint8_t buffer_[bufferSize];
-    const std::uint8_t* next_ = buffer_;
-    const std::uint8_t* end_ = buffer_;
+    std::uint8_t* const buffer_;
+    const std::size_t capacity_;
+    const std::uint8_t* next_;
+    const std::uint8_t* end_;
     std::uint64_t bufferStart_ = 0;  // source offset of buffer_[0]
     std::uint64_t sourcePosition_ = 0;
-    bool ended_ = false;  // the source has ended or failed; stays so until a seek
-    std::size_t nextRefillBytes_ = bufferSize;  // set by a seek that names its expected bytes
+    bool ended_ = false;           // the source has ended or failed; stays so until a seek
+    std::size_t nextRefillBytes_;  // set by a seek that names its expected bytes
 };
 
 // A stream over bytes in memory, which must outlive it.
 class MemoryByteStream final : public ByteStream {
 public:
-    MemoryByteStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    MemoryByteStream(const std::uint8_t* data, std::size_t size)
+        : ByteStream(buffer_, sizeof buffer_), data_(data), size_(size) {}
     // Shares the bytes, which must outlive the new stream too.
     std::unique_ptr<ByteStream> OpenAnother() const override;
 
@@ -89,6 +100,7 @@ protected:
     std::uint64_t SizeOfSource() const override { return size_; }
 
 private:
+    std::uint8_t buffer_[bufferSize];
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;

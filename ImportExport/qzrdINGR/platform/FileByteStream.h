@@ -6,10 +6,12 @@
 // the stream keeps itself, so that OpenAnother can hand a duplicate of the same open handle
 // to another thread: both read the very file that was opened, even if it has been renamed
 // or replaced since, which opening the path again would not promise, and neither moves the
-// other's position.
+// other's position. Those streams have a smaller buffer (anotherBufferSize): each serves
+// one tile at a time, and many threads then cost little memory.
 #ifndef QZ_PLATFORM_FILE_BYTE_STREAM_H
 #define QZ_PLATFORM_FILE_BYTE_STREAM_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ByteStream.h"
@@ -17,11 +19,12 @@
 
 namespace qz {
 
-class FileByteStream final : public ByteStream {
+template <std::size_t Capacity>
+class BasicFileByteStream final : public ByteStream {
 public:
     // Opens the file; IsOpen() tells whether that worked.
-    explicit FileByteStream(const QzChar16* path);
-    ~FileByteStream() override;
+    explicit BasicFileByteStream(const QzChar16* path);
+    ~BasicFileByteStream() override;
     bool IsOpen() const { return handle_ != closedHandle; }
     std::unique_ptr<ByteStream> OpenAnother() const override;
 
@@ -31,14 +34,24 @@ protected:
     std::uint64_t SizeOfSource() const override { return size_; }
 
 private:
+    template <std::size_t>
+    friend class BasicFileByteStream;
     // Takes over an open handle (a duplicate) of a file of `size` bytes.
-    FileByteStream(std::intptr_t handle, std::uint64_t size);
+    BasicFileByteStream(std::intptr_t handle, std::uint64_t size);
 
     static constexpr std::intptr_t closedHandle = -1;
     std::intptr_t handle_ = closedHandle;  // a file descriptor or a Windows HANDLE
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;  // where the next read starts
+    std::uint8_t buffer_[Capacity];
 };
+
+// The stream a read opens.
+using FileByteStream = BasicFileByteStream<ByteStream::bufferSize>;
+
+// Defined, for these two sizes, in the platform's file.
+extern template class BasicFileByteStream<ByteStream::bufferSize>;
+extern template class BasicFileByteStream<ByteStream::anotherBufferSize>;
 
 }  // namespace qz
 

@@ -25,7 +25,9 @@ HANDLE AsHandle(std::intptr_t handle) {
 
 }  // namespace
 
-FileByteStream::FileByteStream(const QzChar16* path) {
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(const QzChar16* path)
+    : ByteStream(buffer_, Capacity) {
     // Sharing read and write access, as a C runtime's open for reading does, lets the module
     // read a file that its host or another program holds open.
     HANDLE file =
@@ -49,26 +51,29 @@ FileByteStream::FileByteStream(const QzChar16* path) {
 #endif
 }
 
-FileByteStream::FileByteStream(std::intptr_t handle, std::uint64_t size)
-    : handle_(handle), size_(size) {
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size)
+    : ByteStream(buffer_, Capacity), handle_(handle), size_(size) {
 #ifdef QZ_TEST_HOOKS
     testhooks::CountOpenFile(1);
 #endif
 }
 
-std::unique_ptr<ByteStream> FileByteStream::OpenAnother() const {
+template <std::size_t Capacity>
+std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
     HANDLE duplicate = nullptr;
     if (DuplicateHandle(GetCurrentProcess(), AsHandle(handle_), GetCurrentProcess(), &duplicate, 0,
                         FALSE, DUPLICATE_SAME_ACCESS) == 0) {
         return nullptr;
     }
-    std::unique_ptr<ByteStream> another(
-        new (std::nothrow) FileByteStream(reinterpret_cast<std::intptr_t>(duplicate), size_));
+    std::unique_ptr<ByteStream> another(new (std::nothrow) BasicFileByteStream<anotherBufferSize>(
+        reinterpret_cast<std::intptr_t>(duplicate), size_));
     if (another == nullptr) CloseHandle(duplicate);
     return another;
 }
 
-FileByteStream::~FileByteStream() {
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::~BasicFileByteStream() {
     if (!IsOpen()) return;
     CloseHandle(AsHandle(handle_));
 #ifdef QZ_TEST_HOOKS
@@ -76,7 +81,9 @@ FileByteStream::~FileByteStream() {
 #endif
 }
 
-std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_t count) {
+template <std::size_t Capacity>
+std::size_t BasicFileByteStream<Capacity>::ReadFromSource(std::uint8_t* destination,
+                                                          std::size_t count) {
     // ReadFile takes a 32-bit count: larger requests go in pieces.
     constexpr std::size_t largestPiece = 0x40000000;
     std::size_t done = 0;
@@ -97,10 +104,14 @@ std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_
     return done;
 }
 
-bool FileByteStream::SeekSource(std::uint64_t offset) {
+template <std::size_t Capacity>
+bool BasicFileByteStream<Capacity>::SeekSource(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
     position_ = offset;
     return true;
 }
+
+template class BasicFileByteStream<ByteStream::bufferSize>;
+template class BasicFileByteStream<ByteStream::anotherBufferSize>;
 
 }  // namespace qz
