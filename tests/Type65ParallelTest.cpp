@@ -1,19 +1,18 @@
 // Type 65 files large enough for the tiles to be placed on several threads: the bitmap is
 // byte for byte the one that the calling thread alone makes (INGR_THREADS=1), for Group 4
-// and uncompressed tiles with blank, missing, cut-short and damaged tiles and the quarter
-// turns; an allocation failing on a worker thread fails the read and leaves nothing alive;
-// and a file of small tiles stored out of order costs one small read per tile.
+// tiles with blank, missing, cut-short and damaged tiles and the quarter turns (uncompressed
+// tiles: Type65Test.cpp); an allocation failing on a worker thread fails the read and leaves
+// nothing alive; and a file of small tiles stored out of order costs one small read per tile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
-#include <optional>
-#include <string>
 
 #include "LibtiffG4.h"
 #include "ReadContext.h"
 #include "ReadHelpers.h"
+#include "ThreadsSetting.h"
 #include "TiledFileBuilder.h"
 #include "platform/ByteStream.h"
 #include "platform/TestHooks.h"
@@ -23,30 +22,7 @@ namespace {
 using qztest::Bytes;
 using qztest::TiledFileBuilder;
 
-// Sets INGR_THREADS (or removes it, for nullptr) while it lives; restores it after.
-class ThreadsSetting {
-public:
-    explicit ThreadsSetting(const char* value) {
-        if (const char* old = std::getenv("INGR_THREADS")) saved_ = old;
-        if (value != nullptr) {
-            ::setenv("INGR_THREADS", value, 1);
-        } else {
-            ::unsetenv("INGR_THREADS");
-        }
-    }
-    ~ThreadsSetting() {
-        if (saved_) {
-            ::setenv("INGR_THREADS", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("INGR_THREADS");
-        }
-    }
-    ThreadsSetting(const ThreadsSetting&) = delete;
-    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
+using qztest::ThreadsSetting;
 
 // Runs that no tile boundary repeats, so a tile in the wrong place shows.
 bool Black(std::uint32_t x, std::uint32_t y) {
@@ -137,21 +113,6 @@ const ParallelCase parallelCases[] = {
          b.header.scanlineOrientation = 2;
          Bytes file = b.Build();
          file.resize(b.TileDataPosition(40) + 50);
-         return file;
-     }},
-    {"uncompressed, damaged tiles, reverse order",
-     [] {
-         TiledFileBuilder b = RawTiles(2100, 2050, 256);
-         Damage(b);
-         Reverse(b);
-         return b.Build();
-     }},
-    {"uncompressed, file cut inside the tile data, turned counterclockwise",
-     [] {
-         TiledFileBuilder b = RawTiles(2048, 2048, 256);
-         b.header.scanlineOrientation = 2;
-         Bytes file = b.Build();
-         file.resize(b.TileDataPosition(50) + 1000);
          return file;
      }},
 };
