@@ -463,6 +463,51 @@ void AddCase(const std::string& name, CaseGoal goal, std::function<PreparedCase(
         ->Unit(benchmark::kMillisecond);
 }
 
+// Sets INGR_THREADS (or removes it, for nullptr) while it lives; restores it after.
+class ThreadsSetting {
+public:
+    explicit ThreadsSetting(const char* value) {
+        if (const char* old = std::getenv("INGR_THREADS")) saved_ = old;
+        if (value != nullptr) {
+            ::setenv("INGR_THREADS", value, 1);
+        } else {
+            ::unsetenv("INGR_THREADS");
+        }
+    }
+    ~ThreadsSetting() {
+        if (saved_) {
+            ::setenv("INGR_THREADS", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("INGR_THREADS");
+        }
+    }
+    ThreadsSetting(const ThreadsSetting&) = delete;
+    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// A tiled case twice: read on the calling thread alone (INGR_THREADS=1) and on as many
+// threads as the machine offers, each against the same single-threaded peer. Each is
+// prepared (and its first read checked and its peak heap taken) with its own setting.
+void AddTiledCase(const std::string& name, const CaseGoal& goal,
+                  std::function<PreparedCase()> prepare) {
+    for (const char* threads : {"1", static_cast<const char*>(nullptr)}) {
+        auto prepared = std::make_shared<std::optional<PreparedCase>>();
+        const std::string timedName = name + (threads != nullptr ? "/threads:1" : "/threads:all");
+        RegisterGoal(timedName, goal);
+        benchmark::RegisterBenchmark(timedName.c_str(),
+                                     [prepared, prepare, threads](benchmark::State& state) {
+                                         const ThreadsSetting setting(threads);
+                                         if (!*prepared) *prepared = prepare();
+                                         TimeCase(state, **prepared);
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 void RegisterBoundedWorkCases() {
     const std::vector<HostileHeader> headers = {
         {"type24-2^27x1-no-data", 24, 1u << 27, 1, 0, {}, 1u << 24},
@@ -489,12 +534,12 @@ void RegisterCases() {
     for (G4PictureKind kind : {G4PictureKind::scannedDrawing, G4PictureKind::textPage}) {
         const std::string picture = G4PictureName(kind);
         AddCase("Type24/" + picture, {libtiff, 1.0, 1}, [kind] { return PrepareType24(kind); });
-        AddCase("Type65G4/" + picture, {libtiff, 1.2, 1},
-                [kind] { return PrepareTiledGroup4(kind, 0); });
+        AddTiledCase("Type65G4/" + picture, {libtiff, 1.2, 1},
+                     [kind] { return PrepareTiledGroup4(kind, 0); });
     }
     // Turned a quarter turn on reading; no time goal of its own, and two blocks at once.
-    AddCase("Type65G4Turned/TextPage600dpi", {libtiff, 0, 2},
-            [] { return PrepareTiledGroup4(G4PictureKind::textPage, 1); });
+    AddTiledCase("Type65G4Turned/TextPage600dpi", {libtiff, 0, 2},
+                 [] { return PrepareTiledGroup4(G4PictureKind::textPage, 1); });
     AddCase("Type2/Grey10000", {"read + copy", 3.0, 1}, PrepareType2);
     AddCase("Type65Grey/Grey10000", {"read + copy", 3.0, 1}, PrepareTiledGrey);
     AddCase("Type9/Drawing10000", {"500 Mpx/s", 1.0, 1}, PrepareType9);

@@ -1,6 +1,9 @@
 // The buffered byte stream under every decoder, over memory and over files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <numeric>
 
 #include "ReadHelpers.h"
@@ -66,6 +69,58 @@ TEST(ByteStream, ReadsAndSeeksGiveTheBytesAtTheirOffsets) {
         stream->Seek(500000);
         EXPECT_EQ(stream->ReadByte(), ByteStream::endOfStream) << "a seek past the end";
     }
+}
+
+// Streams from OpenAnother read the same data at positions of their own, and a seek that
+// names the bytes it expects still reads on correctly past them.
+TEST(ByteStream, AnotherStreamReadsTheSameDataAtItsOwnPosition) {
+    const Bytes data = Sequence(100000);
+    qztest::TempFile file(data);
+    const std::u16string path = file.Utf16Path();
+    qz::FileByteStream fileStream(reinterpret_cast<const QzChar16*>(path.c_str()));
+    ASSERT_TRUE(fileStream.IsOpen());
+    qz::MemoryByteStream memoryStream(data.data(), data.size());
+    for (ByteStream* stream :
+         {static_cast<ByteStream*>(&fileStream), static_cast<ByteStream*>(&memoryStream)}) {
+        const std::unique_ptr<ByteStream> another = stream->OpenAnother();
+        ASSERT_NE(another, nullptr);
+        EXPECT_EQ(another->Size(), data.size());
+        stream->Seek(90000, 10);
+        another->Seek(50000, 10);
+        Bytes first(20000), second(20000);
+        // Read in turns, so that each one's refills fall between the other's.
+        for (std::size_t done = 0; done < first.size(); done += 1000) {
+            ASSERT_EQ(stream->Read(first.data() + done, 1000), done < 10000 ? 1000u : 0u);
+            ASSERT_EQ(another->Read(second.data() + done, 1000), 1000u);
+        }
+        EXPECT_TRUE(std::equal(first.begin(), first.begin() + 10000, data.begin() + 90000));
+        EXPECT_TRUE(std::equal(second.begin(), second.end(), data.begin() + 50000));
+    }
+}
+
+// The other stream shares the open file, so it reads the file that was opened even when
+// another has taken its name since (where the system lets an open file be replaced).
+TEST(FileByteStream, AnotherStreamReadsTheOpenedFileAfterItIsReplaced) {
+    const Bytes data = Sequence(5000);
+    qztest::TempFile file(data);
+    const std::u16string path = file.Utf16Path();
+    qz::FileByteStream stream(reinterpret_cast<const QzChar16*>(path.c_str()));
+    ASSERT_TRUE(stream.IsOpen());
+    const std::filesystem::path replacement = file.Path().string() + ".new";
+    std::ofstream(replacement, std::ios::binary) << "another file";
+    std::error_code error;
+    std::filesystem::rename(replacement, file.Path(), error);
+    const int openBefore = qz::testhooks::Current().openFiles;
+    {
+        const std::unique_ptr<ByteStream> another = stream.OpenAnother();
+        ASSERT_NE(another, nullptr);
+        EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore + 1);
+        Bytes out(data.size());
+        ASSERT_EQ(another->Read(out.data(), out.size()), data.size());
+        EXPECT_EQ(out, data);
+    }
+    EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore);
+    std::filesystem::remove(replacement, error);
 }
 
 TEST(FileByteStream, OpensNonAsciiPathsAndClosesOnDestruction) {

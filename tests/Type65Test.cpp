@@ -1,12 +1,13 @@
 // Data type 65 with uncompressed tiles: tiles in any order assembled into one 8-bit bitmap,
 // the blank thresholds, edge tiles, palettes, the quarter turns, damaged and hostile files,
-// and every allocation step failing.
+// every allocation step failing, and large pictures placed on several threads as on one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "ReadHelpers.h"
+#include "ThreadsSetting.h"
 #include "TiledFileBuilder.h"
 #include "platform/ByteStream.h"
 #include "platform/TestHooks.h"
@@ -371,6 +372,55 @@ TEST(Type65, EveryAllocationFailureIsHandled) {
         builder.header.scanlineOrientation = orientation;
         const int steps = qztest::ExpectEveryAllocationFailureHandled(builder.Build());
         EXPECT_EQ(steps, orientation == 0 ? 23 : 30) << "orientation " << int{orientation};
+    }
+}
+
+// Over 4 megapixels in 64 tiles: placed on several threads, byte for byte as the calling
+// thread alone places them, also where a tile is blank, lies past the end of the file, is
+// cut short or is cut off with the file.
+TEST(Type65, LargePicturesPlacedOnThreadsAsOnOne) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, lines;
+        std::uint8_t orientation;
+        bool reverseOrder;
+        std::size_t cutInsideTile;  // 0: the file is whole
+    };
+    const Case cases[] = {
+        {"edge tiles, reverse order, damaged tiles", 2100, 2050, 0, true, 0},
+        {"turned clockwise, file cut inside tile 50", 2048, 2048, 1, false, 50},
+        {"turned counterclockwise", 2048, 2100, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiledFileBuilder builder = WholePicture(c.width, c.lines, 256);
+        builder.header.scanlineOrientation = c.orientation;
+        builder.tiles[3].usedBytes = 20;
+        builder.tiles[5].tileOffset = 0x7FFF0000;
+        builder.tiles[9].data.resize(1000);
+        if (c.reverseOrder) {
+            builder.fileOrder.resize(builder.tiles.size());
+            for (std::size_t i = 0; i < builder.tiles.size(); ++i)
+                builder.fileOrder[i] = builder.tiles.size() - 1 - i;
+        }
+        Bytes bytes = builder.Build();
+        if (c.cutInsideTile != 0) bytes.resize(builder.TileDataPosition(c.cutInsideTile) + 1000);
+        const qztest::TempFile file(bytes);
+        const auto readWith = [&](const char* threads, int& started) {
+            const qztest::ThreadsSetting setting(threads);
+            const int before = qz::testhooks::Current().workerThreadsStarted;
+            qztest::ReadOutcome outcome = qztest::ReadPath(file.Utf16Path());
+            started = qz::testhooks::Current().workerThreadsStarted - before;
+            return outcome;
+        };
+        int serialThreads = 0, parallelThreads = 0;
+        const qztest::ReadOutcome serial = readWith("1", serialThreads);
+        const qztest::ReadOutcome parallel = readWith("4", parallelThreads);
+        ASSERT_EQ(serial.status, S_OK);
+        ASSERT_EQ(parallel.status, S_OK);
+        EXPECT_EQ(serialThreads, 0);
+        EXPECT_EQ(parallelThreads, 3) << "have " << parallelThreads << " threads, want 3";
+        EXPECT_TRUE(parallel.block == serial.block) << "the bitmaps differ";
     }
 }
 

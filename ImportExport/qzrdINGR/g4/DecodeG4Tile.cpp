@@ -15,4 +15,9 @@ bool DecodeG4Tile(ByteStream& file, std::int32_t tileColumn, std::int32_t tileRo
     return decoder.Decode(tileWidth, tileHeight);
 }
 
+std::size_t G4TileReadAhead(std::uint32_t usedBytes) {
+    constexpr std::uint64_t fill = CCITTG4Dec::inputBufferSize;
+    return static_cast<std::size_t>((std::uint64_t{usedBytes} + fill - 1) / fill * fill);
+}
+
 }  // namespace qz

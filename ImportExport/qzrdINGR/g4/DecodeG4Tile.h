@@ -3,6 +3,7 @@
 #ifndef QZ_G4_DECODE_G4_TILE_H
 #define QZ_G4_DECODE_G4_TILE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ByteStream.h"
@@ -19,6 +20,10 @@ bool DecodeG4Tile(ByteStream& file, std::int32_t tileColumn, std::int32_t tileRo
                   std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t tileSize,
                   std::int32_t imageWidth, std::int32_t imageHeight, std::uint8_t* pixelRows,
                   std::int32_t rowStride, WorkingMemoryBudget* budget = nullptr);
+
+// The bytes that the decode of a tile storing `usedBytes` takes from the file when the
+// tile's codes end where it says: its fills of the decoder's input buffer, rounded up.
+std::size_t G4TileReadAhead(std::uint32_t usedBytes);
 
 }  // namespace qz
 

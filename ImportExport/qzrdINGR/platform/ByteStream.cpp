@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace qz {
 
@@ -13,16 +14,18 @@ std::size_t ByteStream::ReadSource(std::uint8_t* destination, std::size_t count)
     return got;
 }
 
-bool ByteStream::Refill() {
+bool ByteStream::Refill(std::size_t needed) {
     bufferStart_ = sourcePosition_;
-    const std::size_t got = ReadSource(buffer_, bufferSize);
+    const std::size_t wanted = std::min(std::max(nextRefillBytes_, needed), capacity_);
+    nextRefillBytes_ = capacity_;
+    const std::size_t got = ReadSource(buffer_, wanted);
     next_ = buffer_;
     end_ = buffer_ + got;
     return got != 0;
 }
 
 int ByteStream::ReadByteAfterRefill() {
-    if (!Refill()) return endOfStream;
+    if (!Refill(1)) return endOfStream;
     return *next_++;
 }
 
@@ -39,20 +42,20 @@ std::size_t ByteStream::Read(void* destination, std::size_t count) {
             continue;
         }
         // Large remainders go straight from the source to the caller.
-        if (count - done >= bufferSize) {
+        if (count - done >= capacity_) {
             const std::size_t got = ReadSource(out + done, count - done);
             next_ = end_ = buffer_;
             bufferStart_ = sourcePosition_;
             if (got == 0) break;
             done += got;
-        } else if (!Refill()) {
+        } else if (!Refill(count - done)) {
             break;
         }
     }
     return done;
 }
 
-void ByteStream::Seek(std::uint64_t offset) {
+void ByteStream::Seek(std::uint64_t offset, std::size_t expectedBytes) {
     // A seek inside the bytes already buffered costs nothing.
     const auto buffered = static_cast<std::uint64_t>(end_ - buffer_);
     if (offset >= bufferStart_ && offset - bufferStart_ < buffered) {
@@ -60,6 +63,7 @@ void ByteStream::Seek(std::uint64_t offset) {
         return;
     }
     next_ = end_ = buffer_;
+    nextRefillBytes_ = std::clamp<std::size_t>(expectedBytes, 1, capacity_);
     ended_ = !SeekSource(offset);
     sourcePosition_ = bufferStart_ = offset;
 }
@@ -70,6 +74,10 @@ std::size_t MemoryByteStream::ReadFromSource(std::uint8_t* destination, std::siz
     std::memcpy(destination, data_ + position_, take);
     position_ += take;
     return take;
+}
+
+std::unique_ptr<ByteStream> MemoryByteStream::OpenAnother() const {
+    return std::unique_ptr<ByteStream>(new (std::nothrow) MemoryByteStream(data_, size_));
 }
 
 bool MemoryByteStream::SeekSource(std::uint64_t offset) {

@@ -7,11 +7,15 @@
 // ended, and Read gives fewer bytes than asked for (0 once the data has ended). A read
 // error ends the data like the end of the file does. A seek is never reported as failed:
 // a seek the source cannot make leaves the stream at its end until the next seek.
+//
+// A stream is used by one thread at a time. Threads that read the same data at once each
+// take their own stream from OpenAnother.
 #ifndef QZ_PLATFORM_BYTE_STREAM_H
 #define QZ_PLATFORM_BYTE_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace qz {
 
@@ -32,13 +36,33 @@ public:
     // than `count` only when the data ends. Bytes of `destination` past the count returned
     // are left as they were.
     std::size_t Read(void* destination, std::size_t count);
+    // The buffer of the streams a read opens; the streams of OpenAnother, which serve one
+    // tile at a time, hold a smaller one, so that many threads cost little memory.
+    static constexpr std::size_t bufferSize = 32768;
+    static constexpr std::size_t anotherBufferSize = 8192;
+
     // Moves to `offset` bytes from the start of the data.
-    void Seek(std::uint64_t offset);
+    void Seek(std::uint64_t offset) { Seek(offset, capacity_); }
+    // The same, when the caller expects to read about `expectedBytes` from there: the next
+    // refill of the buffer fetches that many bytes (or what the read in progress needs, if
+    // more; never more than the buffer), so that a small record costs one small read rather
+    // than a whole buffer. Later refills are of the full size again.
+    void Seek(std::uint64_t offset, std::size_t expectedBytes);
     // The length of the data in bytes, as the source knew it when it was opened.
     std::uint64_t Size() const { return SizeOfSource(); }
+    // A new stream over the same data, standing at its start, with its own position and
+    // buffer, which another thread may read while this one is read; null when none can be
+    // opened. It does not outlive the source this stream reads (the file or the bytes).
+    virtual std::unique_ptr<ByteStream> OpenAnother() const = 0;
 
 protected:
-    ByteStream() = default;
+    // Reads through `buffer`, `capacity` bytes (at least 1) that the subclass owns.
+    ByteStream(std::uint8_t* buffer, std::size_t capacity)
+        : buffer_(buffer),
+          capacity_(capacity),
+          next_(buffer),
+          end_(buffer),
+          nextRefillBytes_(capacity) {}
     // Up to `count` bytes from the source's current position; 0 at its end or on an error.
     virtual std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) = 0;
     // Moves the source to an absolute offset; false if it cannot.
@@ -46,24 +70,29 @@ protected:
     virtual std::uint64_t SizeOfSource() const = 0;
 
 private:
-    static constexpr std::size_t bufferSize = 32768;
-
     int ReadByteAfterRefill();
-    bool Refill();
+    // Refills the buffer with at least `needed` bytes where the source has them (at most
+    // the buffer's size).
+    bool Refill(std::size_t needed);
     std::size_t ReadSource(std::uint8_t* destination, std::size_t count);
 
-    std::uint8_t buffer_[bufferSize];
-    const std::uint8_t* next_ = buffer_;
-    const std::uint8_t* end_ = buffer_;
+    std::uint8_t* const buffer_;
+    const std::size_t capacity_;
+    const std::uint8_t* next_;
+    const std::uint8_t* end_;
     std::uint64_t bufferStart_ = 0;  // source offset of buffer_[0]
     std::uint64_t sourcePosition_ = 0;
-    bool ended_ = false;  // the source has ended or failed; stays so until a seek
+    bool ended_ = false;           // the source has ended or failed; stays so until a seek
+    std::size_t nextRefillBytes_;  // set by a seek that names its expected bytes
 };
 
 // A stream over bytes in memory, which must outlive it.
 class MemoryByteStream final : public ByteStream {
 public:
-    MemoryByteStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    MemoryByteStream(const std::uint8_t* data, std::size_t size)
+        : ByteStream(buffer_, sizeof buffer_), data_(data), size_(size) {}
+    // Shares the bytes, which must outlive the new stream too.
+    std::unique_ptr<ByteStream> OpenAnother() const override;
 
 protected:
     std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) override;
@@ -71,6 +100,7 @@ protected:
     std::uint64_t SizeOfSource() const override { return size_; }
 
 private:
+    std::uint8_t buffer_[bufferSize];
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;

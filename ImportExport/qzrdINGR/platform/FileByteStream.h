@@ -1,9 +1,17 @@
 // A ByteStream over a file named by a UTF-16 path, opened for binary reading. The file is
 // closed when the stream is destroyed. Only regular files open: a directory, a FIFO, a
 // device or a socket is refused at once, without waiting for a writer or for input.
+//
+// Reads are positional (pread on POSIX, ReadFile with an offset on Windows) from a position
+// the stream keeps itself, so that OpenAnother can hand a duplicate of the same open handle
+// to another thread: both read the very file that was opened, even if it has been renamed
+// or replaced since, which opening the path again would not promise, and neither moves the
+// other's position. Those streams have a smaller buffer (anotherBufferSize): each serves
+// one tile at a time, and many threads then cost little memory.
 #ifndef QZ_PLATFORM_FILE_BYTE_STREAM_H
 #define QZ_PLATFORM_FILE_BYTE_STREAM_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ByteStream.h"
@@ -11,12 +19,14 @@
 
 namespace qz {
 
-class FileByteStream final : public ByteStream {
+template <std::size_t Capacity>
+class BasicFileByteStream final : public ByteStream {
 public:
     // Opens the file; IsOpen() tells whether that worked.
-    explicit FileByteStream(const QzChar16* path);
-    ~FileByteStream() override;
+    explicit BasicFileByteStream(const QzChar16* path);
+    ~BasicFileByteStream() override;
     bool IsOpen() const { return handle_ != closedHandle; }
+    std::unique_ptr<ByteStream> OpenAnother() const override;
 
 protected:
     std::size_t ReadFromSource(std::uint8_t* destination, std::size_t count) override;
@@ -24,10 +34,24 @@ protected:
     std::uint64_t SizeOfSource() const override { return size_; }
 
 private:
+    template <std::size_t>
+    friend class BasicFileByteStream;
+    // Takes over an open handle (a duplicate) of a file of `size` bytes.
+    BasicFileByteStream(std::intptr_t handle, std::uint64_t size);
+
     static constexpr std::intptr_t closedHandle = -1;
     std::intptr_t handle_ = closedHandle;  // a file descriptor or a Windows HANDLE
     std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;  // where the next read starts
+    std::uint8_t buffer_[Capacity];
 };
+
+// The stream a read opens.
+using FileByteStream = BasicFileByteStream<ByteStream::bufferSize>;
+
+// Defined, for these two sizes, in the platform's file.
+extern template class BasicFileByteStream<ByteStream::bufferSize>;
+extern template class BasicFileByteStream<ByteStream::anotherBufferSize>;
 
 }  // namespace qz
 

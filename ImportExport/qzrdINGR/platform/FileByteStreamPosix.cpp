@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -12,7 +14,9 @@
 
 namespace qz {
 
-FileByteStream::FileByteStream(const QzChar16* path) {
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(const QzChar16* path)
+    : ByteStream(buffer_, Capacity) {
     std::string utf8;
     try {
         if (!Utf16PathToUtf8(path, utf8)) return;
@@ -40,7 +44,27 @@ FileByteStream::FileByteStream(const QzChar16* path) {
 #endif
 }
 
-FileByteStream::~FileByteStream() {
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size)
+    : ByteStream(buffer_, Capacity), handle_(handle), size_(size) {
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(1);
+#endif
+}
+
+template <std::size_t Capacity>
+std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
+    // The duplicate shares the open file (and its file offset, which pread never moves).
+    const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    std::unique_ptr<ByteStream> another(new (std::nothrow)
+                                            BasicFileByteStream<anotherBufferSize>(fd, size_));
+    if (another == nullptr) ::close(fd);
+    return another;
+}
+
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::~BasicFileByteStream() {
     if (!IsOpen()) return;
     ::close(static_cast<int>(handle_));
 #ifdef QZ_TEST_HOOKS
@@ -48,20 +72,30 @@ FileByteStream::~FileByteStream() {
 #endif
 }
 
-std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_t count) {
+template <std::size_t Capacity>
+std::size_t BasicFileByteStream<Capacity>::ReadFromSource(std::uint8_t* destination,
+                                                          std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(static_cast<int>(handle_), destination + done, count - done);
+        if (position_ > static_cast<std::uint64_t>(INT64_MAX)) break;
+        const ssize_t got = ::pread(static_cast<int>(handle_), destination + done, count - done,
+                                    static_cast<off_t>(position_));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
+        position_ += static_cast<std::uint64_t>(got);
     }
     return done;
 }
 
-bool FileByteStream::SeekSource(std::uint64_t offset) {
+template <std::size_t Capacity>
+bool BasicFileByteStream<Capacity>::SeekSource(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
+    position_ = offset;
+    return true;
 }
+
+template class BasicFileByteStream<ByteStream::bufferSize>;
+template class BasicFileByteStream<ByteStream::anotherBufferSize>;
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 // The file reader on Windows: the UTF-16 path goes to CreateFileW as it stands (Windows
 // paths are UTF-16 already, so there is nothing to convert), and the stream reads with
-// ReadFile and seeks with SetFilePointerEx.
+// ReadFile at an offset of its own (an OVERLAPPED offset on the synchronous handle), so a
+// duplicate of the handle can serve another thread.
 //
 // Only disk files are read: a directory does not open without FILE_FLAG_BACKUP_SEMANTICS,
 // and a console or pipe (say "CON") is refused after the open, since reading one could
@@ -8,6 +9,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "FileByteStream.h"
 #include "TestHooks.h"
@@ -22,7 +25,9 @@ HANDLE AsHandle(std::intptr_t handle) {
 
 }  // namespace
 
-FileByteStream::FileByteStream(const QzChar16* path) {
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(const QzChar16* path)
+    : ByteStream(buffer_, Capacity) {
     // Sharing read and write access, as a C runtime's open for reading does, lets the module
     // read a file that its host or another program holds open.
     HANDLE file =
@@ -46,7 +51,29 @@ FileByteStream::FileByteStream(const QzChar16* path) {
 #endif
 }
 
-FileByteStream::~FileByteStream() {
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size)
+    : ByteStream(buffer_, Capacity), handle_(handle), size_(size) {
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(1);
+#endif
+}
+
+template <std::size_t Capacity>
+std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
+    HANDLE duplicate = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), AsHandle(handle_), GetCurrentProcess(), &duplicate, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+        return nullptr;
+    }
+    std::unique_ptr<ByteStream> another(new (std::nothrow) BasicFileByteStream<anotherBufferSize>(
+        reinterpret_cast<std::intptr_t>(duplicate), size_));
+    if (another == nullptr) CloseHandle(duplicate);
+    return another;
+}
+
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::~BasicFileByteStream() {
     if (!IsOpen()) return;
     CloseHandle(AsHandle(handle_));
 #ifdef QZ_TEST_HOOKS
@@ -54,28 +81,37 @@ FileByteStream::~FileByteStream() {
 #endif
 }
 
-std::size_t FileByteStream::ReadFromSource(std::uint8_t* destination, std::size_t count) {
+template <std::size_t Capacity>
+std::size_t BasicFileByteStream<Capacity>::ReadFromSource(std::uint8_t* destination,
+                                                          std::size_t count) {
     // ReadFile takes a 32-bit count: larger requests go in pieces.
     constexpr std::size_t largestPiece = 0x40000000;
     std::size_t done = 0;
     while (done < count) {
         const std::size_t piece = count - done < largestPiece ? count - done : largestPiece;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(position_ & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
         DWORD got = 0;
         if (!ReadFile(AsHandle(handle_), destination + done, static_cast<DWORD>(piece), &got,
-                      nullptr) ||
+                      &at) ||
             got == 0) {
             break;  // the end of the file, or an error, which ends the data the same way
         }
         done += got;
+        position_ += got;
     }
     return done;
 }
 
-bool FileByteStream::SeekSource(std::uint64_t offset) {
+template <std::size_t Capacity>
+bool BasicFileByteStream<Capacity>::SeekSource(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    LARGE_INTEGER distance;
-    distance.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(AsHandle(handle_), distance, nullptr, FILE_BEGIN) != 0;
+    position_ = offset;
+    return true;
 }
+
+template class BasicFileByteStream<ByteStream::bufferSize>;
+template class BasicFileByteStream<ByteStream::anotherBufferSize>;
 
 }  // namespace qz

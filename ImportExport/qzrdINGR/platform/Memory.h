@@ -5,6 +5,7 @@
 #ifndef QZ_PLATFORM_MEMORY_H
 #define QZ_PLATFORM_MEMORY_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,29 +24,33 @@ std::size_t GlobalBlockSize(HGLOBAL block);
 
 // The working memory that one read may hold at once, and what it holds now. Every working
 // buffer of a read is charged to its budget while it lives; a buffer that would take the
-// read past its limit is not obtained, as when the memory is short.
+// read past its limit is not obtained, as when the memory is short. Threads that work for
+// one read charge the same budget at once: the count is atomic, and a charge that would
+// pass the limit is refused whichever thread makes it.
 class WorkingMemoryBudget {
 public:
     explicit WorkingMemoryBudget(std::uint64_t limitBytes = 0) : limit_(limitBytes) {}
     WorkingMemoryBudget(const WorkingMemoryBudget&) = delete;
     WorkingMemoryBudget& operator=(const WorkingMemoryBudget&) = delete;
 
-    // Sets the limit before anything is charged.
+    // Sets the limit before anything is charged (and before any other thread uses it).
     void SetLimit(std::uint64_t limitBytes) { limit_ = limitBytes; }
 
     // False, and nothing charged, when `bytes` more would pass the limit.
     bool Charge(std::size_t bytes) {
-        if (inUse_ > limit_ || bytes > limit_ - inUse_) return false;
-        inUse_ += bytes;
+        std::uint64_t held = inUse_.load(std::memory_order_relaxed);
+        do {
+            if (held > limit_ || bytes > limit_ - held) return false;
+        } while (!inUse_.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
         return true;
     }
-    void Refund(std::size_t bytes) { inUse_ -= bytes; }
+    void Refund(std::size_t bytes) { inUse_.fetch_sub(bytes, std::memory_order_relaxed); }
     std::uint64_t Limit() const { return limit_; }
-    std::uint64_t InUse() const { return inUse_; }
+    std::uint64_t InUse() const { return inUse_.load(std::memory_order_relaxed); }
 
 private:
     std::uint64_t limit_;
-    std::uint64_t inUse_ = 0;
+    std::atomic<std::uint64_t> inUse_{0};
 };
 
 // A working buffer of `bytes` bytes, not cleared, charged to `budget` (when there is one)

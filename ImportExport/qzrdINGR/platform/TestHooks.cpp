@@ -2,54 +2,91 @@
 
 #ifdef QZ_TEST_HOOKS
 
-namespace qz::testhooks {
-namespace {
+#include <atomic>
 
+namespace qz::testhooks {
+
+// Atomic, since the workers of a read count into the state of the thread that started them.
 struct HookState {
-    Counters counters;
-    int failAt = 0;
-    bool failAll = false;
+    std::atomic<int> allocationSteps{0};
+    std::atomic<int> liveGlobalBlocks{0};
+    std::atomic<int> liveWorkBuffers{0};
+    std::atomic<long long> liveWorkBytes{0};
+    std::atomic<long long> peakWorkBytes{0};
+    std::atomic<int> openFiles{0};
+    std::atomic<int> workerThreadsStarted{0};
+    std::atomic<int> failAt{0};
+    std::atomic<bool> failAll{false};
 };
 
-thread_local HookState state;
+namespace {
+
+thread_local HookState ownState;
+thread_local HookState* state = &ownState;
 
 }  // namespace
 
+HookState* CurrentHookState() {
+    return state;
+}
+
+SharedHookState::SharedHookState(HookState* shared) : own_(state) {
+    state = shared;
+}
+
+SharedHookState::~SharedHookState() {
+    state = own_;
+}
+
 void FailAllocationStep(int n) {
-    state.failAt = n;
-    state.failAll = false;
-    state.counters.allocationSteps = 0;
+    state->failAt = n;
+    state->failAll = false;
+    state->allocationSteps = 0;
 }
 
 void FailAllAllocationSteps(bool fail) {
-    state.failAll = fail;
-    state.failAt = 0;
+    state->failAll = fail;
+    state->failAt = 0;
 }
 
 Counters Current() {
-    return state.counters;
+    Counters counters;
+    counters.allocationSteps = state->allocationSteps;
+    counters.liveGlobalBlocks = state->liveGlobalBlocks;
+    counters.liveWorkBuffers = state->liveWorkBuffers;
+    counters.liveWorkBytes = state->liveWorkBytes;
+    counters.peakWorkBytes = state->peakWorkBytes;
+    counters.openFiles = state->openFiles;
+    counters.workerThreadsStarted = state->workerThreadsStarted;
+    return counters;
 }
 
 bool AllocationStepFails() {
-    ++state.counters.allocationSteps;
-    return state.failAll || state.counters.allocationSteps == state.failAt;
+    // One step number per step, whichever thread takes it: exactly one step fails.
+    const int step = ++state->allocationSteps;
+    return state->failAll || step == state->failAt;
 }
 
 void CountGlobalBlock(int delta) {
-    state.counters.liveGlobalBlocks += delta;
+    state->liveGlobalBlocks += delta;
 }
 void CountWorkBuffer(int delta, long long bytes) {
-    state.counters.liveWorkBuffers += delta;
-    state.counters.liveWorkBytes += bytes;
-    if (state.counters.liveWorkBytes > state.counters.peakWorkBytes)
-        state.counters.peakWorkBytes = state.counters.liveWorkBytes;
+    state->liveWorkBuffers += delta;
+    const long long live = state->liveWorkBytes += bytes;
+    long long peak = state->peakWorkBytes.load();
+    while (live > peak && !state->peakWorkBytes.compare_exchange_weak(peak, live)) {
+    }
 }
 
 void ResetPeakWorkBytes() {
-    state.counters.peakWorkBytes = state.counters.liveWorkBytes;
+    state->peakWorkBytes = state->liveWorkBytes.load();
 }
 void CountOpenFile(int delta) {
-    state.counters.openFiles += delta;
+    state->openFiles += delta;
+}
+
+void CountWorkerThreadStarted() {
+    ++state->workerThreadsStarted;
 }
 
 }  // namespace qz::testhooks

@@ -9,13 +9,23 @@
 // keeps the zero bytes of the new bitmap (white at 1 bit, palette entry 0 at 8 bits). The
 // threshold is 67 bytes in a tile row that lies wholly inside the image, and an eighth of
 // the image lines that the last tile row covers otherwise.
+//
+// Tiles are independent: each has its own seek and its own area of the bitmap. A large
+// image is therefore placed by several threads, each reading through its own stream and
+// taking the next tile in entry order from a shared counter; which thread places a tile
+// changes nothing in the bitmap. At 1 bit, tiles of a size that is no multiple of 8 share
+// bytes with their neighbours, which a line merges into; those are placed by one thread.
 #include "Type65Tiles.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "PackedDib.h"
 #include "g4/DecodeG4Tile.h"
+#include "platform/WorkerThreads.h"
 #include "tiles/BitmapRotation.h"
 #include "tiles/CopyRawTile.h"
 #include "tiles/TileEntryTable.h"
@@ -27,6 +37,11 @@ namespace {
 constexpr std::uint16_t tileDataTypeGroup4 = 24;
 constexpr std::uint16_t tileDataTypeUncompressed = 2;
 constexpr std::uint32_t fullTileRowBlankThreshold = 67;
+
+// Threads pay only for images with many tiles to decode; below these a read stays on the
+// calling thread (and small reads keep their exact sequence of steps).
+constexpr std::uint64_t parallelMinimumPixels = 4 * 1000 * 1000;
+constexpr std::uint64_t parallelMinimumStoredTiles = 16;
 
 // Scan-line orientations that ask for a quarter turn.
 constexpr std::uint8_t orientationTurnClockwise = 1;         // turned by 270
@@ -56,7 +71,6 @@ PackedDibShape ShapeFor(std::uint16_t tileDataTypeCode, std::uint16_t colorTable
 }
 
 struct TileWalk {
-    ByteStream& file;
     std::uint16_t tileDataTypeCode;
     std::uint64_t directoryOffset;  // D0
     std::uint32_t width;            // W
@@ -68,7 +82,7 @@ struct TileWalk {
 
 // Places the tile in tile row `row`, column `column`, the file standing at its data.
 // False when the tile's working memory cannot be obtained.
-bool PlaceTile(const TileWalk& walk, std::uint64_t row, std::uint64_t column,
+bool PlaceTile(const TileWalk& walk, ByteStream& file, std::uint64_t row, std::uint64_t column,
                std::uint32_t usedBytes) {
     const std::uint64_t x0 = column * walk.grid.tileSize;
     const std::uint64_t y0 = row * walk.grid.tileSize;
@@ -76,7 +90,7 @@ bool PlaceTile(const TileWalk& walk, std::uint64_t row, std::uint64_t column,
         static_cast<std::uint32_t>(std::min(walk.grid.tileSize, walk.width - x0));
     if (walk.tileDataTypeCode == tileDataTypeUncompressed) {
         const auto tileSize = static_cast<std::uint32_t>(walk.grid.tileSize);
-        return CopyRawTile(walk.file, static_cast<std::uint32_t>(column),
+        return CopyRawTile(file, static_cast<std::uint32_t>(column),
                            static_cast<std::uint32_t>(row), tileWidth, tileSize, tileSize,
                            usedBytes, walk.lines, walk.pixels.rows, walk.pixels.rowStride,
                            walk.workingMemory);
@@ -90,40 +104,96 @@ bool PlaceTile(const TileWalk& walk, std::uint64_t row, std::uint64_t column,
     const auto linesInside =
         static_cast<std::uint32_t>(std::min(walk.grid.tileSize, walk.lines - y0));
     return DecodeG4Tile(
-        walk.file, static_cast<std::int32_t>(column), static_cast<std::int32_t>(row),
+        file, static_cast<std::int32_t>(column), static_cast<std::int32_t>(row),
         static_cast<std::int32_t>(tileWidth), static_cast<std::int32_t>(linesInside), spacing,
         static_cast<std::int32_t>(walk.width), static_cast<std::int32_t>(walk.lines),
         walk.pixels.rows, static_cast<std::int32_t>(walk.pixels.rowStride), walk.workingMemory);
 }
 
-// Visits the tiles row by row, each one that is not blank by its own seek. False when a
-// tile's working memory cannot be obtained.
-bool WalkTiles(const TileWalk& walk, const TileEntryTable& table) {
-    for (std::uint64_t row = 0; row < walk.grid.down; ++row) {
-        // No tile row goes on past the entries the file held, nor does a grid without
-        // columns walk its rows: a header's line count alone costs no time.
-        if (row * walk.grid.across >= table.SuppliedEntries()) return true;
-        const std::uint64_t y0 = row * walk.grid.tileSize;
-        const std::uint32_t blankThreshold =
-            y0 + walk.grid.tileSize <= walk.lines
-                ? fullTileRowBlankThreshold
-                : static_cast<std::uint32_t>((walk.lines - y0) / 8);
-        for (std::uint64_t column = 0; column < walk.grid.across; ++column) {
-            const std::uint64_t index = row * walk.grid.across + column;
-            // Entries the file did not hold are no tiles: those tiles, and all after them
-            // in the table, stay blank.
-            if (index >= table.SuppliedEntries()) return true;
-            const IngrTileEntry entry = table.Entry(index);
-            if (entry.usedBytes < blankThreshold) continue;
-            // A tile said to lie beyond 4 GiB of the file is no data of ours: it stays blank
-            // rather than being read from some wrapped-around position.
-            const std::uint64_t position = walk.directoryOffset + entry.tileOffset;
-            if (position > UINT32_MAX) continue;
-            walk.file.Seek(position);
-            if (!PlaceTile(walk, row, column, entry.usedBytes)) return false;
+std::uint32_t BlankThreshold(const TileWalk& walk, std::uint64_t row) {
+    const std::uint64_t y0 = row * walk.grid.tileSize;
+    return y0 + walk.grid.tileSize <= walk.lines
+               ? fullTileRowBlankThreshold
+               : static_cast<std::uint32_t>((walk.lines - y0) / 8);
+}
+
+// Where the data of tile `index` lies; false for a blank tile, which is not read.
+bool StoredTilePosition(const TileWalk& walk, const TileEntryTable& table, std::uint64_t index,
+                        std::uint64_t& position) {
+    const IngrTileEntry entry = table.Entry(index);
+    if (entry.usedBytes < BlankThreshold(walk, index / walk.grid.across)) return false;
+    // A tile said to lie beyond 4 GiB of the file is no data of ours: it stays blank rather
+    // than being read from some wrapped-around position.
+    position = walk.directoryOffset + entry.tileOffset;
+    return position <= UINT32_MAX;
+}
+
+// The tiles still to be placed and whether one failed: what the workers share.
+struct TileQueue {
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<bool> failed{false};
+};
+
+// Places tiles, each taken from the queue in entry order, until none is left or a tile
+// failed. Entries the file did not hold are no tiles: those tiles stay blank, and so does
+// a grid without columns, whose header's line count alone costs no time.
+void PlaceQueuedTiles(const TileWalk& walk, const TileEntryTable& table, ByteStream& file,
+                      TileQueue& queue) {
+    const std::uint64_t supplied = table.SuppliedEntries();
+    while (!queue.failed.load(std::memory_order_relaxed)) {
+        const std::uint64_t index = queue.next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= supplied) return;
+        std::uint64_t position = 0;
+        if (!StoredTilePosition(walk, table, index, position)) continue;
+        const std::uint32_t usedBytes = table.Entry(index).usedBytes;
+        // One read of about the tile's own size, rather than a whole buffer per tile.
+        file.Seek(position, walk.tileDataTypeCode == tileDataTypeGroup4 ? G4TileReadAhead(usedBytes)
+                                                                        : std::size_t{usedBytes});
+        if (!PlaceTile(walk, file, index / walk.grid.across, index % walk.grid.across, usedBytes)) {
+            queue.failed = true;
         }
     }
-    return true;
+}
+
+// How many threads should place the tiles: one unless the image is large, holds enough
+// tiles to decode and no two tiles share a byte of the bitmap.
+unsigned TileWorkers(const TileWalk& walk, const TileEntryTable& table) {
+    if (std::uint64_t{walk.width} * walk.lines < parallelMinimumPixels) return 1;
+    if (walk.tileDataTypeCode == tileDataTypeGroup4 && walk.grid.tileSize % 8 != 0) return 1;
+    const unsigned wanted = WorkerThreadsWanted();
+    if (wanted <= 1) return 1;
+    std::uint64_t stored = 0;
+    std::uint64_t position = 0;
+    for (std::uint64_t index = 0; index < table.SuppliedEntries(); ++index) {
+        if (StoredTilePosition(walk, table, index, position)) ++stored;
+    }
+    if (stored < parallelMinimumStoredTiles) return 1;
+    return static_cast<unsigned>(std::min<std::uint64_t>(wanted, stored));
+}
+
+// Places every tile the table names, on as many threads as pay. False when a tile's working
+// memory cannot be obtained (or a worker failed otherwise); all threads have ended then too.
+bool PlaceTiles(const TileWalk& walk, const TileEntryTable& table, ByteStream& file) {
+    TileQueue queue;
+    unsigned workers = TileWorkers(walk, table);
+    if (workers <= 1) {
+        PlaceQueuedTiles(walk, table, file, queue);
+        return !queue.failed;
+    }
+    // Worker 0 is the calling thread with the read's own stream; a stream that cannot be
+    // opened means fewer workers.
+    std::array<std::unique_ptr<ByteStream>, maxWorkerThreads> streams;
+    for (unsigned i = 1; i < workers; ++i) {
+        streams[i] = file.OpenAnother();
+        if (streams[i] == nullptr) {
+            workers = i;
+            break;
+        }
+    }
+    const bool ran = RunOnWorkerThreads(workers, [&](unsigned worker) {
+        PlaceQueuedTiles(walk, table, worker == 0 ? file : *streams[worker], queue);
+    });
+    return ran && !queue.failed;
 }
 
 }  // namespace
@@ -159,12 +229,11 @@ QzStatus ReadType65Tiles(ReadContext& context) {
             ReadWorkingMemoryLimit(pixels.imageBytes, context.file.Size()));
         TileEntryTable table;  // read from D0 + 128, where the directory read left the file
         if (!table.Read(context.file, grid.entries, &context.workingMemory)) return E_OUTOFMEMORY;
-        const TileWalk walk{context.file,    directory.tileDataTypeCode,
-                            directoryOffset, context.width,
-                            context.lines,   grid,
-                            pixels,          &context.workingMemory};
+        const TileWalk walk{
+            directory.tileDataTypeCode, directoryOffset, context.width, context.lines, grid, pixels,
+            &context.workingMemory};
         // A tile that cannot be placed would leave a hole in an image reported as read.
-        if (!WalkTiles(walk, table)) return E_OUTOFMEMORY;
+        if (!PlaceTiles(walk, table, context.file)) return E_OUTOFMEMORY;
     }
     context.bitmap.Unlock();
 
