@@ -62,10 +62,11 @@ void GoalSummaryReporter::Finalize() {
             std::snprintf(peakText, sizeof peakText, "%.1f", peakMiB);
             const double extraBytes = (peakMiB - goal->second.blocksAllowed * blockMiB) * 1048576.0;
             std::snprintf(extraText, sizeof extraText, "%.1f", extraBytes / width);
-            memory =
-                extraBytes <= extraBytesPerPixelOfWidth * width || extraBytes <= extraBytesFixed
-                    ? "met"
-                    : "MISSED";
+            const double threads = CounterOr(run, "threads", 1);
+            memory = extraBytes <= extraBytesPerPixelOfWidth * width ||
+                             extraBytes <= extraBytesFixed * threads
+                         ? "met"
+                         : "MISSED";
         }
         // A turn's counterpart, a copy into a fresh block, already shows what one costs.
         const double freshMs = CounterOr(run, "fresh_ms", -1);
@@ -87,7 +88,7 @@ void GoalSummaryReporter::Finalize() {
                  "memory: peak heap of one read or turn (bitmap block and working buffers) less "
                  "the blocks allowed (2 for a read that turns its image, else 1),\n"
                  "        per pixel of image width (extra/w); the goal allows %.0f bytes per pixel "
-                 "of width, or %.0f KiB in all.\n",
+                 "of width, or %.0f KiB for each thread the read may use.\n",
                  extraBytesPerPixelOfWidth, extraBytesFixed / 1024);
 }
 

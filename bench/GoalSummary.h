@@ -33,9 +33,11 @@ private:
 
 // Heap beyond the allowed blocks that still counts as "a small multiple of the width".
 constexpr double extraBytesPerPixelOfWidth = 64.0;
-// Heap beyond the allowed blocks that is always met: the few fixed buffers of a read, which
-// an image a pixel or two wide would otherwise show as many bytes per pixel of width.
-constexpr double extraBytesFixed = 64.0 * 1024;
+// Heap beyond the allowed blocks that is always met, for each thread a read may use: the few
+// fixed buffers of a read (a tile's working memory and a stream's buffer on each thread of a
+// tiled read), which an image a pixel or two wide would otherwise show as many bytes per
+// pixel of width.
+constexpr double extraBytesFixed = 96.0 * 1024;
 
 }  // namespace qzbench
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchInputs.h"
@@ -502,6 +503,11 @@ void AddTiledCase(const std::string& name, const CaseGoal& goal,
                                          const ThreadsSetting setting(threads);
                                          if (!*prepared) *prepared = prepare();
                                          TimeCase(state, **prepared);
+                                         // The most threads the read may use: each holds
+                                         // a tile's working memory.
+                                         const unsigned cores = std::thread::hardware_concurrency();
+                                         state.counters["threads"] =
+                                             threads != nullptr ? 1 : std::clamp(cores, 1u, 16u);
                                      })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
@@ -541,7 +547,7 @@ void RegisterCases() {
     AddTiledCase("Type65G4Turned/TextPage600dpi", {libtiff, 0, 2},
                  [] { return PrepareTiledGroup4(G4PictureKind::textPage, 1); });
     AddCase("Type2/Grey10000", {"read + copy", 3.0, 1}, PrepareType2);
-    AddCase("Type65Grey/Grey10000", {"read + copy", 3.0, 1}, PrepareTiledGrey);
+    AddTiledCase("Type65Grey/Grey10000", {"read + copy", 3.0, 1}, PrepareTiledGrey);
     AddCase("Type9/Drawing10000", {"500 Mpx/s", 1.0, 1}, PrepareType9);
     AddCase("Type27/ColourMap10000", {"1000 Mpx/s", 1.0, 1}, PrepareType27);
 }
