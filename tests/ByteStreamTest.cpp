@@ -1,6 +1,7 @@
 // The buffered byte stream under every decoder, over memory and over files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +23,24 @@ Bytes Sequence(std::size_t size) {
     return bytes;
 }
 
+// The same bytes as a file and in memory, for tests that hold both kinds of stream to the
+// same rules.
+struct FileAndMemory {
+    explicit FileAndMemory(const Bytes& bytes)
+        : data(bytes),
+          file(data),
+          path(file.Utf16Path()),
+          fileStream(reinterpret_cast<const QzChar16*>(path.c_str())),
+          memoryStream(data.data(), data.size()) {}
+    std::array<ByteStream*, 2> Streams() { return {&fileStream, &memoryStream}; }
+
+    const Bytes data;
+    qztest::TempFile file;
+    const std::u16string path;
+    qz::FileByteStream fileStream;
+    qz::MemoryByteStream memoryStream;
+};
+
 TEST(ByteStream, EndOfDataIsStickyAndLeavesTheDestination) {
     const Bytes data{1, 2, 3};
     qz::MemoryByteStream stream(data.data(), data.size());
@@ -39,15 +58,10 @@ TEST(ByteStream, EndOfDataIsStickyAndLeavesTheDestination) {
 // Large files cross the internal buffer many times; reads of every size and seeks both
 // inside and outside what is buffered must give the bytes at those offsets.
 TEST(ByteStream, ReadsAndSeeksGiveTheBytesAtTheirOffsets) {
-    const Bytes data = Sequence(200000);
-    qztest::TempFile file(data);
-    const std::u16string path = file.Utf16Path();
-    qz::FileByteStream fileStream(reinterpret_cast<const QzChar16*>(path.c_str()));
-    ASSERT_TRUE(fileStream.IsOpen());
-    qz::MemoryByteStream memoryStream(data.data(), data.size());
-
-    for (ByteStream* stream :
-         {static_cast<ByteStream*>(&fileStream), static_cast<ByteStream*>(&memoryStream)}) {
+    FileAndMemory both(Sequence(200000));
+    ASSERT_TRUE(both.fileStream.IsOpen());
+    const Bytes& data = both.data;
+    for (ByteStream* stream : both.Streams()) {
         std::size_t position = 0;
         const std::size_t readSizes[] = {1, 10, 40000, 5, 70000, 3};
         for (std::size_t size : readSizes) {
@@ -74,14 +88,10 @@ TEST(ByteStream, ReadsAndSeeksGiveTheBytesAtTheirOffsets) {
 // Streams from OpenAnother read the same data at positions of their own, and a seek that
 // names the bytes it expects still reads on correctly past them.
 TEST(ByteStream, AnotherStreamReadsTheSameDataAtItsOwnPosition) {
-    const Bytes data = Sequence(100000);
-    qztest::TempFile file(data);
-    const std::u16string path = file.Utf16Path();
-    qz::FileByteStream fileStream(reinterpret_cast<const QzChar16*>(path.c_str()));
-    ASSERT_TRUE(fileStream.IsOpen());
-    qz::MemoryByteStream memoryStream(data.data(), data.size());
-    for (ByteStream* stream :
-         {static_cast<ByteStream*>(&fileStream), static_cast<ByteStream*>(&memoryStream)}) {
+    FileAndMemory both(Sequence(100000));
+    ASSERT_TRUE(both.fileStream.IsOpen());
+    const Bytes& data = both.data;
+    for (ByteStream* stream : both.Streams()) {
         const std::unique_ptr<ByteStream> another = stream->OpenAnother();
         ASSERT_NE(another, nullptr);
         EXPECT_EQ(another->Size(), data.size());
