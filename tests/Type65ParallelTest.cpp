@@ -57,17 +57,6 @@ TiledFileBuilder Group4Tiles(std::uint32_t width, std::uint32_t lines, std::uint
     return builder;
 }
 
-TiledFileBuilder RawTiles(std::uint32_t width, std::uint32_t lines, std::uint32_t tileSize) {
-    TiledFileBuilder builder(width, lines, tileSize, 2);
-    for (std::uint32_t i = 0; i < builder.TilesDown(); ++i) {
-        for (std::uint32_t j = 0; j < builder.TilesAcross(); ++j) {
-            builder.tiles[i * builder.TilesAcross() + j].data =
-                qztest::RawTile(Grey, width, lines, tileSize, i, j, tileSize);
-        }
-    }
-    return builder;
-}
-
 void Reverse(TiledFileBuilder& builder) {
     builder.fileOrder.resize(builder.tiles.size());
     std::iota(builder.fileOrder.rbegin(), builder.fileOrder.rend(), std::size_t{0});
@@ -236,7 +225,7 @@ TEST(Type65Parallel, SmallTilesOutOfOrderCostOneSmallReadEach) {
     // 256 tiles of 32 x 32 in reverse order, each past the bytes the last read fetched;
     // Group 4 tiles padded to 300 bytes so that the file is well beyond one buffer.
     Case cases[] = {
-        {"uncompressed", RawTiles(512, 512, 32)},
+        {"uncompressed", qztest::RawTiledPicture(Grey, 512, 512, 32)},
         {"Group 4", Group4Tiles(512, 512, 32, 300)},
     };
     for (Case& c : cases) {

@@ -47,14 +47,7 @@ void ExpectPicture(const Bytes& block, std::uint32_t width, std::uint32_t lines,
 
 // Every tile of the picture stored whole (T lines, also below the image's last line).
 TiledFileBuilder WholePicture(std::uint32_t width, std::uint32_t lines, std::uint32_t tileSize) {
-    TiledFileBuilder builder(width, lines, tileSize, 2);
-    for (std::uint32_t i = 0; i < builder.TilesDown(); ++i) {
-        for (std::uint32_t j = 0; j < builder.TilesAcross(); ++j) {
-            builder.tiles[i * builder.TilesAcross() + j].data =
-                qztest::RawTile(Picture, width, lines, tileSize, i, j, tileSize);
-        }
-    }
-    return builder;
+    return qztest::RawTiledPicture(Picture, width, lines, tileSize);
 }
 
 TEST(Type65, UncompressedTilesInAnyFileOrderMakeOnePicture) {

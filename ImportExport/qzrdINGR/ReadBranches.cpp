@@ -53,7 +53,7 @@ QzStatus ReadColourRunLengthBranch(ReadContext& context) {
         PackedDibPixels pixels{};
         return CreatePackedDib(context.width, 0, colourDibShape, context.bitmap, pixels);
     }
-    context.workingMemory.SetLimit(ReadWorkingMemoryLimit(layout->imageBytes, context.file.Size()));
+    context.LimitWorkingMemory(layout->imageBytes);
     // One buffer per colour plane for the whole read, obtained in the order red, green,
     // blue before the bitmap; released on every path when they go out of scope.
     WorkBuffer<std::uint8_t> red;
@@ -88,7 +88,7 @@ QzStatus ReadGroup4Branch(ReadContext& context) {
     // The read refuses dimensions with the top bit set, so both fit the decoder's 32 bits.
     const auto width = static_cast<std::int32_t>(context.width);
     const auto lines = static_cast<std::int32_t>(context.lines);
-    context.workingMemory.SetLimit(ReadWorkingMemoryLimit(pixels.imageBytes, context.file.Size()));
+    context.LimitWorkingMemory(pixels.imageBytes);
     G4Decoder decoder(context.file, pixels.rows, width, lines,
                       static_cast<std::int32_t>(pixels.rowStride));
     decoder.UseWorkingMemoryBudget(&context.workingMemory);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "PackedDib.h"
 #include "ingr/IngrHeader.h"
 #include "ingr/IngrTileDirectory.h"
 #include "platform/ByteStream.h"
@@ -35,9 +36,15 @@ struct ReadContext {
     std::int32_t dataOffset = 0;
     std::int32_t resolution = 0;
     OwnedGlobalBlock bitmap;  // the image while it is built; unlocked when a branch succeeds
-    // Every working buffer of the read; a branch sets its limit (ReadWorkingMemoryLimit)
-    // from the bitmap's layout before it obtains any.
+    // Every working buffer of the read; a branch sets its limit from the bitmap's layout
+    // (LimitWorkingMemory) before it obtains any.
     WorkingMemoryBudget workingMemory;
+
+    // The working memory a read of a bitmap of `imageBytes` pixel bytes from this file may
+    // take (ReadWorkingMemoryLimit).
+    void LimitWorkingMemory(std::uint32_t imageBytes) {
+        workingMemory.SetLimit(ReadWorkingMemoryLimit(imageBytes, file.Size()));
+    }
     ReadResults outputs;
 };
 

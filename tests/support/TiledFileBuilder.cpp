@@ -76,4 +76,17 @@ Bytes RawTile(const std::function<std::uint8_t(std::uint32_t, std::uint32_t)>& p
     return tile;
 }
 
+TiledFileBuilder RawTiledPicture(
+    const std::function<std::uint8_t(std::uint32_t, std::uint32_t)>& picture, std::uint32_t width,
+    std::uint32_t lines, std::uint32_t tileSize) {
+    TiledFileBuilder builder(width, lines, tileSize, 2);
+    for (std::uint32_t i = 0; i < builder.TilesDown(); ++i) {
+        for (std::uint32_t j = 0; j < builder.TilesAcross(); ++j) {
+            builder.tiles[i * builder.TilesAcross() + j].data =
+                RawTile(picture, width, lines, tileSize, i, j, tileSize);
+        }
+    }
+    return builder;
+}
+
 }  // namespace qztest

@@ -24,7 +24,7 @@ struct TiledFileBuilder {
     std::uint32_t tileSize = 0;
     std::uint16_t directoryId = 1;
     std::uint16_t directorySubId = 7;
-    std::vector<TileContent> tiles;         // entry order: row by row, left to right
+    std::vector<TileContent> tiles;      // entry order: row by row, left to right
     std::vector<std::size_t> fileOrder;  // order of the tiles' data in the file; empty: entry order
 
     TiledFileBuilder(std::uint32_t width, std::uint32_t lines, std::uint32_t tileSize,
@@ -43,6 +43,12 @@ struct TiledFileBuilder {
 Bytes RawTile(const std::function<std::uint8_t(std::uint32_t, std::uint32_t)>& picture,
               std::uint32_t width, std::uint32_t lines, std::uint32_t tileSize, std::uint32_t row,
               std::uint32_t column, std::uint32_t storedLines, std::uint8_t outside = 0xEE);
+
+// An uncompressed tiled file of the whole picture: every tile stored with all its T lines
+// (those below the picture holding 0xEE), in entry order.
+TiledFileBuilder RawTiledPicture(
+    const std::function<std::uint8_t(std::uint32_t, std::uint32_t)>& picture, std::uint32_t width,
+    std::uint32_t lines, std::uint32_t tileSize);
 
 }  // namespace qztest
 

@@ -65,17 +65,6 @@ inline std::int32_t NextB1AfterVertical(const std::int32_t* ref, std::int32_t b,
     return b;
 }
 
-// How a decode ended.
-enum class G4DecodeEnd : std::int8_t {
-    notStarted,     // no line was decoded: no pixels per line, or no row to deliver
-    endOfBlock,     // the end-of-block pattern (or another code starting with six 0 bits)
-    rowLimit,       // every row asked for was delivered
-    endOfData,      // a line needed a bit past the end of the coded data
-    damaged,        // a code that cannot be right
-    stoppedBySink,  // PutLine or PutChangingElements refused a line
-    outOfMemory,    // working memory could not be obtained
-};
-
 class CCITTG4Dec {
 public:
     static constexpr std::int32_t inputBufferSize = 1024;
@@ -100,9 +89,6 @@ public:
     bool Decode(std::int32_t lineWidth, std::int32_t rowLimit);
     // Charges the decode's working buffers to `budget` (none: not limited beyond memory).
     void UseWorkingMemoryBudget(WorkingMemoryBudget* budget) { workingMemory = budget; }
-    G4DecodeEnd HowDecodeEnded() const { return decodeEnd; }
-    // Rows handed to PutLine or PutChangingElements by the last decode.
-    std::int32_t RowsDecoded() const { return rowsDecoded; }
     // Coded bits taken after the end of the data: they read as 0, and a line that took any
     // of them is not delivered.
     std::uint64_t BitsTakenPastEnd() const {
@@ -209,8 +195,6 @@ protected:
     std::size_t runRowBytes = 0;       // bytes of zeroRow and onesRow
     bool workingMemoryFailed = false;  // a line could not grow its lists or run rows
     WorkingMemoryBudget* workingMemory = nullptr;
-    G4DecodeEnd decodeEnd = G4DecodeEnd::notStarted;
-    std::int32_t rowsDecoded = 0;
 };
 
 }  // namespace qz

@@ -29,25 +29,17 @@ bool CCITTG4Dec::Decode(std::int32_t lineWidth, std::int32_t rowLimit) {
     bytePos = 0;
     paintBit = 0;
     paintByte = 0;
-    decodeEnd = G4DecodeEnd::notStarted;
-    rowsDecoded = 0;
     // Lines without pixels, or no row to deliver: nothing the decode could do is seen, so it
     // is not made (and obtains no memory for lines that would never be stored).
     if (lineWidth <= 0 || rowLimit <= 0) return true;
-    if (lineWidth > maxLineWidth) {
-        decodeEnd = G4DecodeEnd::outOfMemory;
-        return false;
-    }
+    if (lineWidth > maxLineWidth) return false;
     PrimeInput();
     // The row buffer holds the packed row. Only its last byte is cleared: every complete
     // line paints each pixel, and painting never reaches the bits beyond the width, so
     // they are 0 in every row delivered. The rest is not touched before a line is painted.
     const std::size_t rowBytes = (static_cast<std::size_t>(lineWidth) + 7) / 8;
     WorkBuffer<std::uint8_t> row;
-    if (!row.Allocate(rowBytes, workingMemory)) {
-        decodeEnd = G4DecodeEnd::outOfMemory;
-        return false;
-    }
+    if (!row.Allocate(rowBytes, workingMemory)) return false;
     row[rowBytes - 1] = 0;
     rowBuffer = row.Get();
     const bool decoded = DecodeRows();
@@ -59,45 +51,30 @@ bool CCITTG4Dec::DecodeRows() {
     lists.width = width;
     lists.budget = workingMemory;
     rowWidth = width;
-    if (!lists.Allocate()) {
-        decodeEnd = G4DecodeEnd::outOfMemory;
-        return false;
-    }
+    if (!lists.Allocate()) return false;
     paintRow = rowBuffer;
     workingMemoryFailed = false;
 
+    bool memoryObtained = true;
     std::int32_t rows = 0;
     for (;;) {
         const int line = decodeStepwise != 0 ? DecodeLineStepwise() : DecodeLine();
         if (line == lineOutOfMemory) {
-            decodeEnd = G4DecodeEnd::outOfMemory;
+            memoryObtained = false;
             break;
         }
         // A line that took bits past the end of the data is none of the file's, however it
-        // ended; nor is anything after it.
-        if (BitsTakenPastEnd() != 0) {
-            decodeEnd = G4DecodeEnd::endOfData;
-            break;
-        }
-        if (line != lineComplete) {
-            decodeEnd = line == lineEndOfBlock ? G4DecodeEnd::endOfBlock : G4DecodeEnd::damaged;
-            break;
-        }
+        // ended; nor is anything after it. Otherwise the end-of-block pattern or damaged
+        // codes end the decode, and the line they are in is not delivered either.
+        if (BitsTakenPastEnd() != 0 || line != lineComplete) break;
         // Once `height` rows are out, one more line is decoded (or the end of block read)
         // before the loop ends; that line is not delivered.
-        if (rows >= height) {
-            decodeEnd = G4DecodeEnd::rowLimit;
-            break;
-        }
+        if (rows >= height) break;
         const bool goOn = emitChangingElements == 0
                               ? PutLine(rowBuffer, rowWidth)
                               : PutChangingElements(lists.coding + 1, lists.count);
-        if (!goOn) {
-            decodeEnd = G4DecodeEnd::stoppedBySink;
-            break;
-        }
+        if (!goOn) break;
         rows += 1;
-        rowsDecoded = rows;
         lists.CloseLineAndExchange();
         paintBit = 0;
         paintByte = 0;
@@ -105,7 +82,7 @@ bool CCITTG4Dec::DecodeRows() {
 
     ReleaseRunRows();
     lists.Release();
-    return decodeEnd != G4DecodeEnd::outOfMemory;
+    return memoryObtained;
 }
 
 bool CCITTG4Dec::MakeRunRows(std::size_t bytes) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "ByteStream.h"
+#include "TestHooks.h"
 #include "qzrdINGR/qzrdINGR.h"
 
 namespace qz {
@@ -45,6 +46,23 @@ private:
     std::uint64_t position_ = 0;  // where the next read starts
     std::uint8_t buffer_[Capacity];
 };
+
+// What both systems share: a duplicate handle taken over, and seeks that only move the
+// position the next positional read starts at.
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size)
+    : ByteStream(buffer_, Capacity), handle_(handle), size_(size) {
+#ifdef QZ_TEST_HOOKS
+    testhooks::CountOpenFile(1);
+#endif
+}
+
+template <std::size_t Capacity>
+bool BasicFileByteStream<Capacity>::SeekSource(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    position_ = offset;
+    return true;
+}
 
 // The stream a read opens.
 using FileByteStream = BasicFileByteStream<ByteStream::bufferSize>;

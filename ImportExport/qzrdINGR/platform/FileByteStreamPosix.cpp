@@ -45,14 +45,6 @@ BasicFileByteStream<Capacity>::BasicFileByteStream(const QzChar16* path)
 }
 
 template <std::size_t Capacity>
-BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size)
-    : ByteStream(buffer_, Capacity), handle_(handle), size_(size) {
-#ifdef QZ_TEST_HOOKS
-    testhooks::CountOpenFile(1);
-#endif
-}
-
-template <std::size_t Capacity>
 std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
     // The duplicate shares the open file (and its file offset, which pread never moves).
     const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
@@ -86,13 +78,6 @@ std::size_t BasicFileByteStream<Capacity>::ReadFromSource(std::uint8_t* destinat
         position_ += static_cast<std::uint64_t>(got);
     }
     return done;
-}
-
-template <std::size_t Capacity>
-bool BasicFileByteStream<Capacity>::SeekSource(std::uint64_t offset) {
-    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    position_ = offset;
-    return true;
 }
 
 template class BasicFileByteStream<ByteStream::bufferSize>;

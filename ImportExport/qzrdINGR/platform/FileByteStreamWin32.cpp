@@ -52,14 +52,6 @@ BasicFileByteStream<Capacity>::BasicFileByteStream(const QzChar16* path)
 }
 
 template <std::size_t Capacity>
-BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size)
-    : ByteStream(buffer_, Capacity), handle_(handle), size_(size) {
-#ifdef QZ_TEST_HOOKS
-    testhooks::CountOpenFile(1);
-#endif
-}
-
-template <std::size_t Capacity>
 std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
     HANDLE duplicate = nullptr;
     if (DuplicateHandle(GetCurrentProcess(), AsHandle(handle_), GetCurrentProcess(), &duplicate, 0,
@@ -102,13 +94,6 @@ std::size_t BasicFileByteStream<Capacity>::ReadFromSource(std::uint8_t* destinat
         position_ += got;
     }
     return done;
-}
-
-template <std::size_t Capacity>
-bool BasicFileByteStream<Capacity>::SeekSource(std::uint64_t offset) {
-    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    position_ = offset;
-    return true;
 }
 
 template class BasicFileByteStream<ByteStream::bufferSize>;

@@ -225,8 +225,7 @@ QzStatus ReadType65Tiles(ReadContext& context) {
     if (created != S_OK) return created;
 
     {
-        context.workingMemory.SetLimit(
-            ReadWorkingMemoryLimit(pixels.imageBytes, context.file.Size()));
+        context.LimitWorkingMemory(pixels.imageBytes);
         TileEntryTable table;  // read from D0 + 128, where the directory read left the file
         if (!table.Read(context.file, grid.entries, &context.workingMemory)) return E_OUTOFMEMORY;
         const TileWalk walk{
