@@ -1,4 +1,5 @@
 list(APPEND QZ_MODULE_SOURCES
+    ingr/DataTypes.cpp
     ingr/IngrHeader.cpp
     ingr/IngrTileDirectory.cpp
     ingr/Probe.cpp

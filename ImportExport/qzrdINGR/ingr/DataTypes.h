@@ -1,0 +1,36 @@
+// The one table of Intergraph data types: what each code stores, whether the filter module
+// and the reader library read it, and why not when they do not. Every face asks this table;
+// none keeps a list of its own.
+#ifndef QZ_INGR_DATA_TYPES_H
+#define QZ_INGR_DATA_TYPES_H
+
+#include <cstdint>
+
+namespace qz {
+
+enum class SampleFormat : std::uint8_t { unsignedInteger, signedInteger, floatingPoint };
+
+struct DataTypeTraits {
+    std::uint16_t code;
+    const char* name;  // e.g. "CCITT Group 4"
+    std::uint8_t bands;
+    std::uint8_t bitsPerSample;  // 1 for bilevel
+    SampleFormat sampleFormat;
+    bool readByModule;           // the filter module reads it (untiled, or as a tile type)
+    bool readByLibrary;          // the reader library reads it
+    bool tiled;                  // 65: the real code is in the tile directory
+    const char* notReadBecause;  // when the library does not read it; null otherwise
+};
+
+// The traits of `code`; null for a code the table does not know.
+const DataTypeTraits* FindDataType(std::uint16_t code);
+
+// Bytes of one sample as the line decoders deliver it: 1 for bilevel (packed 8 to a byte
+// in a line, see LineDecoder.h), otherwise bitsPerSample / 8.
+inline std::uint32_t BytesPerSample(const DataTypeTraits& traits) {
+    return traits.bitsPerSample <= 8 ? 1u : traits.bitsPerSample / 8u;
+}
+
+}  // namespace qz
+
+#endif

@@ -1,0 +1,237 @@
+/*
+ * libingr: a reader of Intergraph raster files.
+ *
+ * Opens a file (or bytes in memory), tells everything its header knows, and reads its
+ * pixels into buffers that the caller owns: the whole image at once, upright or in stored
+ * order, or a band of rows at a time with working memory in proportion to the width (one
+ * row of tiles for a tiled file). A damaged file reads as far as its data goes; what could
+ * not be decoded reads as white (see ingr_damage).
+ *
+ * Data types read: 2 (8-bit), 3 (16-bit), 4 (32-bit), 5 and 6 (32- and 64-bit float), 9
+ * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
+ * lengths), 28 (24-bit colour), 29 (8-bit byte runs) and 65 (tiled) with any of these as
+ * its tile type.
+ *
+ * Ownership and threads:
+ * - A handle from ingr_open_* belongs to the caller until ingr_close. One handle is used by
+ *   one thread at a time; different handles are independent, also on the same file.
+ * - Bytes given to ingr_open_memory are not copied: they must stay unchanged and alive
+ *   until the handle is closed.
+ * - Every buffer passed to a read belongs to the caller; the library only writes into it,
+ *   within the rows and the stride it is given. Nothing the library returns needs freeing
+ *   except the handle itself.
+ * - Nothing is thrown, logged or kept between handles.
+ */
+#ifndef INGR_INGR_H
+#define INGR_INGR_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(INGR_BUILDING_LIBRARY)
+#define INGR_API __declspec(dllexport)
+#else
+#define INGR_API __declspec(dllimport)
+#endif
+#elif defined(INGR_BUILDING_LIBRARY)
+#define INGR_API __attribute__((visibility("default")))
+#else
+#define INGR_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Results ------------------------------------------------------------------------ */
+
+typedef enum ingr_status {
+    INGR_OK = 0,
+    INGR_NOT_INGR = 1,          /* not an Intergraph raster file */
+    INGR_UNSUPPORTED_TYPE = 2,  /* a data type (or tile type) not read; see data_type */
+    INGR_BAD_HEADER = 3,        /* a header field that cannot be right; see field */
+    INGR_NOT_REGULAR_FILE = 4,  /* a folder, FIFO, device, ...: refused without waiting */
+    INGR_CANNOT_OPEN = 5,       /* the file cannot be opened (missing, no access) */
+    INGR_OUT_OF_MEMORY = 6,     /* memory (or the working memory allowed) is short */
+    INGR_OVER_LIMIT = 7,        /* larger than the limits set at open; see field */
+    INGR_INVALID_ARGUMENT = 8   /* a null pointer, a row range or stride that does not fit */
+} ingr_status;
+
+/* Why an open or a read failed. Filled on every failure when the caller passes one. */
+typedef struct ingr_error {
+    ingr_status status;
+    uint32_t data_type;   /* INGR_UNSUPPORTED_TYPE: the code refused (the tile type for 65) */
+    char field[32];       /* INGR_BAD_HEADER, INGR_OVER_LIMIT: the header field, e.g.
+                             "pixelsPerLine", "tileSize"; "" otherwise */
+    char message[160];    /* one line in English, e.g. "data type 30 (JPEG grey) is not
+                             read: its quantisation tables are not known" */
+} ingr_error;
+
+/* The text of a status value: a static string, never null. */
+INGR_API const char* ingr_status_text(ingr_status status);
+
+/* The library's version, "major.minor.patch": a static string. */
+INGR_API const char* ingr_version(void);
+
+/* ---- Limits ------------------------------------------------------------------------- */
+
+/* Refuse a header before anything is allocated. A value of 0 means the default. */
+typedef struct ingr_limits {
+    uint32_t max_width;        /* pixels per line; default 1 << 20 */
+    uint32_t max_height;       /* lines; default 1 << 20 */
+    uint64_t max_image_bytes;  /* width x height x bytes per pixel as stored (bilevel: one
+                                  bit); default 1 << 36 (64 GiB) */
+} ingr_limits;
+
+INGR_API void ingr_default_limits(ingr_limits* limits);
+
+/* ---- Opening ------------------------------------------------------------------------ */
+
+typedef struct ingr_image ingr_image;
+
+/* Open a file by a UTF-8 path (any byte string on POSIX systems). `limits` may be null
+ * (the defaults), `error` may be null. On INGR_OK *image holds a new handle; otherwise
+ * *image is set to null. */
+INGR_API ingr_status ingr_open_file(const char* path, const ingr_limits* limits,
+                                    ingr_image** image, ingr_error* error);
+#if defined(_WIN32)
+/* The same with a UTF-16 path. */
+INGR_API ingr_status ingr_open_file_w(const wchar_t* path, const ingr_limits* limits,
+                                      ingr_image** image, ingr_error* error);
+#endif
+/* Open bytes in memory, which must outlive the handle. */
+INGR_API ingr_status ingr_open_memory(const void* data, size_t size, const ingr_limits* limits,
+                                      ingr_image** image, ingr_error* error);
+
+/* Close a handle; null is ignored. */
+INGR_API void ingr_close(ingr_image* image);
+
+/* ---- What the header knows ---------------------------------------------------------- */
+
+typedef enum ingr_sample_format {
+    INGR_SAMPLE_UNSIGNED = 0,
+    INGR_SAMPLE_SIGNED = 1,
+    INGR_SAMPLE_FLOAT = 2
+} ingr_sample_format;
+
+typedef enum ingr_colour_table_type {
+    INGR_COLOUR_TABLE_NONE = 0,
+    INGR_COLOUR_TABLE_IGDS = 1,
+    INGR_COLOUR_TABLE_ENVIRON_V = 2
+} ingr_colour_table_type;
+
+typedef struct ingr_info {
+    uint32_t data_type;        /* the header's code: 2, 3, ..., 65 */
+    uint32_t tile_type;        /* tiled files: the tiles' data type; otherwise data_type */
+    uint32_t tile_size;        /* tiled files: width and height of a tile; otherwise 0 */
+    uint32_t width;            /* pixels per line, as stored */
+    uint32_t height;           /* number of lines, as stored */
+    uint32_t bands;            /* 1, or 3 for colour (red, green, blue) */
+    uint32_t bits_per_sample;  /* 1 (bilevel), 8, 16, 32 or 64 */
+    ingr_sample_format sample_format;
+    uint32_t bytes_per_sample; /* 1 for bilevel (values 0 and 1), then 1, 2, 4 or 8 */
+    int16_t device_resolution; /* raw header value */
+    double dpi;                /* resolution in dots per inch, 0 when the header has none */
+    uint8_t orientation;       /* raw scan-line orientation byte (4: first line at the top,
+                                  6: first line at the bottom) */
+    uint8_t line_headers;      /* 1 when every line starts with a line header */
+    uint8_t version;           /* file version byte */
+    uint8_t has_matrix;        /* 1 when the transformation matrix is set (not all zeros
+                                  and not the identity) */
+    double matrix[16];         /* 4 x 4, row-major: X = m0 col + m1 row + m3,
+                                  Y = m4 col + m5 row + m7 */
+    uint8_t has_min_max;       /* 1 when minimum and maximum are stored (not both 0) */
+    double minimum, maximum;   /* in the sample type, converted to double */
+    ingr_colour_table_type colour_table_type;
+    uint32_t colour_entries;   /* entries of the colour table; 0 for none */
+    uint64_t data_offset;      /* byte offset of the raster data or tile directory */
+} ingr_info;
+
+INGR_API ingr_status ingr_get_info(const ingr_image* image, ingr_info* info);
+
+/* The scan-line orientation as words, e.g. "first line at the top, left to right": a
+ * static string, never null. */
+INGR_API const char* ingr_orientation_text(uint8_t orientation);
+
+typedef struct ingr_rgb {
+    uint8_t red, green, blue;
+} ingr_rgb;
+
+/* Copies up to `capacity` colour table entries into `entries` (may be null when capacity
+ * is 0) and returns how many entries the table has. */
+INGR_API uint32_t ingr_get_colour_table(const ingr_image* image, ingr_rgb* entries,
+                                        uint32_t capacity);
+
+/* ---- Reading pixels ----------------------------------------------------------------- */
+
+/* Flags of the reads. Without flags a row holds `width` samples of bytes_per_sample bytes
+ * each, bands interleaved (RGB), multi-byte samples in the machine's byte order, and a
+ * colour table is not applied. */
+#define INGR_READ_UPRIGHT 1u       /* ingr_read_image only: orientation applied (flipped or
+                                      turned as the orientation byte says) */
+#define INGR_READ_EXPAND_COLOURS 2u /* a 1-band image with a colour table comes out as RGB,
+                                       3 bytes per pixel, through the table */
+#define INGR_READ_PACKED_BITS 4u   /* bilevel rows packed 8 pixels per byte, the first pixel
+                                      in the most significant bit; ignored for other types
+                                      and with INGR_READ_EXPAND_COLOURS */
+
+/* The shape of what a read with `flags` delivers: width and height of the rows (swapped
+ * for a turned orientation with INGR_READ_UPRIGHT), bands, bytes per sample, and the
+ * least stride (bytes of one row). Any pointer may be null. */
+INGR_API ingr_status ingr_get_layout(const ingr_image* image, unsigned flags, uint32_t* width,
+                                     uint32_t* height, uint32_t* bands,
+                                     uint32_t* bytes_per_sample, size_t* row_bytes);
+
+/* Reads the whole image into `buffer`, row after row `stride` bytes apart (at least the
+ * row_bytes of ingr_get_layout). A damaged file still returns INGR_OK: what could not be
+ * decoded is white (see ingr_get_damage). */
+INGR_API ingr_status ingr_read_image(ingr_image* image, void* buffer, size_t stride,
+                                     unsigned flags, ingr_error* error);
+
+/* Reads stored lines first_row to first_row + row_count - 1 (stored order) into `buffer`.
+ * Reads that go on where the last one ended cost only their own rows; a read further back
+ * starts the decode again from the nearest point the data allows (the start for Group 4
+ * and run-length data without line headers). Working memory: a few rows, or one row of
+ * tiles for a tiled file. INGR_READ_UPRIGHT is not taken here. */
+INGR_API ingr_status ingr_read_rows(ingr_image* image, uint32_t first_row, uint32_t row_count,
+                                    void* buffer, size_t stride, unsigned flags,
+                                    ingr_error* error);
+
+/* Tiled files: reads one tile (column, row in the tile grid) in stored order; edge tiles
+ * are clipped to the image, so the rows are min(tile_size, rest) wide and high. Untiled
+ * files: INGR_INVALID_ARGUMENT. */
+INGR_API ingr_status ingr_read_tile(ingr_image* image, uint32_t tile_column, uint32_t tile_row,
+                                    void* buffer, size_t stride, unsigned flags,
+                                    ingr_error* error);
+
+/* ---- Damage ------------------------------------------------------------------------- */
+
+typedef enum ingr_damage_kind {
+    INGR_DAMAGE_NONE = 0,
+    INGR_DAMAGE_END_OF_DATA = 1,     /* the file ends before the image does */
+    INGR_DAMAGE_CORRUPT_GROUP4 = 2,  /* a Group 4 code that cannot be right */
+    INGR_DAMAGE_CORRUPT_RUNS = 3,    /* run lengths that do not add up to the line */
+    INGR_DAMAGE_BAD_LINE_HEADER = 4, /* a line header missing or lying */
+    INGR_DAMAGE_UNKNOWN_CODE = 5,    /* a code whose meaning is unknown (count byte 0) */
+    INGR_DAMAGE_BAD_TILE = 6         /* a tile entry outside the file */
+} ingr_damage_kind;
+
+/* What the reads so far found. Counts cover every read of the handle; the first damage
+ * found is the one described. */
+typedef struct ingr_damage {
+    ingr_damage_kind kind;    /* of the first damage found */
+    uint32_t line;            /* stored line (image line, counted from 0) where it showed */
+    uint32_t lines_decoded;   /* lines read so far that came whole from the file's bytes */
+    uint32_t lines_read;      /* lines read so far */
+    uint32_t damaged_tiles;   /* tiled files: tiles found damaged */
+    char description[160];    /* e.g. "data ends at line 120 of 400" */
+} ingr_damage;
+
+INGR_API ingr_status ingr_get_damage(const ingr_image* image, ingr_damage* damage);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
