@@ -1,0 +1,98 @@
+#include "IngrBlockReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+// Rows of about this many bytes make one block of an untiled file: large enough that a
+// block costs one library call among many rows, small enough for GDAL's block cache.
+constexpr std::size_t kUntiledBlockBytes = 256 * 1024;
+
+}  // namespace
+
+IngrBlockReader::IngrBlockReader(ingr_image* image, const ingr_info& info, std::string fileName)
+    : image_(image), info_(info), fileName_(std::move(fileName)) {
+    // The dataset refused sizes beyond int before building the reader, and the library's
+    // limits keep width x bytes per pixel far below SIZE_MAX.
+    pixelBytes_ = static_cast<std::size_t>(info.bands) * info.bytes_per_sample;
+    if (info.tile_size != 0) {
+        blockWidth_ = static_cast<int>(std::min(info.tile_size, info.width));
+        blockHeight_ = static_cast<int>(std::min(info.tile_size, info.height));
+    } else {
+        const std::size_t rowBytes = std::max<std::size_t>(1, info.width * pixelBytes_);
+        const std::size_t rows = std::max<std::size_t>(1, kUntiledBlockBytes / rowBytes);
+        blockWidth_ = static_cast<int>(info.width);
+        blockHeight_ = static_cast<int>(std::min<std::size_t>(rows, info.height));
+    }
+}
+
+std::size_t IngrBlockReader::BandBlockBytes() const {
+    return static_cast<std::size_t>(blockWidth_) * static_cast<std::size_t>(blockHeight_) *
+           info_.bytes_per_sample;
+}
+
+const unsigned char* IngrBlockReader::ReadInterleaved(int blockColumn, int blockRow) {
+    try {
+        interleaved_.resize(BandBlockBytes() * info_.bands);
+    } catch (const std::bad_alloc&) {
+        CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for a block", fileName_.c_str());
+        return nullptr;
+    }
+    if (ReadInto(blockColumn, blockRow, interleaved_.data()) != CE_None) {
+        return nullptr;
+    }
+    return interleaved_.data();
+}
+
+CPLErr IngrBlockReader::ReadSingleBand(int blockColumn, int blockRow, void* block) {
+    return ReadInto(blockColumn, blockRow, static_cast<unsigned char*>(block));
+}
+
+CPLErr IngrBlockReader::ReadInto(int blockColumn, int blockRow, unsigned char* buffer) {
+    const auto column = static_cast<std::uint32_t>(blockColumn);
+    const auto row = static_cast<std::uint32_t>(blockRow);
+    const auto blockWidth = static_cast<std::uint32_t>(blockWidth_);
+    const auto blockHeight = static_cast<std::uint32_t>(blockHeight_);
+    const std::size_t stride = blockWidth * pixelBytes_;
+    const std::uint32_t firstRow = row * blockHeight;
+    const bool edge =
+        (column + 1) * blockWidth > info_.width || firstRow + blockHeight > info_.height;
+    if (edge) {
+        // What lies outside the image is never shown, but stays defined.
+        std::memset(buffer, 0, stride * blockHeight);
+    }
+
+    ingr_error error{};
+    ingr_status status;
+    if (info_.tile_size != 0) {
+        status = ingr_read_tile(image_, column, row, buffer, stride, 0, &error);
+    } else {
+        const std::uint32_t rows = std::min(blockHeight, info_.height - firstRow);
+        status = ingr_read_rows(image_, firstRow, rows, buffer, stride, 0, &error);
+    }
+    if (status != INGR_OK) {
+        CPLError(CE_Failure, CPLE_FileIO, "%s: %s", fileName_.c_str(),
+                 error.message[0] != '\0' ? error.message : ingr_status_text(status));
+        return CE_Failure;
+    }
+    WarnOfDamage();
+    return CE_None;
+}
+
+void IngrBlockReader::WarnOfDamage() {
+    if (damageReported_) {
+        return;
+    }
+    ingr_damage damage{};
+    if (ingr_get_damage(image_, &damage) != INGR_OK || damage.kind == INGR_DAMAGE_NONE) {
+        return;
+    }
+    // Once per dataset: the library keeps describing the first damage it found, and what
+    // it could not decode reads as white.
+    damageReported_ = true;
+    CPLError(CE_Warning, CPLE_FileIO, "%s is damaged: %s", fileName_.c_str(),
+             damage.description[0] != '\0' ? damage.description : "the data cannot be decoded");
+}

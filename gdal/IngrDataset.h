@@ -1,0 +1,42 @@
+// A GDAL dataset over one Intergraph raster file, read-only.
+//
+// Pixels come in stored order, as the file keeps its lines: the geotransform from the
+// header's matrix refers to that order, and the scan-line orientation goes out as metadata
+// (INGR_ORIENTATION in words, INGR_ORIENTATION_CODE as stored) for a user who wants the
+// picture upright. Colour files are three bands (red, green, blue) from one decode.
+#ifndef INGR_GDAL_INGRDATASET_H
+#define INGR_GDAL_INGRDATASET_H
+
+#include <array>
+#include <memory>
+
+#include "IngrBlockReader.h"
+#include "IngrSource.h"
+#include "gdal_pam.h"
+
+class IngrDataset final : public GDALPamDataset {
+public:
+    static int Identify(GDALOpenInfo* openInfo);
+    static GDALDataset* Open(GDALOpenInfo* openInfo);
+
+    CPLErr GetGeoTransform(double* transform) override;
+
+    // Reads block (column, row) for `bandNumber` into `block`; for a colour file the same
+    // decode also fills the other bands' blocks in GDAL's cache.
+    CPLErr ReadBandBlock(int bandNumber, int blockColumn, int blockRow, void* block);
+
+    const ingr_info& Info() const { return info_; }
+    ingr_image* Image() const { return source_->Image(); }
+
+private:
+    IngrDataset(std::unique_ptr<IngrSource> source, const ingr_info& info, const char* fileName);
+    void SetHeaderMetadata();
+
+    std::unique_ptr<IngrSource> source_;
+    ingr_info info_;
+    std::array<double, 6> geoTransform_{0, 1, 0, 0, 0, 1};
+    bool hasGeoTransform_ = false;
+    IngrBlockReader blocks_;
+};
+
+#endif

@@ -1,0 +1,38 @@
+// Registers the read-only INGR driver with GDAL. GDAL loads gdal_INGR.so from its plugin
+// folder (or GDAL_DRIVER_PATH) and calls GDALRegister_INGR, or GDALRegisterMe.
+#include "IngrDataset.h"
+#include "gdal_priv.h"
+
+// The plugin is built with hidden visibility: these two are all it exports.
+#if defined(_WIN32)
+#define INGR_GDAL_EXPORT __declspec(dllexport)
+#else
+#define INGR_GDAL_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+INGR_GDAL_EXPORT void GDALRegister_INGR();
+INGR_GDAL_EXPORT void GDALRegisterMe();
+}
+
+void GDALRegister_INGR() {
+    if (!GDAL_CHECK_VERSION("INGR")) {
+        return;
+    }
+    if (GDALGetDriverByName("INGR") != nullptr) {
+        return;
+    }
+    auto* driver = new GDALDriver();
+    driver->SetDescription("INGR");
+    driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
+    driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Intergraph Raster");
+    driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, "cot cit rgb");
+    driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    driver->pfnIdentify = IngrDataset::Identify;
+    driver->pfnOpen = IngrDataset::Open;
+    GetGDALDriverManager()->RegisterDriver(driver);
+}
+
+void GDALRegisterMe() {
+    GDALRegister_INGR();
+}

@@ -1,0 +1,31 @@
+// One band of an Intergraph raster dataset: its GDAL data type, colour interpretation and
+// colour table; its blocks are read by the dataset.
+#ifndef INGR_GDAL_INGRRASTERBAND_H
+#define INGR_GDAL_INGRRASTERBAND_H
+
+#include <memory>
+
+#include "gdal_pam.h"
+#include "ingr/ingr.h"
+
+class IngrDataset;
+
+// The GDAL type of the library's samples; GDT_Unknown for a shape GDAL has no type for.
+GDALDataType GdalTypeOf(const ingr_info& info);
+
+class IngrRasterBand final : public GDALPamRasterBand {
+public:
+    IngrRasterBand(IngrDataset* dataset, int bandNumber, GDALDataType type, int blockWidth,
+                   int blockHeight);
+
+    CPLErr IReadBlock(int blockColumn, int blockRow, void* block) override;
+    GDALColorInterp GetColorInterpretation() override;
+    GDALColorTable* GetColorTable() override;
+
+private:
+    void LoadColourTable();
+
+    std::unique_ptr<GDALColorTable> colourTable_;
+};
+
+#endif
