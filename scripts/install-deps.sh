@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libgmock-dev
     libtiff-dev libpng-dev libbenchmark-dev nlohmann-json3-dev
     binutils pkg-config
+    # The GDAL plugin driver, and GDAL's tools and Python bindings that its tests run.
+    libgdal-dev gdal-bin python3-gdal
     # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run.
     g++-mingw-w64-x86-64-posix googletest wine wine64
 )

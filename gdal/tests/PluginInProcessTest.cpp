@@ -1,0 +1,344 @@
+// The plugin loaded by GDAL in this process, read through GDAL's C API and compared with the
+// library's own reads of the same files: pixels in stored order, types, bands, colour
+// tables, geotransform; the recorded checksums of the real samples; damaged and hostile
+// files. Runs under the sanitizers like the rest of the suite.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cpl_conv.h"
+#include "cpl_error.h"
+#include "cpl_vsi.h"
+#include "gdal.h"
+#include "gdal_alg.h"
+#include "ingr/ingr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GdalEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        CPLSetConfigOption("GDAL_DRIVER_PATH", QZ_GDAL_PLUGIN_DIR);
+        GDALAllRegister();
+    }
+    void TearDown() override { GDALDestroyDriverManager(); }
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GdalEnvironment);
+
+struct DatasetCloser {
+    void operator()(GDALDatasetH dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, DatasetCloser>;
+
+std::vector<std::string> SampleFiles(const fs::path& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".cot" || extension == ".cit" || extension == ".rgb") {
+            files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct LibraryRead {
+    ingr_info info{};
+    std::vector<ingr_rgb> colours;
+    std::vector<unsigned char> pixels;  // stored order, bands interleaved
+};
+
+LibraryRead ReadWithLibrary(const std::string& path) {
+    LibraryRead read;
+    ingr_image* image = nullptr;
+    ingr_error error{};
+    EXPECT_EQ(ingr_open_file(path.c_str(), nullptr, &image, &error), INGR_OK) << error.message;
+    if (image == nullptr) {
+        return read;
+    }
+    std::size_t rowBytes = 0;
+    EXPECT_EQ(ingr_get_info(image, &read.info), INGR_OK);
+    EXPECT_EQ(ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &rowBytes), INGR_OK);
+    read.colours.resize(read.info.colour_entries);
+    ingr_get_colour_table(image, read.colours.data(), read.info.colour_entries);
+    read.pixels.resize(rowBytes * read.info.height);
+    EXPECT_EQ(ingr_read_image(image, read.pixels.data(), rowBytes, 0, &error), INGR_OK)
+        << error.message;
+    ingr_close(image);
+    return read;
+}
+
+std::vector<unsigned char> ReadWithGdal(GDALDatasetH dataset) {
+    const int width = GDALGetRasterXSize(dataset);
+    const int height = GDALGetRasterYSize(dataset);
+    const int bands = GDALGetRasterCount(dataset);
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset, 1));
+    const int sample = GDALGetDataTypeSizeBytes(type);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) *
+                                      static_cast<std::size_t>(height) *
+                                      static_cast<std::size_t>(bands * sample));
+    const CPLErr result =
+        GDALDatasetRasterIO(dataset, GF_Read, 0, 0, width, height, pixels.data(), width, height,
+                            type, bands, nullptr, sample * bands, sample * bands * width, sample);
+    EXPECT_EQ(result, CE_None) << CPLGetLastErrorMsg();
+    return pixels;
+}
+
+GDALDataType ExpectedType(const ingr_info& info) {
+    switch (info.bytes_per_sample) {
+        case 1:
+            return GDT_Byte;
+        case 2:
+            return info.sample_format == INGR_SAMPLE_SIGNED ? GDT_Int16 : GDT_UInt16;
+        case 4:
+            return info.sample_format == INGR_SAMPLE_FLOAT    ? GDT_Float32
+                   : info.sample_format == INGR_SAMPLE_SIGNED ? GDT_Int32
+                                                              : GDT_UInt32;
+        default:
+            return GDT_Float64;
+    }
+}
+
+// Every message GDAL emits while it lives.
+class ErrorCollector {
+public:
+    ErrorCollector() { CPLPushErrorHandlerEx(Collect, this); }
+    ~ErrorCollector() { CPLPopErrorHandler(); }
+    ErrorCollector(const ErrorCollector&) = delete;
+    ErrorCollector& operator=(const ErrorCollector&) = delete;
+
+    bool Has(CPLErr level, const std::string& words) const {
+        return std::any_of(messages_.begin(), messages_.end(), [&](const auto& message) {
+            return message.first == level && message.second.find(words) != std::string::npos;
+        });
+    }
+    bool HasAny(CPLErr level) const { return Has(level, ""); }
+
+private:
+    static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
+        auto* self = static_cast<ErrorCollector*>(CPLGetErrorHandlerUserData());
+        self->messages_.emplace_back(level, text);
+    }
+    std::vector<std::pair<CPLErr, std::string>> messages_;
+};
+
+// A file in GDAL's memory file system, removed with the holder.
+class MemoryFile {
+public:
+    MemoryFile(std::string name, const std::vector<unsigned char>& bytes)
+        : name_("/vsimem/" + std::move(name)) {
+        VSILFILE* file = VSIFOpenL(name_.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        EXPECT_EQ(VSIFWriteL(bytes.data(), 1, bytes.size(), file), bytes.size());
+        VSIFCloseL(file);
+    }
+    ~MemoryFile() { VSIUnlink(name_.c_str()); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    const char* Name() const { return name_.c_str(); }
+
+private:
+    std::string name_;
+};
+
+void ExpectSameAsLibrary(GDALDatasetH dataset, const LibraryRead& want) {
+    const ingr_info& info = want.info;
+    ASSERT_EQ(GDALGetRasterXSize(dataset), static_cast<int>(info.width));
+    ASSERT_EQ(GDALGetRasterYSize(dataset), static_cast<int>(info.height));
+    ASSERT_EQ(GDALGetRasterCount(dataset), static_cast<int>(info.bands));
+    GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
+    EXPECT_EQ(GDALGetRasterDataType(first), ExpectedType(info));
+    EXPECT_TRUE(ReadWithGdal(dataset) == want.pixels) << "pixels differ from the library's";
+
+    const char* nbits = GDALGetMetadataItem(first, "NBITS", "IMAGE_STRUCTURE");
+    EXPECT_EQ(nbits != nullptr && std::string(nbits) == "1", info.bits_per_sample == 1);
+
+    double transform[6];
+    if (info.has_matrix) {
+        ASSERT_EQ(GDALGetGeoTransform(dataset, transform), CE_None);
+        const double* m = info.matrix;
+        const double expected[6] = {m[3], m[0], m[1], m[7], m[4], m[5]};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_DOUBLE_EQ(transform[i], expected[i]) << "geotransform " << i;
+        }
+    }
+
+    if (info.bands == 3) {
+        for (int band = 1; band <= 3; ++band) {
+            EXPECT_EQ(GDALGetRasterColorInterpretation(GDALGetRasterBand(dataset, band)),
+                      GCI_RedBand + band - 1);
+        }
+    } else if (!want.colours.empty()) {
+        EXPECT_EQ(GDALGetRasterColorInterpretation(first), GCI_PaletteIndex);
+        GDALColorTableH table = GDALGetRasterColorTable(first);
+        ASSERT_NE(table, nullptr);
+        const int entries = std::min<int>(static_cast<int>(want.colours.size()), 256);
+        ASSERT_EQ(GDALGetColorEntryCount(table), entries);
+        for (int i = 0; i < entries; ++i) {
+            const GDALColorEntry* entry = GDALGetColorEntry(table, i);
+            const ingr_rgb& rgb = want.colours[static_cast<std::size_t>(i)];
+            EXPECT_EQ((std::vector<short>{entry->c1, entry->c2, entry->c3}),
+                      (std::vector<short>{rgb.red, rgb.green, rgb.blue}))
+                << "colour " << i;
+        }
+    } else {
+        EXPECT_EQ(GDALGetRasterColorInterpretation(first), GCI_GrayIndex);
+    }
+}
+
+void ExpectReadsOfFile(const std::string& path) {
+    const LibraryRead want = ReadWithLibrary(path);
+    Dataset byPath(GDALOpen(path.c_str(), GA_ReadOnly));
+    ASSERT_NE(byPath, nullptr) << CPLGetLastErrorMsg();
+    EXPECT_STREQ(GDALGetDriverShortName(GDALGetDatasetDriver(byPath.get())), "INGR");
+    ExpectSameAsLibrary(byPath.get(), want);
+
+    MemoryFile copy(fs::path(path).filename().string(), FileBytes(path));
+    Dataset inMemory(GDALOpen(copy.Name(), GA_ReadOnly));
+    ASSERT_NE(inMemory, nullptr) << CPLGetLastErrorMsg();
+    ExpectSameAsLibrary(inMemory.get(), want);
+}
+
+TEST(GdalPlugin, IsRegisteredUnderItsName) {
+    GDALDriverH driver = GDALGetDriverByName("INGR");
+    ASSERT_NE(driver, nullptr) << "gdal_INGR did not load from " << QZ_GDAL_PLUGIN_DIR;
+    EXPECT_STREQ(GDALGetDriverLongName(driver), "Intergraph Raster");
+}
+
+// Every bundled and real sample, opened by its path and as a GDAL memory file.
+TEST(GdalPlugin, ReadsEverySampleAsTheLibraryDoes) {
+    std::vector<std::string> files = SampleFiles(QZ_SAMPLES_DIR);
+    const std::vector<std::string> real = SampleFiles(QZ_REAL_SAMPLES_DIR);
+    files.insert(files.end(), real.begin(), real.end());
+    ASSERT_GE(files.size(), 9u);
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        ExpectReadsOfFile(path);
+    }
+}
+
+TEST(GdalPlugin, BlocksAreTilesOrWholeRows) {
+    for (const char* name : {"type65-grey-tiles.cot", "type65-group4-tiles.cit",
+                             "type24-group4.cit", "type27-colour.rgb"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(QZ_SAMPLES_DIR) + "/" + name;
+        const LibraryRead want = ReadWithLibrary(path);
+        Dataset dataset(GDALOpen(path.c_str(), GA_ReadOnly));
+        if (dataset == nullptr) {
+            ADD_FAILURE() << CPLGetLastErrorMsg();
+            continue;
+        }
+        int blockWidth = 0, blockHeight = 0;
+        GDALGetBlockSize(GDALGetRasterBand(dataset.get(), 1), &blockWidth, &blockHeight);
+        if (want.info.tile_size != 0) {
+            EXPECT_EQ(blockWidth, static_cast<int>(want.info.tile_size));
+            EXPECT_EQ(blockHeight, static_cast<int>(want.info.tile_size));
+        } else {
+            EXPECT_EQ(blockWidth, static_cast<int>(want.info.width));
+        }
+    }
+}
+
+// The checksum one widely used reader records for one band of each real sample.
+TEST(GdalPlugin, RealSamplesGiveTheRecordedChecksums) {
+    if (!fs::is_directory(QZ_REAL_SAMPLES_DIR)) {
+        GTEST_SKIP() << QZ_REAL_SAMPLES_DIR << " is absent";
+    }
+    struct Recorded {
+        const char* file;
+        int band;
+        int checksum;
+    };
+    const Recorded table[] = {
+        {"frmt02.cot", 1, 26968}, {"8bit_pal.cot", 1, 4855}, {"8bit_rgb.cot", 2, 4855},
+        {"uint32.cot", 1, 4672},  {"frmt09.cot", 1, 23035},  {"frmt10.cot", 1, 47031},
+        {"frmt24.cit", 1, 23035}, {"frmt27.cot", 2, 45616},  {"frmt28.cot", 2, 45616},
+    };
+    for (const Recorded& row : table) {
+        const std::string path = std::string(QZ_REAL_SAMPLES_DIR) + "/" + row.file;
+        Dataset dataset(GDALOpen(path.c_str(), GA_ReadOnly));
+        if (dataset == nullptr) {
+            ADD_FAILURE() << row.file << ": " << CPLGetLastErrorMsg();
+            continue;
+        }
+        GDALRasterBandH band = GDALGetRasterBand(dataset.get(), row.band);
+        const int have = GDALChecksumImage(band, 0, 0, GDALGetRasterXSize(dataset.get()),
+                                           GDALGetRasterYSize(dataset.get()));
+        EXPECT_EQ(have, row.checksum) << row.file << " band " << row.band;
+    }
+}
+
+// A file cut short after its header and half its data reads, with a warning naming the
+// damage, and no error.
+TEST(GdalPlugin, FileCutShortReadsWithAWarning) {
+    for (const char* name :
+         {"type02-grey.cot", "type24-group4.cit", "type27-colour.rgb", "type65-group4-tiles.cit"}) {
+        SCOPED_TRACE(name);
+        std::vector<unsigned char> bytes = FileBytes(std::string(QZ_SAMPLES_DIR) + "/" + name);
+        ASSERT_GT(bytes.size(), 1024u);
+        const std::size_t dataOffset = 2u * (bytes[2] | bytes[3] << 8) + 4u;
+        ASSERT_LT(dataOffset, bytes.size());
+        bytes.resize(dataOffset + (bytes.size() - dataOffset) / 2);
+        MemoryFile cut(std::string("cut-") + name, bytes);
+
+        ErrorCollector errors;
+        Dataset dataset(GDALOpen(cut.Name(), GA_ReadOnly));
+        if (dataset == nullptr) {
+            ADD_FAILURE() << CPLGetLastErrorMsg();
+            continue;
+        }
+        ReadWithGdal(dataset.get());
+        EXPECT_TRUE(errors.Has(CE_Warning, "damaged")) << "no warning of the damage";
+        EXPECT_FALSE(errors.HasAny(CE_Failure));
+    }
+}
+
+TEST(GdalPlugin, HostileHeadersAndUpdateAreRefusedAtOpen) {
+    const std::vector<unsigned char> sample =
+        FileBytes(std::string(QZ_SAMPLES_DIR) + "/type02-grey.cot");
+    ASSERT_GT(sample.size(), 512u);
+    struct Patch {
+        const char* what;
+        std::size_t offset;
+        std::vector<unsigned char> bytes;
+    };
+    const Patch patches[] = {
+        {"width and height far past the limits",
+         184,
+         {0xF0, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0xFF}},
+        {"a data type that is not read (30, JPEG)", 4, {30, 0}},
+    };
+    for (const Patch& patch : patches) {
+        SCOPED_TRACE(patch.what);
+        std::vector<unsigned char> bytes = sample;
+        std::copy(patch.bytes.begin(), patch.bytes.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(patch.offset));
+        MemoryFile hostile("hostile.cot", bytes);
+        ErrorCollector errors;
+        Dataset dataset(GDALOpen(hostile.Name(), GA_ReadOnly));
+        EXPECT_EQ(dataset, nullptr);
+        EXPECT_TRUE(errors.Has(CE_Failure, "hostile.cot")) << "no error that names the file";
+    }
+
+    ErrorCollector errors;
+    const std::string path = std::string(QZ_SAMPLES_DIR) + "/type02-grey.cot";
+    Dataset updated(GDALOpen(path.c_str(), GA_Update));
+    EXPECT_EQ(updated, nullptr);
+    EXPECT_TRUE(errors.Has(CE_Failure, "update"));
+}
+
+}  // namespace

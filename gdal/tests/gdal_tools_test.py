@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""The INGR plugin through GDAL's own tools and Python bindings.
+
+Usage: gdal_tools_test.py CASE --plugins DIR --dump PROGRAM --samples DIR --real-samples DIR
+
+CASE is one of formats, checksums, translate, python-tiled, damage. Exits 77 (skipped) when
+GDAL's tools or Python bindings are not installed, or when a case's files are absent.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SKIPPED = 77
+
+# The checksum of one band of each real sample as a widely used reader records it: lines in
+# stored order, colour tables not applied, bilevel samples 0 and 1.
+RECORDED_CHECKSUMS = [
+    ("frmt02.cot", 1, 26968),
+    ("8bit_pal.cot", 1, 4855),
+    ("8bit_rgb.cot", 2, 4855),
+    ("uint32.cot", 1, 4672),
+    ("frmt09.cot", 1, 23035),
+    ("frmt10.cot", 1, 47031),
+    ("frmt24.cit", 1, 23035),
+    ("frmt27.cot", 2, 45616),
+    ("frmt28.cot", 2, 45616),
+]
+
+ARGS = None
+
+
+def run(command, **kwargs):
+    env = dict(os.environ, GDAL_DRIVER_PATH=ARGS.plugins)
+    return subprocess.run(command, capture_output=True, text=True, env=env, **kwargs)
+
+
+def library_read(path, raw_path):
+    """What the library reads: (width, height, bands, sample bytes, format, geotransform)."""
+    done = run([ARGS.dump, path, raw_path])
+    if done.returncode != 0:
+        raise AssertionError(f"{ARGS.dump} {path} failed: {done.stderr}")
+    words = done.stdout.split()
+    shape = tuple(int(w) for w in words[:5])
+    transform = None if words[5] == "none" else tuple(float(w) for w in words[5:11])
+    with open(raw_path, "rb") as raw:
+        return shape, transform, raw.read()
+
+
+def gdal_pixels(dataset):
+    """Every band of a GDAL dataset, pixel-interleaved rows in stored order."""
+    band = dataset.GetRasterBand(1)
+    sample = gdal.GetDataTypeSize(band.DataType) // 8
+    bands = dataset.RasterCount
+    return dataset.ReadRaster(0, 0, dataset.RasterXSize, dataset.RasterYSize,
+                              buf_pixel_space=sample * bands,
+                              buf_line_space=sample * bands * dataset.RasterXSize,
+                              buf_band_space=sample)
+
+
+def expected_gdal_type(sample_bytes, sample_format):
+    names = {(1, 0): "Byte", (2, 0): "UInt16", (2, 1): "Int16", (4, 0): "UInt32",
+             (4, 1): "Int32", (4, 2): "Float32", (8, 2): "Float64"}
+    return names[(sample_bytes, sample_format)]
+
+
+def sample_files(folder):
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder)
+                  if name.endswith((".cot", ".cit", ".rgb")))
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ingr-gdal-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def compare_translation(self, path):
+        """gdal_translate to GeoTIFF holds the library's pixels, type and geotransform."""
+        name = os.path.basename(path)
+        shape, transform, raw = library_read(path, os.path.join(self.work, name + ".raw"))
+        width, height, bands, sample_bytes, sample_format = shape
+        tif = os.path.join(self.work, name + ".tif")
+        done = run(["gdal_translate", "-q", "-of", "GTiff", path, tif])
+        self.assertEqual(done.returncode, 0, f"{name}: {done.stderr}")
+        dataset = gdal.Open(tif)
+        self.assertEqual((dataset.RasterXSize, dataset.RasterYSize, dataset.RasterCount),
+                         (width, height, bands), name)
+        band = dataset.GetRasterBand(1)
+        self.assertEqual(gdal.GetDataTypeName(band.DataType),
+                         expected_gdal_type(sample_bytes, sample_format), name)
+        self.assertTrue(gdal_pixels(dataset) == raw, f"{name}: pixels differ from the library's")
+        if transform is not None:
+            for have, want in zip(dataset.GetGeoTransform(), transform):
+                self.assertAlmostEqual(have, want, places=6, msg=name)
+
+
+class Formats(Case):
+    def test_gdalinfo_lists_the_driver(self):
+        done = run(["gdalinfo", "--formats"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("INGR -raster-", done.stdout)
+        self.assertIn("Intergraph Raster", done.stdout)
+
+
+class Checksums(Case):
+    def test_recorded_checksums(self):
+        for name, band, checksum in RECORDED_CHECKSUMS:
+            with self.subTest(file=name):
+                done = run(["gdalinfo", "-checksum", os.path.join(ARGS.real_samples, name)])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("Driver: INGR/", done.stdout)
+                sums = [int(line.split("=")[1]) for line in done.stdout.splitlines()
+                        if line.strip().startswith("Checksum=")]
+                self.assertGreaterEqual(len(sums), band, done.stdout)
+                self.assertEqual(sums[band - 1], checksum,
+                                 f"{name} band {band}: have {sums[band - 1]}, want {checksum}")
+
+    def test_georeferenced_sample(self):
+        # uint32.cot: origin (440690, 3751290), 60-unit pixels, positive Y scale.
+        dataset = gdal.Open(os.path.join(ARGS.real_samples, "uint32.cot"))
+        self.assertEqual(dataset.GetGeoTransform(), (440690.0, 60.0, 0.0, 3751290.0, 0.0, 60.0))
+        self.assertEqual(dataset.GetRasterBand(1).DataType, gdal.GDT_UInt32)
+
+
+class Translate(Case):
+    def test_bundled_samples(self):
+        for path in sample_files(ARGS.samples):
+            with self.subTest(file=os.path.basename(path)):
+                self.compare_translation(path)
+
+    def test_real_samples(self):
+        files = sample_files(ARGS.real_samples)
+        if not files:
+            self.skipTest("no real samples")
+        for path in files:
+            with self.subTest(file=os.path.basename(path)):
+                self.compare_translation(path)
+
+
+class PythonTiled(Case):
+    def test_tiled_reads_equal_the_library(self):
+        tiled = [p for p in sample_files(ARGS.samples) + sample_files(ARGS.real_samples)
+                 if gdal.Open(p).GetMetadataItem("INGR_TILE_SIZE")]
+        self.assertGreaterEqual(len(tiled), 4)
+        for path in tiled:
+            with self.subTest(file=os.path.basename(path)):
+                dataset = gdal.Open(path)
+                tile = int(dataset.GetMetadataItem("INGR_TILE_SIZE"))
+                band = dataset.GetRasterBand(1)
+                self.assertEqual(band.GetBlockSize(), [min(tile, dataset.RasterXSize),
+                                                       min(tile, dataset.RasterYSize)])
+                _, _, raw = library_read(path, os.path.join(self.work, "tiled.raw"))
+                self.assertTrue(gdal_pixels(dataset) == raw, path)
+                # A window across tile edges, read again after the whole image.
+                x, y = dataset.RasterXSize // 3, dataset.RasterYSize // 3
+                pixel = len(raw) // (dataset.RasterXSize * dataset.RasterYSize)
+                row_bytes = dataset.RasterXSize * pixel
+                want = b"".join(raw[r * row_bytes + x * pixel:(r + 1) * row_bytes]
+                                for r in range(y, dataset.RasterYSize))
+                have = dataset.ReadRaster(x, y, dataset.RasterXSize - x, dataset.RasterYSize - y,
+                                          buf_pixel_space=pixel,
+                                          buf_line_space=pixel * (dataset.RasterXSize - x),
+                                          buf_band_space=pixel // dataset.RasterCount)
+                self.assertTrue(have == want, f"{path}: window differs")
+
+
+class Damage(Case):
+    def write(self, name, data):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as out:
+            out.write(data)
+        return path
+
+    def test_file_cut_short_reads_with_a_warning(self):
+        for name in ("type24-group4.cit", "type02-grey.cot", "type65-group4-tiles.cit"):
+            with self.subTest(file=name):
+                with open(os.path.join(ARGS.samples, name), "rb") as sample:
+                    data = sample.read()
+                # Header and about half of the data.
+                offset = 2 * struct.unpack_from("<H", data, 2)[0] + 4
+                cut = self.write("cut-" + name, data[:offset + (len(data) - offset) // 2])
+                done = run(["gdalinfo", "-checksum", cut])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("Warning", done.stderr)
+                self.assertIn("damaged", done.stderr)
+                self.assertIn("Checksum=", done.stdout)
+
+    def test_hostile_header_is_an_error_at_open(self):
+        with open(os.path.join(ARGS.samples, "type02-grey.cot"), "rb") as sample:
+            data = bytearray(sample.read())
+        # Pixels per line and number of lines far past any limit.
+        struct.pack_into("<II", data, 184, 0xFFFFFFF0, 0xFFFFFFF0)
+        hostile = self.write("hostile.cot", bytes(data))
+        done = run(["gdalinfo", hostile])
+        self.assertGreater(done.returncode, 0, "gdalinfo must fail, not crash")
+        self.assertIn("ERROR", done.stderr)
+        self.assertIn("hostile.cot", done.stderr)
+
+    def test_refusals_name_their_reason(self):
+        with open(os.path.join(ARGS.samples, "type02-grey.cot"), "rb") as sample:
+            data = bytearray(sample.read())
+        # Data type 30 (JPEG grey): not read, and the error says which type.
+        struct.pack_into("<H", data, 4, 30)
+        done = run(["gdalinfo", self.write("type30.cot", bytes(data))])
+        self.assertGreater(done.returncode, 0)
+        self.assertIn("30", done.stderr)
+        gdal.PushErrorHandler("CPLQuietErrorHandler")
+        updated = gdal.Open(os.path.join(ARGS.samples, "type02-grey.cot"), gdal.GA_Update)
+        message = gdal.GetLastErrorMsg()
+        gdal.PopErrorHandler()
+        self.assertIsNone(updated)
+        self.assertIn("update", message)
+
+
+CASES = {"formats": Formats, "checksums": Checksums, "translate": Translate,
+         "python-tiled": PythonTiled, "damage": Damage}
+
+
+def main():
+    global ARGS, gdal
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--plugins", required=True)
+    parser.add_argument("--dump", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--real-samples", required=True)
+    ARGS = parser.parse_args()
+    if shutil.which("gdalinfo") is None or shutil.which("gdal_translate") is None:
+        print("GDAL's tools are not installed (apt-get install gdal-bin): skipped")
+        return SKIPPED
+    if ARGS.case == "checksums" and not os.path.isdir(ARGS.real_samples):
+        print(f"{ARGS.real_samples} is absent: skipped")
+        return SKIPPED
+    # The bindings find the plugin the same way the tools do.
+    os.environ["GDAL_DRIVER_PATH"] = ARGS.plugins
+    try:
+        from osgeo import gdal as bindings
+    except ImportError:
+        print("GDAL's Python bindings are not installed (apt-get install python3-gdal): skipped")
+        return SKIPPED
+    gdal = bindings
+    gdal.AllRegister()
+    if gdal.GetDriverByName("INGR") is None:
+        print(f"the INGR driver did not load from {ARGS.plugins}")
+        return 1
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(CASES[ARGS.case])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+gdal = None
+
+if __name__ == "__main__":
+    sys.exit(main())
