@@ -7,4 +7,11 @@ list(APPEND QZ_MODULE_SOURCES
     ingr/ColourInterleave.cpp
     ingr/Type27Runs.cpp
     ingr/Type9Runs.cpp
+    ingr/LineDecoder.cpp
+    ingr/LineHeader.cpp
+    ingr/LineWindow.cpp
+    ingr/RawLines.cpp
+    ingr/BilevelRunLines.cpp
+    ingr/ValueRunLines.cpp
+    ingr/ByteRunLines.cpp
 )
