@@ -290,7 +290,9 @@ TEST(GdalPlugin, FileCutShortReadsWithAWarning) {
         SCOPED_TRACE(name);
         std::vector<unsigned char> bytes = FileBytes(std::string(QZ_SAMPLES_DIR) + "/" + name);
         ASSERT_GT(bytes.size(), 1024u);
-        const std::size_t dataOffset = 2u * (bytes[2] | bytes[3] << 8) + 4u;
+        // The data starts 2 x (words to follow) + 4 bytes into the file.
+        const std::size_t wordsToFollow = bytes[2] + 256u * bytes[3];
+        const std::size_t dataOffset = 2 * wordsToFollow + 4;
         ASSERT_LT(dataOffset, bytes.size());
         bytes.resize(dataOffset + (bytes.size() - dataOffset) / 2);
         MemoryFile cut(std::string("cut-") + name, bytes);
