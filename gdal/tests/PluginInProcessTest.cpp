@@ -17,7 +17,18 @@
 #include "cpl_vsi.h"
 #include "gdal.h"
 #include "gdal_alg.h"
+#include "gdal_priv.h"
 #include "ingr/ingr.h"
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// GDAL, which is not built with the sanitizer, takes its own mutexes in an order that
+// ThreadSanitizer reports as a possible deadlock on this one thread; ours are not involved.
+extern "C" const char* __tsan_default_suppressions() {
+    return "deadlock:libgdal.so\n";
+}
+#endif
+#endif
 
 namespace {
 
@@ -250,6 +261,31 @@ TEST(GdalPlugin, BlocksAreTilesOrWholeRows) {
         } else {
             EXPECT_EQ(blockWidth, static_cast<int>(want.info.width));
         }
+    }
+}
+
+// Reading a block of one colour band puts the same block of the other two into GDAL's cache,
+// from the same decode.
+TEST(GdalPlugin, OneDecodeFillsEveryColourBand) {
+    const std::string path = std::string(QZ_SAMPLES_DIR) + "/type27-colour.rgb";
+    Dataset dataset(GDALOpen(path.c_str(), GA_ReadOnly));
+    ASSERT_NE(dataset, nullptr) << CPLGetLastErrorMsg();
+    ASSERT_EQ(GDALGetRasterCount(dataset.get()), 3);
+    auto* green = GDALRasterBand::FromHandle(GDALGetRasterBand(dataset.get(), 2));
+    std::vector<unsigned char> block(static_cast<std::size_t>(green->GetXSize()) *
+                                     static_cast<std::size_t>(green->GetYSize()));
+    for (int band : {1, 3}) {
+        EXPECT_EQ(GDALRasterBand::FromHandle(GDALGetRasterBand(dataset.get(), band))
+                      ->TryGetLockedBlockRef(0, 0),
+                  nullptr)
+            << "band " << band << " cached before any read";
+    }
+    ASSERT_EQ(green->ReadBlock(0, 0, block.data()), CE_None);
+    for (int band : {1, 3}) {
+        GDALRasterBlock* cached = GDALRasterBand::FromHandle(GDALGetRasterBand(dataset.get(), band))
+                                      ->TryGetLockedBlockRef(0, 0);
+        ASSERT_NE(cached, nullptr) << "band " << band << " not filled by the green band's read";
+        cached->DropLock();
     }
 }
 
