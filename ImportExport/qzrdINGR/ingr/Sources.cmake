@@ -3,6 +3,7 @@ list(APPEND QZ_MODULE_SOURCES
     ingr/IngrHeader.cpp
     ingr/IngrTileDirectory.cpp
     ingr/Probe.cpp
+    ingr/RasterInfo.cpp
     ingr/Type2Rows.cpp
     ingr/ColourInterleave.cpp
     ingr/Type27Runs.cpp
