@@ -65,11 +65,15 @@ std::uint16_t PeerChecksum(const Pixels& pixels, std::uint32_t band) {
     return static_cast<std::uint16_t>(sum);
 }
 
-TemporaryFile::TemporaryFile(const std::string& name, const Bytes& bytes)
-    : path_(std::filesystem::temp_directory_path() /
-            (std::string("ingr_library_") +
-             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name)) {
+TemporaryFile::TemporaryFile(const std::string& name, const Bytes& bytes) {
+    // Named after the test, which CTest may run beside others in other processes.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string unique =
+        std::string("ingr_library_") + test->test_suite_name() + "_" + test->name() + "_" + name;
+    for (char& c : unique) {
+        if (c == '/') c = '_';
+    }
+    path_ = std::filesystem::temp_directory_path() / unique;
     std::ofstream out(path_, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
