@@ -7,6 +7,7 @@
 #include "CountedAllocation.h"
 #include "DamageLog.h"
 #include "StoredLines.h"
+#include "TiledLines.h"
 #include "ingr/RasterInfo.h"
 #include "platform/ByteStream.h"
 #include "platform/FileByteStream.h"
@@ -22,6 +23,7 @@ struct ingr_image {
     // The working memory of the reads; its limit is set with the first lines.
     qz::WorkingMemoryBudget workingMemory;
     qz::library::CountedPtr<qz::library::StoredLines> lines;
+    qz::library::TiledLines* tiledLines = nullptr;  // `lines` of a tiled image
 };
 
 #endif

@@ -1,6 +1,9 @@
 list(APPEND QZ_MODULE_SOURCES
     tiles/BitmapRotation.cpp
     tiles/CopyRawTile.cpp
+    tiles/PackedBits.cpp
+    tiles/TileDataStream.cpp
     tiles/TileEntryTable.cpp
+    tiles/TileReader.cpp
     tiles/Type65Tiles.cpp
 )

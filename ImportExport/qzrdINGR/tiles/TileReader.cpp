@@ -1,0 +1,356 @@
+// Tiles are independent: each entry locates its own data, and each tile is decoded by a
+// decoder of its own reading a window of the file that ends with the tile's used bytes.
+// A row of tiles is therefore decoded on several threads when it is wide enough to pay,
+// each thread with its own stream of the file, taking the next column from a shared
+// counter. Bilevel tiles whose size is no multiple of 8 share bytes of an image line with
+// their neighbours: those rows are decoded in two rounds, even columns and then odd ones,
+// so that no two threads ever write one byte (tiles below 8 pixels stay on one thread).
+#include "TileReader.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "ByteOrder.h"
+#include "ingr/DataTypes.h"
+#include "ingr/IngrTileDirectory.h"
+#include "platform/WorkerThreads.h"
+#include "tiles/PackedBits.h"
+#include "tiles/TileDataStream.h"
+
+namespace qz {
+
+namespace {
+
+// Threads pay only for a band of many pixels in more than one stored tile.
+constexpr std::uint64_t parallelMinimumPixels = 1u << 20;
+constexpr std::uint32_t parallelMinimumStoredTiles = 2;
+
+enum class EntryKind : std::uint8_t { stored, blank, outside };
+
+}  // namespace
+
+struct TileReader::Entry {
+    EntryKind kind = EntryKind::blank;
+    std::uint64_t position = 0;  // of the tile's data in the file
+    std::uint32_t usedBytes = 0;
+};
+
+// Where the lines of one tile go: line r at firstLine + r * stride. Bilevel tiles that do
+// not own every byte they touch go through a line buffer and are merged in at firstPixel.
+struct TileReader::Placement {
+    std::uint8_t* firstLine = nullptr;
+    std::size_t stride = 0;
+    std::uint64_t firstPixel = 0;
+    bool merged = false;
+};
+
+struct TileReader::TileOutcome {
+    ReadStatus status = ReadStatus::ok;
+    Damage damage;  // kind none when the tile came whole
+    std::uint32_t wholeLines = 0;
+};
+
+// One row of tiles being decoded, shared by the workers.
+struct TileReader::RowJob {
+    std::uint32_t row = 0;
+    std::uint8_t* band = nullptr;
+    std::size_t stride = 0;
+    const Entry* entries = nullptr;  // one per column
+    std::uint32_t firstColumn = 0;   // columns firstColumn, firstColumn + step, ...
+    std::uint32_t step = 1;
+    std::atomic<std::uint32_t> next{0};
+    std::atomic<bool> failed{false};
+    // Per worker: what its tiles found, combined once all have ended.
+    struct Progress {
+        ReadStatus status = ReadStatus::ok;
+        std::uint32_t firstDamagedColumn = UINT32_MAX;
+        Damage first;
+        std::uint32_t damagedTiles = 0;
+        std::uint32_t wholeLines = UINT32_MAX;
+    };
+    std::array<Progress, maxWorkerThreads> progress{};
+    std::array<std::uint8_t*, maxWorkerThreads> lineBuffers{};
+};
+
+HeaderRefusal TileReader::Open(ByteStream& file, const RasterInfo& info,
+                               WorkingMemoryBudget* budget) {
+    const DataTypeTraits* traits = FindDataType(info.tileDataTypeCode);
+    if (traits == nullptr || !traits->readByLibrary || traits->tiled) {
+        return HeaderRefusal{ReadStatus::unsupportedType, nullptr, info.tileDataTypeCode};
+    }
+    // A tile size of 0 makes no grid. A size far beyond the image is harmless: the edges
+    // clip every tile, so no tile is ever decoded larger than the image.
+    if (info.tileSize == 0) return HeaderRefusal{ReadStatus::badHeader, "tileSize", 0};
+    const std::size_t lineBytes =
+        LineBytes(LineShape{info.tileDataTypeCode, info.header.pixelsPerLine, 1, false});
+    if (lineBytes == 0 && info.header.pixelsPerLine != 0) {
+        return HeaderRefusal{ReadStatus::overLimit, "pixelsPerLine", 0};
+    }
+    file_ = &file;
+    budget_ = budget;
+    directoryOffset_ = info.dataOffset;
+    tileType_ = info.tileDataTypeCode;
+    lineHeaders_ = info.lineHeaders;
+    bilevel_ = traits->bitsPerSample == 1;
+    white_ = traits->bitsPerSample == 8 ? 0xFF : 0x00;
+    pixelBytes_ = bilevel_ ? 0 : BytesPerSample(*traits) * traits->bands;
+    width_ = info.header.pixelsPerLine;
+    height_ = info.header.numberOfLines;
+    tileSize_ = info.tileSize;
+    // Below 2^32 tiles either way, as width and height are.
+    across_ = static_cast<std::uint32_t>((std::uint64_t{width_} + tileSize_ - 1) / tileSize_);
+    down_ = static_cast<std::uint32_t>((std::uint64_t{height_} + tileSize_ - 1) / tileSize_);
+    imageLineBytes_ = lineBytes;
+    return HeaderRefusal{};
+}
+
+std::uint32_t TileReader::TileWidth(std::uint32_t column) const {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(tileSize_, width_ - std::uint64_t{column} * tileSize_));
+}
+
+std::uint32_t TileReader::TileHeight(std::uint32_t row) const {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(tileSize_, height_ - std::uint64_t{row} * tileSize_));
+}
+
+std::size_t TileReader::TileLineBytes(std::uint32_t column) const {
+    return bilevel_ ? (std::size_t{TileWidth(column)} + 7) / 8
+                    : std::size_t{TileWidth(column)} * pixelBytes_;
+}
+
+TileReader::Entry TileReader::ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes,
+                                            bool supplied) const {
+    Entry entry;
+    if (!supplied) {
+        entry.kind = EntryKind::outside;  // the file ends inside the entry table
+        return entry;
+    }
+    // Offset 0 would be the directory itself, never a tile's data: like no used bytes, it
+    // marks a tile that stores nothing.
+    if (tileOffset == 0 || usedBytes == 0) return entry;
+    entry.position = directoryOffset_ + tileOffset;  // both below 2^33: no overflow
+    entry.usedBytes = usedBytes;
+    entry.kind = entry.position < file_->Size() ? EntryKind::stored : EntryKind::outside;
+    return entry;
+}
+
+void TileReader::FillWhite(const Placement& placement, std::uint32_t width,
+                           std::uint32_t lines) const {
+    const std::size_t bytes =
+        bilevel_ ? (std::size_t{width} + 7) / 8 : std::size_t{width} * pixelBytes_;
+    for (std::uint32_t r = 0; r < lines; ++r) {
+        std::uint8_t* line = placement.firstLine + r * placement.stride;
+        if (placement.merged) {
+            ClearBits(line, placement.firstPixel, width);
+        } else {
+            std::memset(line, white_, bytes);
+        }
+    }
+}
+
+TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& entry,
+                                               std::uint32_t column, std::uint32_t row,
+                                               const Placement& placement,
+                                               std::uint8_t* lineBuffer) const {
+    const std::uint32_t width = TileWidth(column);
+    const std::uint32_t lines = TileHeight(row);
+    const std::uint32_t y0 = row * tileSize_;  // inside the image: below 2^32
+    TileOutcome outcome;
+    if (entry.kind != EntryKind::stored) {
+        FillWhite(placement, width, lines);
+        if (entry.kind == EntryKind::outside) outcome.damage = Damage{DamageKind::badTile, y0};
+        outcome.wholeLines = entry.kind == EntryKind::blank ? lines : 0;
+        return outcome;
+    }
+    TileDataStream data(file, entry.position, entry.usedBytes);
+    // The decoder is told the tile's height, and asked for no more lines than that.
+    const std::unique_ptr<LineDecoder> decoder =
+        MakeLineDecoder(LineShape{tileType_, width, lines, lineHeaders_}, data, budget_);
+    if (decoder == nullptr) {
+        outcome.status = ReadStatus::unsupportedType;
+        return outcome;
+    }
+    if (!decoder->Ready()) {
+        outcome.status = ReadStatus::outOfMemory;
+        return outcome;
+    }
+    outcome.wholeLines = lines;
+    for (std::uint32_t r = 0; r < lines; ++r) {
+        std::uint8_t* line = placement.firstLine + r * placement.stride;
+        const bool whole = decoder->DecodeLine(placement.merged ? lineBuffer : line);
+        if (placement.merged) CopyBits(lineBuffer, width, line, placement.firstPixel);
+        if (!whole && outcome.damage.kind == DamageKind::none) {
+            const DamageKind kind = decoder->DamageFound().kind;
+            outcome.damage =
+                Damage{kind == DamageKind::none ? DamageKind::endOfData : kind, y0 + r};
+            outcome.wholeLines = r;
+        }
+    }
+    return outcome;
+}
+
+ReadStatus TileReader::ReadTile(std::uint32_t column, std::uint32_t row, std::uint8_t* destination,
+                                std::size_t stride, TileDamage& damage) {
+    damage = TileDamage{};
+    if (file_ == nullptr || column >= across_ || row >= down_ || destination == nullptr ||
+        stride < TileLineBytes(column)) {
+        return ReadStatus::invalidArgument;
+    }
+    // One entry: its place is inside the file or the tile is a bad one.
+    const std::uint64_t index = std::uint64_t{row} * across_ + column;
+    const std::uint64_t tableStart = directoryOffset_ + tileDirectorySize;
+    const std::uint64_t size = file_->Size();
+    std::uint8_t record[tileEntrySize] = {};
+    bool supplied = false;
+    if (tableStart <= size && index < (size - tableStart) / tileEntrySize) {
+        file_->Seek(tableStart + index * tileEntrySize, tileEntrySize);
+        supplied = file_->Read(record, sizeof record) == sizeof record;
+    }
+    const IngrTileEntry parsed = ParseTileEntry(record);
+    const Entry entry = ClassifyEntry(parsed.tileOffset, parsed.usedBytes, supplied);
+    const TileOutcome outcome =
+        DecodeTile(*file_, entry, column, row, Placement{destination, stride, 0, false}, nullptr);
+    if (outcome.status != ReadStatus::ok) return outcome.status;
+    damage.first = outcome.damage;
+    damage.damagedTiles = outcome.damage.kind == DamageKind::none ? 0 : 1;
+    damage.wholeLines = outcome.wholeLines;
+    return ReadStatus::ok;
+}
+
+TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::size_t stride,
+                                               std::uint32_t column) const {
+    const std::uint64_t x0 = std::uint64_t{column} * tileSize_;
+    if (!bilevel_) return Placement{band + x0 * pixelBytes_, stride, 0, false};
+    // A tile owns whole bytes when it starts on one and ends on one or at the line's end.
+    const bool ownsBytes = x0 % 8 == 0 && (TileWidth(column) % 8 == 0 || column + 1 == across_);
+    if (ownsBytes) return Placement{band + x0 / 8, stride, 0, false};
+    return Placement{band, stride, x0, true};
+}
+
+unsigned TileReader::RowWorkers(std::uint32_t row, std::uint32_t storedTiles) const {
+    if (storedTiles < parallelMinimumStoredTiles) return 1;
+    if (std::uint64_t{width_} * TileHeight(row) < parallelMinimumPixels) return 1;
+    // Tiles narrower than a byte may share one byte among three or more of them.
+    if (bilevel_ && tileSize_ < 8) return 1;
+    return std::min<unsigned>(WorkerThreadsWanted(), storedTiles);
+}
+
+void TileReader::RunRowJob(RowJob& job, unsigned workers, ByteStream* const* streams) const {
+    const std::uint32_t count = (across_ - job.firstColumn + job.step - 1) / job.step;
+    job.next = 0;
+    const auto work = [&](unsigned worker) {
+        RowJob::Progress& progress = job.progress[worker];
+        while (!job.failed.load(std::memory_order_relaxed)) {
+            const std::uint32_t k = job.next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= count) return;
+            const std::uint32_t column = job.firstColumn + k * job.step;
+            const TileOutcome outcome =
+                DecodeTile(*streams[worker], job.entries[column], column, job.row,
+                           RowPlacement(job.band, job.stride, column), job.lineBuffers[worker]);
+            if (outcome.status != ReadStatus::ok) {
+                progress.status = outcome.status;
+                job.failed = true;
+                return;
+            }
+            progress.wholeLines = std::min(progress.wholeLines, outcome.wholeLines);
+            if (outcome.damage.kind == DamageKind::none) continue;
+            ++progress.damagedTiles;
+            if (column < progress.firstDamagedColumn) {
+                progress.firstDamagedColumn = column;
+                progress.first = outcome.damage;
+            }
+        }
+    };
+    if (workers <= 1) {
+        work(0);
+    } else if (!RunOnWorkerThreads(workers, work)) {
+        job.progress[0].status = ReadStatus::outOfMemory;  // a worker threw: memory short
+        job.failed = true;
+    }
+}
+
+ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::size_t stride,
+                                   TileDamage& damage) {
+    damage = TileDamage{};
+    if (file_ == nullptr || row >= down_ || band == nullptr || stride < imageLineBytes_) {
+        return ReadStatus::invalidArgument;
+    }
+    // The row's entries, as far as the file holds them: never more than its bytes.
+    const std::uint64_t tableStart = directoryOffset_ + tileDirectorySize;
+    const std::uint64_t size = file_->Size();
+    const std::uint64_t firstIndex = std::uint64_t{row} * across_;
+    const std::uint64_t entriesInFile =
+        tableStart <= size ? (size - tableStart) / tileEntrySize : 0;
+    const auto inFile = static_cast<std::uint32_t>(
+        firstIndex < entriesInFile ? std::min<std::uint64_t>(across_, entriesInFile - firstIndex)
+                                   : 0);
+    WorkBuffer<std::uint8_t> records;
+    WorkBuffer<Entry> entries;
+    if (!records.Allocate(std::size_t{inFile} * tileEntrySize, budget_) ||
+        !entries.Allocate(across_, budget_)) {
+        return ReadStatus::outOfMemory;
+    }
+    file_->Seek(tableStart + firstIndex * tileEntrySize, std::size_t{inFile} * tileEntrySize);
+    const std::size_t supplied =
+        file_->Read(records.Get(), std::size_t{inFile} * tileEntrySize) / tileEntrySize;
+    std::uint32_t storedTiles = 0;
+    for (std::uint32_t column = 0; column < across_; ++column) {
+        IngrTileEntry parsed;
+        if (column < supplied) parsed = ParseTileEntry(records.Get() + column * tileEntrySize);
+        entries[column] = ClassifyEntry(parsed.tileOffset, parsed.usedBytes, column < supplied);
+        if (entries[column].kind == EntryKind::stored) ++storedTiles;
+    }
+
+    unsigned workers = RowWorkers(row, storedTiles);
+    std::array<std::unique_ptr<ByteStream>, maxWorkerThreads> opened;
+    std::array<ByteStream*, maxWorkerThreads> streams{};
+    streams[0] = file_;
+    for (unsigned i = 1; i < workers; ++i) {
+        opened[i] = file_->OpenAnother();
+        if (opened[i] == nullptr) {
+            workers = i;  // fewer workers: the lines are the same
+            break;
+        }
+        streams[i] = opened[i].get();
+    }
+    RowJob job;
+    job.row = row;
+    job.band = band;
+    job.stride = stride;
+    job.entries = entries.Get();
+    std::array<WorkBuffer<std::uint8_t>, maxWorkerThreads> lineBuffers;
+    if (bilevel_ && tileSize_ % 8 != 0) {
+        for (unsigned i = 0; i < workers; ++i) {
+            if (!lineBuffers[i].Allocate(TileLineBytes(0), budget_)) return ReadStatus::outOfMemory;
+            job.lineBuffers[i] = lineBuffers[i].Get();
+        }
+    }
+    if (workers > 1 && bilevel_ && tileSize_ % 8 != 0) {
+        // Neighbours share bytes; columns two apart are at least 8 pixels apart.
+        job.step = 2;
+        RunRowJob(job, workers, streams.data());
+        job.firstColumn = 1;
+        if (!job.failed && across_ > 1) RunRowJob(job, workers, streams.data());
+    } else {
+        RunRowJob(job, workers, streams.data());
+    }
+
+    std::uint32_t firstDamagedColumn = UINT32_MAX;
+    damage.wholeLines = TileHeight(row);
+    for (const RowJob::Progress& progress : job.progress) {
+        if (progress.status != ReadStatus::ok) return progress.status;
+        damage.damagedTiles += progress.damagedTiles;
+        damage.wholeLines = std::min(damage.wholeLines, progress.wholeLines);
+        if (progress.firstDamagedColumn < firstDamagedColumn) {
+            firstDamagedColumn = progress.firstDamagedColumn;
+            damage.first = progress.first;
+        }
+    }
+    return ReadStatus::ok;
+}
+
+}  // namespace qz

@@ -1,0 +1,107 @@
+// Reading a tiled (type 65) file a tile, or a row of tiles, at a time, for tiles of any data
+// type a line decoder reads. Behind the header lies the tile directory: a 128-byte fixed
+// part, then one 12-byte entry per tile, row by row (u32 offset of the tile's data from the
+// start of the directory, u32 bytes allocated, u32 bytes used). Every tile is T x T pixels
+// except in the last tile column and row, which the image's edges clip; a tile is coded at
+// its clipped width and height, its lines one after another, top line first.
+//
+// Delivered lines have the layout of LineDecoder.h. A tile that stores nothing (an entry
+// with offset 0 or no used bytes) reads as white, so does a tile whose entry or data lies
+// outside the file (reported as a bad tile); a tile whose data breaks off reads as far as
+// it goes and white below.
+//
+// Memory: the entries of one tile row (never more than the file holds) and, per worker
+// thread, one tile line and a tile's decoder. The entries are read when a row is asked for,
+// so a header that claims more tiles than its file can hold costs no memory for them.
+#ifndef QZ_TILES_TILE_READER_H
+#define QZ_TILES_TILE_READER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ingr/LineDecoder.h"
+#include "ingr/RasterInfo.h"
+#include "ingr/ReadStatus.h"
+#include "platform/ByteStream.h"
+#include "platform/Memory.h"
+
+namespace qz {
+
+// What one read of a tile or a row of tiles found (each read reports afresh).
+struct TileDamage {
+    Damage first;                    // in the leftmost damaged tile; `line` is an image line
+    std::uint32_t damagedTiles = 0;  // tiles that did not come whole from the file's bytes
+    std::uint32_t wholeLines = 0;    // lines, from the top of the read, whole in every tile
+};
+
+class TileReader {
+public:
+    TileReader() = default;
+    TileReader(const TileReader&) = delete;
+    TileReader& operator=(const TileReader&) = delete;
+
+    // Takes the grid from `info` (a tiled file's header: data offset, tile type and size,
+    // width, height, line headers). `file` and `budget` (may be null) outlive the reader;
+    // the file is read by the reader's calls alone while they run. Refused: a tile size of
+    // 0 (badHeader, "tileSize") and a tile type no line decoder reads (unsupportedType).
+    HeaderRefusal Open(ByteStream& file, const RasterInfo& info,
+                       WorkingMemoryBudget* budget = nullptr);
+
+    std::uint32_t TileSize() const { return tileSize_; }
+    std::uint32_t TilesAcross() const { return across_; }
+    std::uint32_t TilesDown() const { return down_; }
+    // Pixels across the tiles of `column` and lines down those of `row`, clipped.
+    std::uint32_t TileWidth(std::uint32_t column) const;
+    std::uint32_t TileHeight(std::uint32_t row) const;
+    // Bytes of one line of a tile in `column`, and of one image line.
+    std::size_t TileLineBytes(std::uint32_t column) const;
+    std::size_t ImageLineBytes() const { return imageLineBytes_; }
+
+    // Decodes the tile at (`column`, `row`) of the grid into TileHeight(row) lines of
+    // `destination`, `stride` bytes apart (at least TileLineBytes(column)). ok also for a
+    // damaged tile (see `damage`); invalidArgument for a tile outside the grid, a null
+    // destination or a short stride; outOfMemory when a decoder's memory is short.
+    ReadStatus ReadTile(std::uint32_t column, std::uint32_t row, std::uint8_t* destination,
+                        std::size_t stride, TileDamage& damage);
+
+    // Decodes tile row `row` into TileHeight(row) whole image lines of `band`, `stride` bytes
+    // apart (at least ImageLineBytes()). Results as ReadTile's. A wide row is decoded on
+    // several threads, each through its own stream of the file; the lines do not depend on
+    // how many.
+    ReadStatus ReadTileRow(std::uint32_t row, std::uint8_t* band, std::size_t stride,
+                           TileDamage& damage);
+
+private:
+    struct Entry;
+    struct Placement;
+    struct TileOutcome;
+    struct RowJob;
+
+    Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied) const;
+    TileOutcome DecodeTile(ByteStream& file, const Entry& entry, std::uint32_t column,
+                           std::uint32_t row, const Placement& placement,
+                           std::uint8_t* lineBuffer) const;
+    void FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t lines) const;
+    Placement RowPlacement(std::uint8_t* band, std::size_t stride, std::uint32_t column) const;
+    unsigned RowWorkers(std::uint32_t row, std::uint32_t storedTiles) const;
+    void RunRowJob(RowJob& job, unsigned workers, ByteStream* const* streams) const;
+
+    ByteStream* file_ = nullptr;
+    WorkingMemoryBudget* budget_ = nullptr;
+    std::uint64_t directoryOffset_ = 0;
+    std::uint16_t tileType_ = 0;
+    bool lineHeaders_ = false;
+    bool bilevel_ = false;
+    std::uint8_t white_ = 0;        // the byte of a white line of a byte-sized sample type
+    std::uint32_t pixelBytes_ = 0;  // bytes per pixel, all bands; 0 for bilevel
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::uint32_t tileSize_ = 0;
+    std::uint32_t across_ = 0;
+    std::uint32_t down_ = 0;
+    std::size_t imageLineBytes_ = 0;
+};
+
+}  // namespace qz
+
+#endif
