@@ -5,11 +5,17 @@
 #include <new>
 #include <utility>
 
+#include "BitExpansion.h"
+
 namespace {
 
 // Rows of about this many bytes make one block of an untiled file: large enough that a
 // block costs one library call among many rows, small enough for GDAL's block cache.
 constexpr std::size_t kUntiledBlockBytes = 256 * 1024;
+
+// The most memory a strip of whole rows may take: a row of tiles of a wide image fits, and
+// beyond it the block cache serves the read.
+constexpr std::size_t kMaxStripBytes = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -26,6 +32,10 @@ IngrBlockReader::IngrBlockReader(ingr_image* image, const ingr_info& info, std::
         const std::size_t rows = std::max<std::size_t>(1, kUntiledBlockBytes / rowBytes);
         blockWidth_ = static_cast<int>(info.width);
         blockHeight_ = static_cast<int>(std::min<std::size_t>(rows, info.height));
+    }
+    const auto stripRows = static_cast<std::uint32_t>(blockHeight_);
+    if (RowBytes() * stripRows <= kMaxStripBytes) {
+        stripRows_ = stripRows;
     }
 }
 
@@ -65,14 +75,79 @@ CPLErr IngrBlockReader::ReadInto(int blockColumn, int blockRow, unsigned char* b
         std::memset(buffer, 0, stride * blockHeight);
     }
 
-    ingr_error error{};
-    ingr_status status;
     if (info_.tile_size != 0) {
-        status = ingr_read_tile(image_, column, row, buffer, stride, 0, &error);
-    } else {
+        const std::uint32_t width = std::min(blockWidth, info_.width - column * blockWidth);
         const std::uint32_t rows = std::min(blockHeight, info_.height - firstRow);
-        status = ingr_read_rows(image_, firstRow, rows, buffer, stride, 0, &error);
+        return ReadExpanded(
+            width, rows, buffer, stride,
+            [&](void* out, std::size_t outStride, unsigned flags, ingr_error& error) {
+                return ingr_read_tile(image_, column, row, out, outStride, flags, &error);
+            });
     }
+    const std::uint32_t rows = std::min(blockHeight, info_.height - firstRow);
+    return ReadExpanded(info_.width, rows, buffer, stride,
+                        [&](void* out, std::size_t outStride, unsigned flags, ingr_error& error) {
+                            return ingr_read_rows(image_, firstRow, rows, out, outStride, flags,
+                                                  &error);
+                        });
+}
+
+CPLErr IngrBlockReader::ReadExpanded(std::uint32_t width, std::uint32_t rows, unsigned char* buffer,
+                                     std::size_t stride, const LibraryRead& read) {
+    ingr_error error{};
+    if (info_.bits_per_sample != 1) {
+        return CheckRead(read(buffer, stride, 0, error), error);
+    }
+    const std::size_t packedStride = width / 8 + (width % 8 != 0);
+    try {
+        packed_.resize(packedStride * rows);
+    } catch (const std::bad_alloc&) {
+        CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for a read", fileName_.c_str());
+        return CE_Failure;
+    }
+    const CPLErr result =
+        CheckRead(read(packed_.data(), packedStride, INGR_READ_PACKED_BITS, error), error);
+    if (result == CE_None) {
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            ExpandBits(packed_.data() + r * packedStride, width, buffer + r * stride);
+        }
+    }
+    return result;
+}
+
+const unsigned char* IngrBlockReader::StripHolding(std::uint32_t row, std::uint32_t& firstRow,
+                                                   std::uint32_t& rows) {
+    if (stripRows_ == 0 || row >= info_.height) {
+        return nullptr;
+    }
+    firstRow = row / stripRows_ * stripRows_;
+    rows = std::min(stripRows_, info_.height - firstRow);
+    if (stripValid_ && stripFirstRow_ == firstRow) {
+        return strip_.data();
+    }
+    try {
+        strip_.resize(RowBytes() * stripRows_);
+    } catch (const std::bad_alloc&) {
+        CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for a strip", fileName_.c_str());
+        return nullptr;
+    }
+    stripValid_ = false;
+    const std::uint32_t first = firstRow;
+    const std::uint32_t count = rows;
+    const CPLErr result =
+        ReadExpanded(info_.width, rows, strip_.data(), RowBytes(),
+                     [&](void* out, std::size_t outStride, unsigned flags, ingr_error& error) {
+                         return ingr_read_rows(image_, first, count, out, outStride, flags, &error);
+                     });
+    if (result != CE_None) {
+        return nullptr;
+    }
+    stripFirstRow_ = firstRow;
+    stripValid_ = true;
+    return strip_.data();
+}
+
+CPLErr IngrBlockReader::CheckRead(ingr_status status, const ingr_error& error) {
     if (status != INGR_OK) {
         CPLError(CE_Failure, CPLE_FileIO, "%s: %s", fileName_.c_str(),
                  error.message[0] != '\0' ? error.message : ingr_status_text(status));

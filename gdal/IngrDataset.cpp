@@ -165,6 +165,55 @@ CPLErr IngrDataset::GetGeoTransform(double* transform) {
     return CE_None;
 }
 
+CPLErr IngrDataset::IRasterIO(GDALRWFlag flag, int x, int y, int width, int height, void* buffer,
+                              int bufferWidth, int bufferHeight, GDALDataType bufferType,
+                              int bandCount, int* bandMap, GSpacing pixelSpace, GSpacing lineSpace,
+                              GSpacing bandSpace, GDALRasterIOExtraArg* extra) {
+    if (ReadsWholeRows(flag, x, width, height, bufferWidth, bufferHeight, pixelSpace)) {
+        return ReadWholeRows(y, height, buffer, bufferType, bandCount, bandMap, pixelSpace,
+                             lineSpace, bandSpace);
+    }
+    return GDALPamDataset::IRasterIO(flag, x, y, width, height, buffer, bufferWidth, bufferHeight,
+                                     bufferType, bandCount, bandMap, pixelSpace, lineSpace,
+                                     bandSpace, extra);
+}
+
+bool IngrDataset::ReadsWholeRows(GDALRWFlag flag, int x, int width, int height, int bufferWidth,
+                                 int bufferHeight, GSpacing pixelSpace) const {
+    return flag == GF_Read && blocks_.HasStrips() && x == 0 && width == nRasterXSize &&
+           bufferWidth == width && bufferHeight == height && pixelSpace >= INT_MIN &&
+           pixelSpace <= INT_MAX;
+}
+
+CPLErr IngrDataset::ReadWholeRows(int y, int height, void* buffer, GDALDataType bufferType,
+                                  int bandCount, const int* bandMap, GSpacing pixelSpace,
+                                  GSpacing lineSpace, GSpacing bandSpace) {
+    const GDALDataType type = GetRasterBand(1)->GetRasterDataType();
+    const int sampleBytes = static_cast<int>(info_.bytes_per_sample);
+    const int pixelBytes = sampleBytes * static_cast<int>(info_.bands);
+    const auto outPixel = static_cast<int>(pixelSpace);
+    auto* out = static_cast<GByte*>(buffer);
+    const auto end = static_cast<std::uint32_t>(y + height);
+    for (auto row = static_cast<std::uint32_t>(y); row < end;) {
+        std::uint32_t stripFirst = 0;
+        std::uint32_t stripRows = 0;
+        const unsigned char* strip = blocks_.StripHolding(row, stripFirst, stripRows);
+        if (strip == nullptr) {
+            return CE_Failure;
+        }
+        for (; row < end && row < stripFirst + stripRows; ++row) {
+            const unsigned char* in = strip + (row - stripFirst) * blocks_.RowBytes();
+            GByte* line =
+                out + static_cast<GSpacing>(row - static_cast<std::uint32_t>(y)) * lineSpace;
+            for (int i = 0; i < bandCount; ++i) {
+                GDALCopyWords64(in + (bandMap[i] - 1) * sampleBytes, type, pixelBytes,
+                                line + i * bandSpace, bufferType, outPixel, nRasterXSize);
+            }
+        }
+    }
+    return CE_None;
+}
+
 CPLErr IngrDataset::ReadBandBlock(int bandNumber, int blockColumn, int blockRow, void* block) {
     if (info_.bands == 1) {
         return blocks_.ReadSingleBand(blockColumn, blockRow, block);

@@ -20,6 +20,19 @@ public:
     static GDALDataset* Open(GDALOpenInfo* openInfo);
 
     CPLErr GetGeoTransform(double* transform) override;
+    CPLErr IRasterIO(GDALRWFlag flag, int x, int y, int width, int height, void* buffer,
+                     int bufferWidth, int bufferHeight, GDALDataType bufferType, int bandCount,
+                     int* bandMap, GSpacing pixelSpace, GSpacing lineSpace, GSpacing bandSpace,
+                     GDALRasterIOExtraArg* extra) override;
+
+    // Whether a request goes past the block cache: a read of whole rows at full resolution.
+    bool ReadsWholeRows(GDALRWFlag flag, int x, int width, int height, int bufferWidth,
+                        int bufferHeight, GSpacing pixelSpace) const;
+    // Rows y .. y + height - 1 of the bands in `bandMap` into `buffer`, from strips of
+    // whole rows, each decoded once (see IngrBlockReader).
+    CPLErr ReadWholeRows(int y, int height, void* buffer, GDALDataType bufferType, int bandCount,
+                         const int* bandMap, GSpacing pixelSpace, GSpacing lineSpace,
+                         GSpacing bandSpace);
 
     // Reads block (column, row) for `bandNumber` into `block`; for a colour file the same
     // decode also fills the other bands' blocks in GDAL's cache.

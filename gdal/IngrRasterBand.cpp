@@ -42,6 +42,19 @@ CPLErr IngrRasterBand::IReadBlock(int blockColumn, int blockRow, void* block) {
     return static_cast<IngrDataset*>(poDS)->ReadBandBlock(nBand, blockColumn, blockRow, block);
 }
 
+CPLErr IngrRasterBand::IRasterIO(GDALRWFlag flag, int x, int y, int width, int height, void* buffer,
+                                 int bufferWidth, int bufferHeight, GDALDataType bufferType,
+                                 GSpacing pixelSpace, GSpacing lineSpace,
+                                 GDALRasterIOExtraArg* extra) {
+    auto* dataset = static_cast<IngrDataset*>(poDS);
+    if (dataset->ReadsWholeRows(flag, x, width, height, bufferWidth, bufferHeight, pixelSpace)) {
+        return dataset->ReadWholeRows(y, height, buffer, bufferType, 1, &nBand, pixelSpace,
+                                      lineSpace, 0);
+    }
+    return GDALPamRasterBand::IRasterIO(flag, x, y, width, height, buffer, bufferWidth,
+                                        bufferHeight, bufferType, pixelSpace, lineSpace, extra);
+}
+
 GDALColorInterp IngrRasterBand::GetColorInterpretation() {
     if (static_cast<IngrDataset*>(poDS)->Info().bands == 3) {
         return static_cast<GDALColorInterp>(GCI_RedBand + nBand - 1);

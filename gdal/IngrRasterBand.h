@@ -19,6 +19,9 @@ public:
                    int blockHeight);
 
     CPLErr IReadBlock(int blockColumn, int blockRow, void* block) override;
+    CPLErr IRasterIO(GDALRWFlag flag, int x, int y, int width, int height, void* buffer,
+                     int bufferWidth, int bufferHeight, GDALDataType bufferType,
+                     GSpacing pixelSpace, GSpacing lineSpace, GDALRasterIOExtraArg* extra) override;
     GDALColorInterp GetColorInterpretation() override;
     GDALColorTable* GetColorTable() override;
 
