@@ -166,6 +166,64 @@ private:
     std::string name_;
 };
 
+// Whole rows in chunks of 7, from the bottom up: chunks end inside the strips that the
+// plugin keeps, and every strip is asked for after the one below it, so the library starts
+// its decode again.
+void ExpectRowChunksAsLibrary(GDALDatasetH dataset, const LibraryRead& want) {
+    const int width = GDALGetRasterXSize(dataset);
+    const int height = GDALGetRasterYSize(dataset);
+    const int bands = GDALGetRasterCount(dataset);
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset, 1));
+    const int sample = GDALGetDataTypeSizeBytes(type);
+    const auto rowBytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(bands * sample);
+    std::vector<unsigned char> chunk(rowBytes * 7);
+    for (int top = (height - 1) / 7 * 7; top >= 0; top -= 7) {
+        const int rows = std::min(7, height - top);
+        ASSERT_EQ(GDALDatasetRasterIO(dataset, GF_Read, 0, top, width, rows, chunk.data(), width,
+                                      rows, type, bands, nullptr, sample * bands,
+                                      static_cast<int>(rowBytes), sample),
+                  CE_None);
+        const auto offset = static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(top));
+        ASSERT_TRUE(std::equal(
+            chunk.begin(),
+            chunk.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(rows)),
+            want.pixels.begin() + offset))
+            << "rows from " << top << " differ";
+    }
+}
+
+// A window without the first column and row, one band at a time: GDAL's blocks serve it.
+void ExpectWindowAsLibrary(GDALDatasetH dataset, const LibraryRead& want) {
+    const int width = GDALGetRasterXSize(dataset);
+    const int height = GDALGetRasterYSize(dataset);
+    const int bands = GDALGetRasterCount(dataset);
+    if (width < 2 || height < 2) {
+        return;
+    }
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset, 1));
+    const auto sample = static_cast<std::size_t>(GDALGetDataTypeSizeBytes(type));
+    const auto pixel = sample * static_cast<std::size_t>(bands);
+    std::vector<unsigned char> window(static_cast<std::size_t>(width - 1) *
+                                      static_cast<std::size_t>(height - 1) * sample);
+    for (int band = bands; band >= 1; --band) {
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, band), GF_Read, 1, 1, width - 1,
+                               height - 1, window.data(), width - 1, height - 1, type, 0, 0),
+                  CE_None);
+        for (std::size_t y = 0; y + 1 < static_cast<std::size_t>(height); ++y) {
+            for (std::size_t x = 0; x + 1 < static_cast<std::size_t>(width); ++x) {
+                const unsigned char* have =
+                    &window[(y * static_cast<std::size_t>(width - 1) + x) * sample];
+                const unsigned char* expected =
+                    &want.pixels[((y + 1) * static_cast<std::size_t>(width) + x + 1) * pixel +
+                                 static_cast<std::size_t>(band - 1) * sample];
+                ASSERT_TRUE(std::equal(have, have + sample, expected))
+                    << "band " << band << " pixel (" << x + 1 << ", " << y + 1 << ") differs";
+            }
+        }
+    }
+}
+
 void ExpectSameAsLibrary(GDALDatasetH dataset, const LibraryRead& want) {
     const ingr_info& info = want.info;
     ASSERT_EQ(GDALGetRasterXSize(dataset), static_cast<int>(info.width));
@@ -174,6 +232,8 @@ void ExpectSameAsLibrary(GDALDatasetH dataset, const LibraryRead& want) {
     GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
     EXPECT_EQ(GDALGetRasterDataType(first), ExpectedType(info));
     EXPECT_TRUE(ReadWithGdal(dataset) == want.pixels) << "pixels differ from the library's";
+    ExpectRowChunksAsLibrary(dataset, want);
+    ExpectWindowAsLibrary(dataset, want);
 
     const char* nbits = GDALGetMetadataItem(first, "NBITS", "IMAGE_STRUCTURE");
     EXPECT_EQ(nbits != nullptr && std::string(nbits) == "1", info.bits_per_sample == 1);
