@@ -1,0 +1,25 @@
+#include "DecodedLines.h"
+
+#include "platform/ByteStream.h"
+
+namespace qztest {
+
+DecodedLines DecodeAllLines(const qz::LineShape& shape, const std::vector<std::uint8_t>& coded,
+                            qz::WorkingMemoryBudget* budget) {
+    DecodedLines result;
+    qz::MemoryByteStream file(coded.data(), coded.size());
+    const std::unique_ptr<qz::LineDecoder> decoder = qz::MakeLineDecoder(shape, file, budget);
+    result.made = decoder != nullptr;
+    if (!result.made) return result;
+    result.ready = decoder->Ready();
+    if (!result.ready) return result;
+    const std::size_t lineBytes = qz::LineBytes(shape);
+    // Lines are preset to a byte no decoder writes for white, so that unwritten bytes show.
+    result.lines.assign(lineBytes * shape.lines, 0x5A);
+    for (std::uint32_t y = 0; y < shape.lines; ++y)
+        result.whole.push_back(decoder->DecodeLine(result.lines.data() + y * lineBytes));
+    result.damage = decoder->DamageFound();
+    return result;
+}
+
+}  // namespace qztest
