@@ -16,6 +16,7 @@
 #include "ingr/LineDecoder.h"
 #include "ingr/RasterInfo.h"
 #include "platform/ByteStream.h"
+#include "platform/TestHooks.h"
 #include "tiles/TileReader.h"
 
 namespace {
@@ -181,10 +182,13 @@ TEST(TileReader, ThreadedRowsMatchThePicture) {
             const qztest::ThreadsSetting setting(threads);
             OpenedFile file(built);
             ASSERT_EQ(file.refusal.status, ReadStatus::ok);
+            const int before = qz::testhooks::Current().workerThreadsStarted;
             const RowsRead read = ReadAllRows(file.reader, c.code, c.width);
+            const int started = qz::testhooks::Current().workerThreadsStarted - before;
             EXPECT_EQ(FirstDifferentLine(read.lines, picture.lines, LineBytesOf(c.code, c.width)),
                       -1)
                 << c.name << " on " << threads << " threads";
+            EXPECT_EQ(started > 0, threads[0] != '1') << c.name << ": " << started << " started";
         }
     }
 }
@@ -381,7 +385,9 @@ TEST(TileReader, HostileGrids) {
     EXPECT_EQ(reader.TilesAcross(), 1u << 20);
     Bytes band(reader.ImageLineBytes(), 0x77);
     TileDamage damage;
+    qz::testhooks::ResetPeakWorkBytes();
     ASSERT_EQ(reader.ReadTileRow(0, band.data(), band.size(), damage), ReadStatus::ok);
+    EXPECT_LE(qz::testhooks::Current().peakWorkBytes, 64 * 1024);
     // The 74 entries the file holds are zeros (blank), the others are missing (bad).
     EXPECT_EQ(damage.damagedTiles, (1u << 20) - (2048 - 1024 - 128) / 12);
     EXPECT_EQ(band, Bytes(band.size(), 0));
@@ -396,6 +402,27 @@ TEST(TileReader, HostileGrids) {
     EXPECT_EQ(reader.TilesDown(), 1u);
     EXPECT_EQ(reader.TileWidth(0), 30u);
     EXPECT_EQ(reader.TileHeight(0), 20u);
+}
+
+// Memory that cannot be had at any step of a row's read (the entries, a line buffer, a
+// decoder) fails the read as out of memory and leaves nothing held.
+TEST(TileReader, EveryAllocationFailureIsOutOfMemory) {
+    for (std::uint16_t code : {std::uint16_t{9}, std::uint16_t{24}, std::uint16_t{27}}) {
+        OpenedFile file(qztest::TiledPicture(MakePicture(code, 30, 10), 12).Build());
+        ASSERT_EQ(file.refusal.status, ReadStatus::ok);
+        Bytes band(file.reader.ImageLineBytes() * 10);
+        TileDamage damage;
+        ReadStatus status = ReadStatus::outOfMemory;
+        int step = 1;
+        for (; status == ReadStatus::outOfMemory && step < 100; ++step) {
+            qz::testhooks::FailAllocationStep(step);
+            status = file.reader.ReadTileRow(0, band.data(), file.reader.ImageLineBytes(), damage);
+            EXPECT_EQ(qz::testhooks::Current().liveWorkBuffers, 0) << code << ", step " << step;
+        }
+        qz::testhooks::FailAllocationStep(0);
+        EXPECT_EQ(status, ReadStatus::ok) << code;
+        EXPECT_GT(step, 2) << code;  // some step did fail
+    }
 }
 
 TEST(TileReader, RefusesReadsOutsideTheGridOrItsBuffer) {
