@@ -131,7 +131,9 @@ TileReader::Entry TileReader::ClassifyEntry(std::uint32_t tileOffset, std::uint3
         return entry;
     }
     // Offset 0 would be the directory itself, never a tile's data: like no used bytes, it
-    // marks a tile that stores nothing.
+    // marks a tile that stores nothing. Any other tile is decoded, however few its bytes
+    // (the module's bitmap read leaves tiles below a size threshold blank instead): a short
+    // tile that is not all white reads as what it holds.
     if (tileOffset == 0 || usedBytes == 0) return entry;
     entry.position = directoryOffset_ + tileOffset;  // both below 2^33: no overflow
     entry.usedBytes = usedBytes;
