@@ -210,6 +210,7 @@ void ReadColourTable(ByteStream& file, RasterInfo& info) {
     // pixels do not depend on it, and a refusal would hide a picture that reads well. The
     // declared count stays in `declaredColourEntries` for a host that wants to say so.
     entries = std::min(entries, (info.dataOffset - colourTableOffset) / entryBytes);
+    if (entries == 0) return;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entries * entryBytes));
     file.Seek(colourTableOffset);
     const std::size_t got = file.Read(bytes.data(), bytes.size());
