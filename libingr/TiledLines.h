@@ -1,0 +1,42 @@
+// Stored lines of a tiled image through one row of tiles held in a band: a line in the row
+// held is a copy, a line in another row decodes that row into the band first. Rows read in
+// order thus decode each tile once.
+#ifndef INGR_LIBRARY_TILED_LINES_H
+#define INGR_LIBRARY_TILED_LINES_H
+
+#include <cstdint>
+
+#include "StoredLines.h"
+#include "ingr/RasterInfo.h"
+#include "platform/ByteStream.h"
+#include "platform/Memory.h"
+#include "tiles/TileReader.h"
+
+namespace qz::library {
+
+class TiledLines final : public StoredLines {
+public:
+    // `file`, `info` and `budget` outlive this object.
+    TiledLines(ByteStream& file, const RasterInfo& info, WorkingMemoryBudget& budget);
+    // The grid from the header; the band is obtained with the first line.
+    HeaderRefusal Open();
+    ReadStatus ReadLine(std::uint32_t row, std::uint8_t* destination, DamageLog& damage) override;
+    TileReader& Reader() { return reader_; }
+
+private:
+    ByteStream& file_;
+    const RasterInfo& info_;
+    WorkingMemoryBudget& budget_;
+    TileReader reader_;
+    WorkBuffer<std::uint8_t> band_;
+    static constexpr std::uint32_t noRow = UINT32_MAX;
+    std::uint32_t bandRow_ = noRow;  // the tile row in the band
+    std::uint32_t bandWholeLines_ = 0;
+};
+
+// Notes what a read of tiles found in `damage`.
+void NoteTileDamage(const TileDamage& found, DamageLog& damage);
+
+}  // namespace qz::library
+
+#endif
