@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ingr/ReadStatus.h"
 #include "platform/Memory.h"
 #include "qzrdINGR/qzrdINGR.h"
 
@@ -86,6 +87,13 @@ struct PackedDibPixels {
 // fit in 32 bits); `block` then holds nothing.
 QzStatus CreatePackedDib(std::uint32_t width, std::uint32_t lines, PackedDibShape shape,
                          OwnedGlobalBlock& block, PackedDibPixels& pixels);
+
+// The same for the read's branches, in the reader's outcomes: ok, or outOfMemory.
+inline ReadStatus CreateImageBitmap(std::uint32_t width, std::uint32_t lines, PackedDibShape shape,
+                                    OwnedGlobalBlock& block, PackedDibPixels& pixels) {
+    return CreatePackedDib(width, lines, shape, block, pixels) == S_OK ? ReadStatus::ok
+                                                                       : ReadStatus::outOfMemory;
+}
 
 }  // namespace qz
 

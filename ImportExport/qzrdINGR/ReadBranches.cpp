@@ -20,38 +20,38 @@ void SeekToRasterData(ReadContext& context) {
 
 }  // namespace
 
-QzStatus ReadUncompressedBranch(ReadContext& context) {
+ReadStatus ReadUncompressedBranch(ReadContext& context) {
     SeekToRasterData(context);
     PackedDibPixels pixels{};
-    const QzStatus status =
-        CreatePackedDib(context.width, context.lines, greyDibShape, context.bitmap, pixels);
-    if (status != S_OK) return status;
+    const ReadStatus status =
+        CreateImageBitmap(context.width, context.lines, greyDibShape, context.bitmap, pixels);
+    if (status != ReadStatus::ok) return status;
     ReadType2Rows(context.file, context.width, context.lines, pixels.rows, pixels.rowStride);
-    return S_OK;
+    return ReadStatus::ok;
 }
 
-QzStatus ReadBilevelRunLengthBranch(ReadContext& context) {
+ReadStatus ReadBilevelRunLengthBranch(ReadContext& context) {
     SeekToRasterData(context);
     PackedDibPixels pixels{};  // arrives white, padding included
-    const QzStatus status =
-        CreatePackedDib(context.width, context.lines, runLengthDibShape, context.bitmap, pixels);
-    if (status != S_OK) return status;
+    const ReadStatus status =
+        CreateImageBitmap(context.width, context.lines, runLengthDibShape, context.bitmap, pixels);
+    if (status != ReadStatus::ok) return status;
     ReadType9Runs(context.file, context.width, context.lines, pixels.rows, pixels.rowStride);
-    return S_OK;
+    return ReadStatus::ok;
 }
 
-QzStatus ReadColourRunLengthBranch(ReadContext& context) {
+ReadStatus ReadColourRunLengthBranch(ReadContext& context) {
     SeekToRasterData(context);
     // A bitmap too large for 32 bits cannot be created; refuse it before reserving the
     // plane buffers for it, with the same result as its failed creation.
     const std::optional<PackedDibLayout> layout =
         ComputePackedDibLayout(context.width, context.lines, colourDibShape);
-    if (!layout) return E_OUTOFMEMORY;
+    if (!layout) return ReadStatus::outOfMemory;
     // An image without lines decodes nothing: it obtains no planes either, so that a width
     // alone costs no memory.
     if (context.lines == 0) {
         PackedDibPixels pixels{};
-        return CreatePackedDib(context.width, 0, colourDibShape, context.bitmap, pixels);
+        return CreateImageBitmap(context.width, 0, colourDibShape, context.bitmap, pixels);
     }
     context.LimitWorkingMemory(layout->imageBytes);
     // One buffer per colour plane for the whole read, obtained in the order red, green,
@@ -62,29 +62,29 @@ QzStatus ReadColourRunLengthBranch(ReadContext& context) {
     if (!red.Allocate(context.width, &context.workingMemory) ||
         !green.Allocate(context.width, &context.workingMemory) ||
         !blue.Allocate(context.width, &context.workingMemory)) {
-        return E_OUTOFMEMORY;
+        return ReadStatus::outOfMemory;
     }
     PackedDibPixels pixels{};
-    const QzStatus status =
-        CreatePackedDib(context.width, context.lines, colourDibShape, context.bitmap, pixels);
-    if (status != S_OK) return status;
+    const ReadStatus status =
+        CreateImageBitmap(context.width, context.lines, colourDibShape, context.bitmap, pixels);
+    if (status != ReadStatus::ok) return status;
     ReadType27Runs(context.file, context.width, context.lines, pixels.rows, pixels.rowStride,
                    red.Get(), green.Get(), blue.Get());
-    return S_OK;
+    return ReadStatus::ok;
 }
 
-QzStatus ReadGroup4Branch(ReadContext& context) {
+ReadStatus ReadGroup4Branch(ReadContext& context) {
     SeekToRasterData(context);
     // The decoder refuses lines wider than it can index; an image that has such lines is
     // refused before its bitmap is made, as memory that cannot be obtained.
     if (context.lines != 0 &&
         context.width > static_cast<std::uint32_t>(CCITTG4Dec::maxLineWidth)) {
-        return E_OUTOFMEMORY;
+        return ReadStatus::outOfMemory;
     }
     PackedDibPixels pixels{};  // arrives white
-    const QzStatus status =
-        CreatePackedDib(context.width, context.lines, bilevelDibShape, context.bitmap, pixels);
-    if (status != S_OK) return status;
+    const ReadStatus status =
+        CreateImageBitmap(context.width, context.lines, bilevelDibShape, context.bitmap, pixels);
+    if (status != ReadStatus::ok) return status;
     // The read refuses dimensions with the top bit set, so both fit the decoder's 32 bits.
     const auto width = static_cast<std::int32_t>(context.width);
     const auto lines = static_cast<std::int32_t>(context.lines);
@@ -94,11 +94,11 @@ QzStatus ReadGroup4Branch(ReadContext& context) {
     decoder.UseWorkingMemoryBudget(&context.workingMemory);
     // Without its working memory the decoder delivers no row; a white image would then be
     // reported as read, so the read fails instead, and the context frees the bitmap.
-    if (!decoder.Decode(width, lines)) return E_OUTOFMEMORY;
-    return S_OK;
+    if (!decoder.Decode(width, lines)) return ReadStatus::outOfMemory;
+    return ReadStatus::ok;
 }
 
-QzStatus ReadTiledBranch(ReadContext& context) {
+ReadStatus ReadTiledBranch(ReadContext& context) {
     return ReadType65Tiles(context);
 }
 

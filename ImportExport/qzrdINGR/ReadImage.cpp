@@ -5,8 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "ModuleStatus.h"
 #include "ReadBranches.h"
 #include "ReadContext.h"
+#include "ingr/DataTypes.h"
 
 namespace qz {
 
@@ -15,7 +17,7 @@ namespace {
 struct DataTypeBranch {
     std::uint16_t dataTypeCode;
     const char16_t* description;
-    QzStatus (*read)(ReadContext&);
+    ReadStatus (*read)(ReadContext&);
 };
 
 constexpr DataTypeBranch dataTypeBranches[] = {
@@ -37,10 +39,9 @@ void CopyDescription(const char16_t* text, QzChar16* destination) {
     destination[length] = 0;
 }
 
-}  // namespace
-
-QzStatus ReadIngrImage(ByteStream& file, ReadResults results) {
-    ReadContext context(file, results);
+// The read up to the hand-over, in the reader's own outcomes.
+ReadStatus ReadImage(ReadContext& context, const DataTypeBranch*& branch) {
+    ByteStream& file = context.file;
     file.Read(context.headerBlock1, sizeof context.headerBlock1);  // short files read as zeros
     context.header = ParseHeaderBlock1(context.headerBlock1);
     context.width = context.header.pixelsPerLine;
@@ -48,22 +49,32 @@ QzStatus ReadIngrImage(ByteStream& file, ReadResults results) {
     context.dataOffset = DataOffset(context.header.wordsToFollow);
     context.resolution = ResolutionFromDevice(context.header.deviceResolution);
 
-    if (!HasReadableHeaderWords(context.header)) return E_FAIL;
-    const auto branch = std::find_if(
-        std::begin(dataTypeBranches), std::end(dataTypeBranches),
-        [&](const DataTypeBranch& b) { return b.dataTypeCode == context.header.dataTypeCode; });
-    if (branch == std::end(dataTypeBranches)) return E_FAIL;
-    if (context.width > dimensionLimit || context.lines > dimensionLimit) return E_FAIL;
+    if (!HasReadableHeaderWords(context.header)) return ReadStatus::notIngr;
+    const std::uint16_t code = context.header.dataTypeCode;
+    if (!ModuleReadsDataType(code)) return ReadStatus::unsupportedType;
+    branch = std::find_if(std::begin(dataTypeBranches), std::end(dataTypeBranches),
+                          [code](const DataTypeBranch& b) { return b.dataTypeCode == code; });
+    if (branch == std::end(dataTypeBranches)) return ReadStatus::unsupportedType;
+    if (context.width > dimensionLimit || context.lines > dimensionLimit) {
+        return ReadStatus::badHeader;
+    }
+    return branch->read(context);  // on a failure the context frees whatever it left
+}
 
-    const QzStatus status = branch->read(context);
-    if (status != S_OK) return status;  // the context frees whatever the branch left
+}  // namespace
+
+QzStatus ReadIngrImage(ByteStream& file, ReadResults results) {
+    ReadContext context(file, results);
+    const DataTypeBranch* branch = nullptr;
+    const ReadStatus status = ReadImage(context, branch);
+    if (status != ReadStatus::ok) return ModuleStatus(status);
 
     context.bitmap.Unlock();
     *results.bitmap = context.bitmap.Release();
     *results.xResolution = context.resolution;
     *results.yResolution = context.resolution;
     CopyDescription(branch->description, results.description);
-    return S_OK;
+    return ModuleStatus(ReadStatus::ok);
 }
 
 }  // namespace qz

@@ -77,6 +77,7 @@ public:
     static constexpr int lineEndOfBlock = static_cast<int>(G4Mode::EndOfBlock);
     static constexpr int lineDamaged = -1;  // the codes break the rules; the decode ends
     static constexpr int lineOutOfMemory = -2;
+    static constexpr int linePastEnd = -3;  // the line took bits past the end of the data
     // ReadRunCode and ReadRunLength: a code word starting with eight 0 bits.
     static constexpr std::int32_t invalidRun = -1;
 
@@ -87,6 +88,17 @@ public:
     // `rowLimit` delivered rows, handing each row to PutLine. False only when the working
     // memory cannot be obtained; nothing is then delivered.
     bool Decode(std::int32_t lineWidth, std::int32_t rowLimit);
+    // The same decode pulled one line per call: StartLines, then NextLine for each line
+    // (until it gives anything but lineComplete), then StopLines, which releases the working
+    // memory. The changing-element lists are obtained at once for the whole width, so that
+    // no line needs memory; a line's pixels go straight into the caller's row. False from
+    // StartLines when the width is too large or the memory cannot be obtained.
+    bool StartLines(std::int32_t lineWidth);
+    // Decodes the next line into `row` ((width + 7) / 8 bytes, all written when the line is
+    // complete, its contents undefined otherwise): lineComplete, linePastEnd,
+    // lineEndOfBlock or lineDamaged.
+    int NextLine(std::uint8_t* row);
+    void StopLines();
     // Charges the decode's working buffers to `budget` (none: not limited beyond memory).
     void UseWorkingMemoryBudget(WorkingMemoryBudget* budget) { workingMemory = budget; }
     // Coded bits taken after the end of the data: they read as 0, and a line that took any
@@ -117,6 +129,12 @@ public:
     G4Mode ReadMode();
     // False when working memory cannot be obtained.
     bool DecodeRows();
+    // The steps of DecodeRows: obtain the lists, decode one line (lineComplete, or why not),
+    // make the line just decoded the reference line, release.
+    bool BeginRows();
+    int DecodeRow();
+    void AcceptRow();
+    void EndRows();
     int DecodeLine();
     int DecodeLineStepwise();
     bool DecodeVertical(std::int32_t offset);

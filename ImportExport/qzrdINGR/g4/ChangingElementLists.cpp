@@ -19,7 +19,8 @@ std::int32_t* AllocateEntries(std::int32_t entries, WorkingMemoryBudget* budget)
 
 bool ChangingElementLists::Allocate() {
     Release();
-    const std::int32_t entries = std::min(width + extraEntries, initialEntries);
+    const std::int32_t entries =
+        wholeWidth ? width + extraEntries : std::min(width + extraEntries, initialEntries);
     reference = AllocateEntries(entries, budget);
     if (reference == nullptr) return false;
     coding = AllocateEntries(entries, budget);

@@ -57,6 +57,7 @@ struct ChangingElementLists {
     std::int32_t referenceCapacity = 0;  // entries of each array
     std::int32_t codingCapacity = 0;
     WorkingMemoryBudget* budget = nullptr;  // charged with both arrays, when set
+    bool wholeWidth = false;  // Allocate obtains the arrays for the whole width at once
 
 private:
     bool GrowCoding();

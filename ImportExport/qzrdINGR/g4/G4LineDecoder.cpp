@@ -47,26 +47,48 @@ bool CCITTG4Dec::Decode(std::int32_t lineWidth, std::int32_t rowLimit) {
     return decoded;
 }
 
-bool CCITTG4Dec::DecodeRows() {
+bool CCITTG4Dec::BeginRows() {
     lists.width = width;
     lists.budget = workingMemory;
     rowWidth = width;
     if (!lists.Allocate()) return false;
     paintRow = rowBuffer;
     workingMemoryFailed = false;
+    return true;
+}
 
+int CCITTG4Dec::DecodeRow() {
+    const int line = decodeStepwise != 0 ? DecodeLineStepwise() : DecodeLine();
+    // A line that took bits past the end of the data is none of the file's, however it
+    // ended; nor is anything after it.
+    if (line != lineOutOfMemory && BitsTakenPastEnd() != 0) return linePastEnd;
+    return line;
+}
+
+void CCITTG4Dec::AcceptRow() {
+    lists.CloseLineAndExchange();
+    paintBit = 0;
+    paintByte = 0;
+}
+
+void CCITTG4Dec::EndRows() {
+    ReleaseRunRows();
+    lists.Release();
+}
+
+bool CCITTG4Dec::DecodeRows() {
+    if (!BeginRows()) return false;
     bool memoryObtained = true;
     std::int32_t rows = 0;
     for (;;) {
-        const int line = decodeStepwise != 0 ? DecodeLineStepwise() : DecodeLine();
+        const int line = DecodeRow();
         if (line == lineOutOfMemory) {
             memoryObtained = false;
             break;
         }
-        // A line that took bits past the end of the data is none of the file's, however it
-        // ended; nor is anything after it. Otherwise the end-of-block pattern or damaged
-        // codes end the decode, and the line they are in is not delivered either.
-        if (BitsTakenPastEnd() != 0 || line != lineComplete) break;
+        // The end of the data, the end-of-block pattern or damaged codes end the decode,
+        // and the line they are in is not delivered.
+        if (line != lineComplete) break;
         // Once `height` rows are out, one more line is decoded (or the end of block read)
         // before the loop ends; that line is not delivered.
         if (rows >= height) break;
@@ -75,14 +97,36 @@ bool CCITTG4Dec::DecodeRows() {
                               : PutChangingElements(lists.coding + 1, lists.count);
         if (!goOn) break;
         rows += 1;
-        lists.CloseLineAndExchange();
-        paintBit = 0;
-        paintByte = 0;
+        AcceptRow();
     }
-
-    ReleaseRunRows();
-    lists.Release();
+    EndRows();
     return memoryObtained;
+}
+
+bool CCITTG4Dec::StartLines(std::int32_t lineWidth) {
+    width = rowWidth = lineWidth;
+    height = 0;
+    emitChangingElements = 0;
+    decodeStepwise = 0;  // the table-driven decode paints whole lines, which NextLine needs
+    fillOrder = 2;
+    bytePos = 0;
+    paintBit = 0;
+    paintByte = 0;
+    if (lineWidth <= 0 || lineWidth > maxLineWidth) return false;
+    PrimeInput();
+    lists.wholeWidth = true;
+    return BeginRows();
+}
+
+int CCITTG4Dec::NextLine(std::uint8_t* row) {
+    paintRow = row;
+    const int line = DecodeRow();
+    if (line == lineComplete) AcceptRow();
+    return line;
+}
+
+void CCITTG4Dec::StopLines() {
+    EndRows();
 }
 
 bool CCITTG4Dec::MakeRunRows(std::size_t bytes) {

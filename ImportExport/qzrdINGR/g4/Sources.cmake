@@ -6,5 +6,6 @@ list(APPEND QZ_MODULE_SOURCES
     g4/G4Decoder.cpp
     g4/G4DecoderTile.cpp
     g4/G4LineDecoder.cpp
+    g4/G4Lines.cpp
     g4/G4TableLineDecoder.cpp
 )

@@ -16,14 +16,28 @@ struct DataTypeTraits {
     std::uint8_t bands;
     std::uint8_t bitsPerSample;  // 1 for bilevel
     SampleFormat sampleFormat;
-    bool readByModule;           // the filter module reads it (untiled, or as a tile type)
+    bool readByModule;           // the filter module reads files of this type (65: some tiles)
     bool readByLibrary;          // the reader library reads it
     bool tiled;                  // 65: the real code is in the tile directory
     const char* notReadBecause;  // when the library does not read it; null otherwise
+    bool readByModuleInTiles;    // the filter module reads tiles of this type (65 files)
 };
 
 // The traits of `code`; null for a code the table does not know.
 const DataTypeTraits* FindDataType(std::uint16_t code);
+
+// Whether the filter module reads files of data type `code` (for 65, depending on the
+// tiles) and tiles of data type `code`: the answers its read, its probe and its tiled
+// branch all take.
+inline bool ModuleReadsDataType(std::uint16_t code) {
+    const DataTypeTraits* traits = FindDataType(code);
+    return traits != nullptr && traits->readByModule;
+}
+
+inline bool ModuleReadsTileType(std::uint16_t code) {
+    const DataTypeTraits* traits = FindDataType(code);
+    return traits != nullptr && traits->readByModuleInTiles;
+}
 
 // Bytes of one sample as the line decoders deliver it: 1 for bilevel (packed 8 to a byte
 // in a line, see LineDecoder.h), otherwise bitsPerSample / 8.

@@ -52,17 +52,4 @@ std::int32_t ResolutionFromDevice(std::int16_t deviceResolution) {
     return dotsPerInch != 0 ? dotsPerInch : 200;
 }
 
-bool IsReadableDataType(std::uint16_t dataTypeCode) {
-    switch (dataTypeCode) {
-        case dataTypeUncompressed8Bit:
-        case dataTypeBilevelRunLength:
-        case dataTypeGroup4:
-        case dataTypeColourRunLength:
-        case dataTypeTiled:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace qz

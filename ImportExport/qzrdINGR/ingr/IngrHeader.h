@@ -50,8 +50,6 @@ std::int32_t DataOffset(std::int16_t wordsToFollow);
 // (1 / (d * 0.000393700787) inches); a result of 0 becomes 200.
 std::int32_t ResolutionFromDevice(std::int16_t deviceResolution);
 
-bool IsReadableDataType(std::uint16_t dataTypeCode);
-
 }  // namespace qz
 
 #endif

@@ -8,6 +8,7 @@ IngrTileDirectory ParseTileDirectory(const std::uint8_t (&directory)[tileDirecto
     IngrTileDirectory parsed;
     parsed.directoryId = LoadLE16(directory + 0);
     parsed.directorySubId = LoadLE16(directory + 2);
+    parsed.wordsToFollow = LoadLE32(directory + 4);
     parsed.tileDataTypeCode = LoadLE16(directory + 18);
     parsed.tileSize = LoadLE32(directory + 120);
     return parsed;

@@ -17,6 +17,7 @@ constexpr std::uint16_t tileDirectorySubIdExpected = 7;
 struct IngrTileDirectory {
     std::uint16_t directoryId = 0;
     std::uint16_t directorySubId = 0;
+    std::uint32_t wordsToFollow = 0;     // the directory is 8 + 2 * wordsToFollow bytes long
     std::uint16_t tileDataTypeCode = 0;  // 24: Group 4 tiles; 2: uncompressed 8-bit tiles
     std::uint32_t tileSize = 0;          // width and height of every tile, in pixels
 };

@@ -1,5 +1,6 @@
 #include "Probe.h"
 
+#include "DataTypes.h"
 #include "IngrHeader.h"
 #include "IngrTileDirectory.h"
 
@@ -11,7 +12,7 @@ bool ProbeIngrFile(ByteStream& file) {
     const IngrHeader header = ParseHeaderBlock1(block);
     if (!HasReadableHeaderWords(header)) return false;
     if (header.dataTypeCode != dataTypeTiled) {
-        return IsReadableDataType(header.dataTypeCode);
+        return ModuleReadsDataType(header.dataTypeCode);
     }
     // Unlike the read, the probe also asks for the directory's identifying words.
     std::uint8_t directoryBytes[tileDirectorySize] = {};
@@ -20,8 +21,7 @@ bool ProbeIngrFile(ByteStream& file) {
     const IngrTileDirectory directory = ParseTileDirectory(directoryBytes);
     return directory.directoryId == tileDirectoryIdExpected &&
            directory.directorySubId == tileDirectorySubIdExpected &&
-           (directory.tileDataTypeCode == dataTypeGroup4 ||
-            directory.tileDataTypeCode == dataTypeUncompressed8Bit);
+           ModuleReadsTileType(directory.tileDataTypeCode);
 }
 
 }  // namespace qz

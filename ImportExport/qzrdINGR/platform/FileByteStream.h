@@ -25,8 +25,12 @@ class BasicFileByteStream final : public ByteStream {
 public:
     // Opens the file; IsOpen() tells whether that worked.
     explicit BasicFileByteStream(const QzChar16* path);
+    // The same with a narrow path: any byte string on POSIX systems, UTF-8 on Windows.
+    explicit BasicFileByteStream(const char* path);
     ~BasicFileByteStream() override;
     bool IsOpen() const { return handle_ != closedHandle; }
+    // After an open that failed: true when the name was there but named no regular file.
+    bool RefusedAsNotRegularFile() const { return notRegularFile_; }
     std::unique_ptr<ByteStream> OpenAnother() const override;
 
 protected:
@@ -40,8 +44,13 @@ private:
     // Takes over an open handle (a duplicate) of a file of `size` bytes.
     BasicFileByteStream(std::intptr_t handle, std::uint64_t size);
 
+    // Opens `path` in the system's own form (UTF-8 bytes on POSIX, UTF-16 on Windows).
+    template <class PathChar>
+    void Open(const PathChar* path);
+
     static constexpr std::intptr_t closedHandle = -1;
     std::intptr_t handle_ = closedHandle;  // a file descriptor or a Windows HANDLE
+    bool notRegularFile_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;  // where the next read starts
     std::uint8_t buffer_[Capacity];

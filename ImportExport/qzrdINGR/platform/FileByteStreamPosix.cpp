@@ -23,17 +23,35 @@ BasicFileByteStream<Capacity>::BasicFileByteStream(const QzChar16* path)
     } catch (const std::bad_alloc&) {
         return;  // a path we cannot even hold names no file we can open
     }
+    Open(utf8.c_str());
+}
+
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(const char* path)
+    : ByteStream(buffer_, Capacity) {
+    if (path != nullptr && path[0] != 0) Open(path);
+}
+
+template <std::size_t Capacity>
+template <class PathChar>
+void BasicFileByteStream<Capacity>::Open(const PathChar* path) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; once the file is known
     // to be a regular file the flag is cleared again (it means nothing for one anyway).
     int fd;
     do {
-        fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // A folder may refuse a read-only open outright on some systems.
+        notRegularFile_ = errno == EISDIR;
+        return;
+    }
     struct stat status {};
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+    const bool statusKnown = ::fstat(fd, &status) == 0;
+    if (!statusKnown || !S_ISREG(status.st_mode) || flags < 0 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        notRegularFile_ = statusKnown && !S_ISREG(status.st_mode);
         ::close(fd);
         return;
     }

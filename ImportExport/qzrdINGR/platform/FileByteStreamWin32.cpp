@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "FileByteStream.h"
 #include "TestHooks.h"
@@ -28,14 +29,44 @@ HANDLE AsHandle(std::intptr_t handle) {
 template <std::size_t Capacity>
 BasicFileByteStream<Capacity>::BasicFileByteStream(const QzChar16* path)
     : ByteStream(buffer_, Capacity) {
+    Open(path);
+}
+
+template <std::size_t Capacity>
+BasicFileByteStream<Capacity>::BasicFileByteStream(const char* path)
+    : ByteStream(buffer_, Capacity) {
+    // UTF-8 to UTF-16; a path that is not valid UTF-8 names no file.
+    if (path == nullptr || path[0] == 0) return;
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (units <= 0) return;
+    std::wstring wide;
+    try {
+        wide.resize(static_cast<std::size_t>(units));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), units) != units)
+        return;
+    Open(wide.c_str());
+}
+
+template <std::size_t Capacity>
+template <class PathChar>
+void BasicFileByteStream<Capacity>::Open(const PathChar* path) {
     // Sharing read and write access, as a C runtime's open for reading does, lets the module
     // read a file that its host or another program holds open.
     HANDLE file =
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     const auto value = reinterpret_cast<std::intptr_t>(file);
-    if (value == closedHandle) return;  // INVALID_HANDLE_VALUE
+    if (value == closedHandle) {  // INVALID_HANDLE_VALUE
+        const DWORD attributes = GetFileAttributesW(path);
+        notRegularFile_ = attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return;
+    }
     if (GetFileType(file) != FILE_TYPE_DISK) {
+        notRegularFile_ = true;
         CloseHandle(file);
         return;
     }

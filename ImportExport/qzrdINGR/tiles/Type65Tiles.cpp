@@ -25,6 +25,7 @@
 
 #include "PackedDib.h"
 #include "g4/DecodeG4Tile.h"
+#include "ingr/DataTypes.h"
 #include "platform/WorkerThreads.h"
 #include "tiles/BitmapRotation.h"
 #include "tiles/CopyRawTile.h"
@@ -198,7 +199,7 @@ bool PlaceTiles(const TileWalk& walk, const TileEntryTable& table, ByteStream& f
 
 }  // namespace
 
-QzStatus ReadType65Tiles(ReadContext& context) {
+ReadStatus ReadType65Tiles(ReadContext& context) {
     context.file.Read(context.headerBlock2, sizeof context.headerBlock2);  // short: zeros
     // D0, twice the words to follow plus 4, is the data offset for every header we accept.
     const auto directoryOffset = static_cast<std::uint64_t>(context.dataOffset);
@@ -207,32 +208,31 @@ QzStatus ReadType65Tiles(ReadContext& context) {
     const IngrTileDirectory directory = ParseTileDirectory(context.tileDirectory);
 
     // Tiles of any other coding are not ours to read (the probe turns such files away too).
-    if (directory.tileDataTypeCode != tileDataTypeGroup4 &&
-        directory.tileDataTypeCode != tileDataTypeUncompressed) {
-        return E_FAIL;
-    }
+    if (!ModuleReadsTileType(directory.tileDataTypeCode)) return ReadStatus::unsupportedType;
     // A tile size of 0, also what a file cut short inside its directory gives, makes no grid.
-    if (directory.tileSize == 0) return E_FAIL;
+    if (directory.tileSize == 0) return ReadStatus::badHeader;
     const TileGrid grid = GridFor(context.width, context.lines, directory.tileSize);
     // A grid whose entry table would not fit in 32 bits is refused; no real file has one.
-    if (grid.entries > UINT32_MAX / tileEntrySize) return E_FAIL;
+    if (grid.entries > UINT32_MAX / tileEntrySize) return ReadStatus::badHeader;
 
     PackedDibPixels pixels{};
-    const QzStatus created =
-        CreatePackedDib(context.width, context.lines,
-                        ShapeFor(directory.tileDataTypeCode, ColorTableType(context.headerBlock2)),
-                        context.bitmap, pixels);
-    if (created != S_OK) return created;
+    const ReadStatus created = CreateImageBitmap(
+        context.width, context.lines,
+        ShapeFor(directory.tileDataTypeCode, ColorTableType(context.headerBlock2)), context.bitmap,
+        pixels);
+    if (created != ReadStatus::ok) return created;
 
     {
         context.LimitWorkingMemory(pixels.imageBytes);
         TileEntryTable table;  // read from D0 + 128, where the directory read left the file
-        if (!table.Read(context.file, grid.entries, &context.workingMemory)) return E_OUTOFMEMORY;
+        if (!table.Read(context.file, grid.entries, &context.workingMemory)) {
+            return ReadStatus::outOfMemory;
+        }
         const TileWalk walk{
             directory.tileDataTypeCode, directoryOffset, context.width, context.lines, grid, pixels,
             &context.workingMemory};
         // A tile that cannot be placed would leave a hole in an image reported as read.
-        if (!PlaceTiles(walk, table, context.file)) return E_OUTOFMEMORY;
+        if (!PlaceTiles(walk, table, context.file)) return ReadStatus::outOfMemory;
     }
     context.bitmap.Unlock();
 
@@ -243,10 +243,10 @@ QzStatus ReadType65Tiles(ReadContext& context) {
         // The rotation accepts every bitmap this branch builds, so no turned copy means its
         // memory could not be obtained (or its size would not fit in 32 bits); handing back
         // the bitmap unturned would report a wrong picture as read.
-        if (turned == nullptr) return E_OUTOFMEMORY;
+        if (turned == nullptr) return ReadStatus::outOfMemory;
         context.bitmap.Reset(turned);
     }
-    return S_OK;
+    return ReadStatus::ok;
 }
 
 }  // namespace qz

@@ -5,15 +5,17 @@
 #define QZ_TILES_TYPE65_TILES_H
 
 #include "ReadContext.h"
+#include "ingr/ReadStatus.h"
 
 namespace qz {
 
-// Called with the file standing just behind header block 1. S_OK with the finished bitmap,
-// unlocked, in `context.bitmap`; E_FAIL for a tile directory that this module does not read
-// (a tile size of 0, tiles that are neither Group 4 nor uncompressed); E_OUTOFMEMORY when
-// the bitmap, the entry table, a tile's working memory or the turned bitmap cannot be
-// obtained. On a failure `context.bitmap` may still hold a block; the context frees it.
-QzStatus ReadType65Tiles(ReadContext& context);
+// Called with the file standing just behind header block 1. ok with the finished bitmap,
+// unlocked, in `context.bitmap`; unsupportedType for tiles that are neither Group 4 nor
+// uncompressed; badHeader for a tile size of 0 or a grid whose entry table would not fit
+// in 32 bits; outOfMemory when the bitmap, the entry table, a tile's working memory or the
+// turned bitmap cannot be obtained. On a failure `context.bitmap` may still hold a block; the
+// context frees it.
+ReadStatus ReadType65Tiles(ReadContext& context);
 
 }  // namespace qz
 

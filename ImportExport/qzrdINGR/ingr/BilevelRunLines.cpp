@@ -1,0 +1,92 @@
+// A line whose runs reach past the width, or do not add up to it, is damage (corrupt runs);
+// so is a line header whose run count is even.
+#include "BilevelRunLines.h"
+
+#include <cstring>
+
+#include "../ByteOrder.h"
+#include "LineDecoderBase.h"
+#include "LineHeader.h"
+#include "LineWindow.h"
+#include "PackedBits.h"
+
+namespace qz {
+
+namespace {
+
+class BilevelRunLines final : public StoppingLineDecoder {
+public:
+    BilevelRunLines(const LineShape& shape, std::size_t lineBytes, ByteStream& file,
+                    WorkingMemoryBudget* budget)
+        : StoppingLineDecoder(shape, lineBytes), window_(file) {
+        // A sound line needs at most width + 2 runs, and a few more of length 0 to split
+        // runs longer than a word holds: twice that leaves room for any writer.
+        const std::uint64_t most = 2 * std::uint64_t{shape.width} + 3;
+        mostDataWords_ =
+            most < mostLineDataWords ? static_cast<std::uint32_t>(most) : mostLineDataWords;
+        const std::size_t reserved =
+            shape.lineHeaders ? lineHeaderBytes + 2 * std::size_t{mostDataWords_} : 2;
+        ready_ = window_.Allocate(reserved, budget);
+    }
+    bool Ready() const override { return ready_; }
+
+private:
+    bool DecodeWholeLine(std::uint8_t* line) override {
+        std::memset(line, 0, LineByteCount());
+        return Shape().lineHeaders ? DecodeWithHeader(line) : DecodeToWidth(line);
+    }
+
+    bool DecodeWithHeader(std::uint8_t* line) {
+        if (!window_.Reserve(lineHeaderBytes)) return Stop(DamageKind::endOfData);
+        const std::int32_t words = LineDataWords(window_.next, LineIndex(), 1, mostDataWords_);
+        if (words < 0) return Stop(DamageKind::badLineHeader);
+        window_.next += lineHeaderBytes;
+        const std::size_t bytes = 2 * static_cast<std::size_t>(words);
+        if (!window_.Reserve(bytes)) return Stop(DamageKind::endOfData);
+        const std::uint8_t* runs = window_.next;
+        window_.next += bytes;
+        if (words % 2 == 0) return Stop(DamageKind::corruptRuns);
+        const std::uint64_t width = Shape().width;
+        std::uint64_t x = 0;
+        for (std::int32_t k = 0; k < words; ++k) {
+            const std::uint32_t length = LoadLE16(runs + 2 * k);
+            if (length > width - x) return Stop(DamageKind::corruptRuns);
+            if (k % 2 != 0 && length != 0) SetPackedBits(line, x, x + length);
+            x += length;
+        }
+        return x == width || Stop(DamageKind::corruptRuns);
+    }
+
+    // Each run takes two bytes of the file, so even a line of runs of length 0 ends when the
+    // data does.
+    bool DecodeToWidth(std::uint8_t* line) {
+        const std::uint64_t width = Shape().width;
+        std::uint64_t x = 0;
+        bool on = false;
+        for (;;) {
+            if (!window_.Reserve(2)) return Stop(DamageKind::endOfData);
+            const std::uint32_t length = LoadLE16(window_.next);
+            window_.next += 2;
+            if (length > width - x) return Stop(DamageKind::corruptRuns);
+            if (on && length != 0) SetPackedBits(line, x, x + length);
+            x += length;
+            // An off run just ended with the line: the count of runs is odd.
+            if (!on && x == width) return true;
+            on = !on;
+        }
+    }
+
+    LineWindow window_;
+    std::uint32_t mostDataWords_ = 0;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<LineDecoder> MakeBilevelRunLineDecoder(const LineShape& shape,
+                                                       std::size_t lineBytes, ByteStream& file,
+                                                       WorkingMemoryBudget* budget) {
+    return std::make_unique<BilevelRunLines>(shape, lineBytes, file, budget);
+}
+
+}  // namespace qz

@@ -1,0 +1,47 @@
+// The coded bytes of run-length lines, taken from the file in large pieces so that runs are
+// decoded from memory. It reads ahead: afterwards the file may stand anywhere behind the
+// last byte decoded.
+#ifndef QZ_INGR_LINE_WINDOW_H
+#define QZ_INGR_LINE_WINDOW_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../platform/ByteStream.h"
+#include "../platform/Memory.h"
+
+namespace qz {
+
+class LineWindow {
+public:
+    // Bytes behind the window's end that may be read (not used) by fixed-size copies.
+    static constexpr std::size_t slackBytes = 256;
+
+    explicit LineWindow(ByteStream& file) : file_(file) {}
+    LineWindow(const LineWindow&) = delete;
+    LineWindow& operator=(const LineWindow&) = delete;
+
+    // Room for at least `mostReserved` bytes at once (Reserve's largest request); false when
+    // the memory cannot be obtained.
+    bool Allocate(std::size_t mostReserved, WorkingMemoryBudget* budget);
+    // At least `count` bytes (at most mostReserved) in [next, end); false when the file ends
+    // first, with all that is left in the window.
+    bool Reserve(std::size_t count) {
+        return static_cast<std::size_t>(end - next) >= count || Refill(count);
+    }
+
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+
+private:
+    bool Refill(std::size_t count);
+
+    ByteStream& file_;
+    WorkBuffer<std::uint8_t> bytes_;
+    std::size_t capacity_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace qz
+
+#endif

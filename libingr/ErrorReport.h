@@ -1,0 +1,32 @@
+// ingr_status and ingr_error from the reader's own outcomes: the one place where a
+// ReadStatus or a header refusal becomes what the C interface reports.
+#ifndef INGR_LIBRARY_ERROR_REPORT_H
+#define INGR_LIBRARY_ERROR_REPORT_H
+
+#include "ingr/ReadStatus.h"
+#include "ingr/ingr.h"
+
+namespace qz::library {
+
+ingr_status StatusOf(ReadStatus status);
+
+// Fills `error` (may be null) and returns `status`. `field` may be null; `format` is a
+// printf format for the message.
+#if defined(__GNUC__)
+__attribute__((format(printf, 4, 5)))
+#endif
+ingr_status
+Fail(ingr_error* error, ingr_status status, const char* field, const char* format, ...);
+
+// A ReadStatus of a read (not a header refusal) with its usual message.
+ingr_status FailRead(ingr_error* error, ReadStatus status);
+
+// The refusal of a header, its message built from the data type table and the field.
+ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal);
+
+// Clears `error` (may be null) after a call that succeeded.
+ingr_status Succeed(ingr_error* error);
+
+}  // namespace qz::library
+
+#endif

@@ -1,0 +1,27 @@
+// What an open handle holds: its byte stream, everything the header told, the limits it was
+// opened with, the damage its reads found, and the lines being read (made at the first read
+// and kept, so that reads in order go on where the last one ended).
+#ifndef INGR_LIBRARY_IMAGE_HANDLE_H
+#define INGR_LIBRARY_IMAGE_HANDLE_H
+
+#include "CountedAllocation.h"
+#include "DamageLog.h"
+#include "StoredLines.h"
+#include "ingr/RasterInfo.h"
+#include "platform/ByteStream.h"
+#include "platform/FileByteStream.h"
+#include "platform/Memory.h"
+
+struct ingr_image {
+    qz::library::CountedPtr<qz::FileByteStream> fileStream;
+    qz::library::CountedPtr<qz::MemoryByteStream> memoryStream;
+    qz::ByteStream* file = nullptr;  // whichever of the two is open
+    qz::HeaderLimits limits;
+    qz::RasterInfo info;
+    qz::library::DamageLog damage;
+    // The working memory of the reads; its limit is set with the first lines.
+    qz::WorkingMemoryBudget workingMemory;
+    qz::library::CountedPtr<qz::library::StoredLines> lines;
+};
+
+#endif

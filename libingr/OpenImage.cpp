@@ -1,0 +1,109 @@
+// ingr_open_file, ingr_open_file_w, ingr_open_memory, ingr_close and the limits: a handle
+// with its stream and its header read, or the reason there is none. The limits go to the
+// header checks, so a hostile header is refused before the reads allocate anything.
+#include <cstring>
+
+#include "CallGuard.h"
+#include "ErrorReport.h"
+#include "ImageHandle.h"
+#include "ingr/ingr.h"
+
+namespace qz::library {
+
+namespace {
+
+HeaderLimits LimitsFrom(const ingr_limits* given) {
+    HeaderLimits limits;
+    if (given == nullptr) return limits;
+    if (given->max_width != 0) limits.maxWidth = given->max_width;
+    if (given->max_height != 0) limits.maxHeight = given->max_height;
+    if (given->max_image_bytes != 0) limits.maxImageBytes = given->max_image_bytes;
+    return limits;
+}
+
+// Reads the header of the handle's open stream; on success the caller gets the handle.
+ingr_status FinishOpen(CountedPtr<ingr_image> handle, ingr_image** image, ingr_error* error) {
+    const HeaderRefusal refusal = ReadRasterInfo(*handle->file, handle->limits, handle->info);
+    if (refusal.status != ReadStatus::ok) return FailRefusal(error, refusal);
+    *image = handle.release();
+    return Succeed(error);
+}
+
+template <class PathChar>
+ingr_status OpenFile(const PathChar* path, const ingr_limits* limits, ingr_image** image,
+                     ingr_error* error) {
+    if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
+    *image = nullptr;
+    if (path == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "path is null");
+    return Guarded(error, [&] {
+        auto handle = MakeCounted<ingr_image>();
+        if (handle == nullptr) return FailRead(error, ReadStatus::outOfMemory);
+        handle->limits = LimitsFrom(limits);
+        handle->fileStream = MakeCounted<FileByteStream>(path);
+        if (handle->fileStream == nullptr) return FailRead(error, ReadStatus::outOfMemory);
+        if (!handle->fileStream->IsOpen()) {
+            if (handle->fileStream->RefusedAsNotRegularFile()) {
+                return Fail(error, INGR_NOT_REGULAR_FILE, nullptr,
+                            "not a regular file (a folder, FIFO or device): not read");
+            }
+            return Fail(error, INGR_CANNOT_OPEN, nullptr,
+                        "the file cannot be opened (missing, or no access)");
+        }
+        handle->file = handle->fileStream.get();
+        return FinishOpen(std::move(handle), image, error);
+    });
+}
+
+}  // namespace
+
+}  // namespace qz::library
+
+using namespace qz::library;
+
+extern "C" {
+
+void ingr_default_limits(ingr_limits* limits) {
+    if (limits == nullptr) return;
+    const qz::HeaderLimits defaults;
+    limits->max_width = defaults.maxWidth;
+    limits->max_height = defaults.maxHeight;
+    limits->max_image_bytes = defaults.maxImageBytes;
+}
+
+ingr_status ingr_open_file(const char* path, const ingr_limits* limits, ingr_image** image,
+                           ingr_error* error) {
+    return OpenFile(path, limits, image, error);
+}
+
+#if defined(_WIN32)
+ingr_status ingr_open_file_w(const wchar_t* path, const ingr_limits* limits, ingr_image** image,
+                             ingr_error* error) {
+    return OpenFile(path, limits, image, error);
+}
+#endif
+
+ingr_status ingr_open_memory(const void* data, size_t size, const ingr_limits* limits,
+                             ingr_image** image, ingr_error* error) {
+    if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
+    *image = nullptr;
+    if (data == nullptr && size != 0) {
+        return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "data is null but size is not 0");
+    }
+    return Guarded(error, [&] {
+        auto handle = MakeCounted<ingr_image>();
+        if (handle == nullptr) return FailRead(error, qz::ReadStatus::outOfMemory);
+        handle->limits = LimitsFrom(limits);
+        handle->memoryStream =
+            MakeCounted<qz::MemoryByteStream>(static_cast<const std::uint8_t*>(data), size);
+        if (handle->memoryStream == nullptr) return FailRead(error, qz::ReadStatus::outOfMemory);
+        handle->file = handle->memoryStream.get();
+        return FinishOpen(std::move(handle), image, error);
+    });
+}
+
+void ingr_close(ingr_image* image) {
+    if (image == nullptr) return;
+    CountedDelete{}(image);
+}
+
+}  // extern "C"
