@@ -10,15 +10,24 @@ namespace qz::library {
 
 ingr_status StatusOf(ReadStatus status) {
     switch (status) {
-        case ReadStatus::ok: return INGR_OK;
-        case ReadStatus::notIngr: return INGR_NOT_INGR;
-        case ReadStatus::unsupportedType: return INGR_UNSUPPORTED_TYPE;
-        case ReadStatus::badHeader: return INGR_BAD_HEADER;
-        case ReadStatus::notRegularFile: return INGR_NOT_REGULAR_FILE;
-        case ReadStatus::cannotOpen: return INGR_CANNOT_OPEN;
-        case ReadStatus::outOfMemory: return INGR_OUT_OF_MEMORY;
-        case ReadStatus::overLimit: return INGR_OVER_LIMIT;
-        case ReadStatus::invalidArgument: return INGR_INVALID_ARGUMENT;
+        case ReadStatus::ok:
+            return INGR_OK;
+        case ReadStatus::notIngr:
+            return INGR_NOT_INGR;
+        case ReadStatus::unsupportedType:
+            return INGR_UNSUPPORTED_TYPE;
+        case ReadStatus::badHeader:
+            return INGR_BAD_HEADER;
+        case ReadStatus::notRegularFile:
+            return INGR_NOT_REGULAR_FILE;
+        case ReadStatus::cannotOpen:
+            return INGR_CANNOT_OPEN;
+        case ReadStatus::outOfMemory:
+            return INGR_OUT_OF_MEMORY;
+        case ReadStatus::overLimit:
+            return INGR_OVER_LIMIT;
+        case ReadStatus::invalidArgument:
+            return INGR_INVALID_ARGUMENT;
     }
     return INGR_INVALID_ARGUMENT;
 }
@@ -41,27 +50,26 @@ ingr_status FailRead(ingr_error* error, ReadStatus status) {
     return Fail(error, failed, nullptr, "%s", ingr_status_text(failed));
 }
 
-ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal) {
+ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool tiled) {
     const ingr_status status = StatusOf(refusal.status);
     const char* field = refusal.field != nullptr ? refusal.field : "";
     switch (refusal.status) {
         case ReadStatus::unsupportedType: {
             const DataTypeTraits* traits = FindDataType(refusal.dataTypeCode);
+            const char* what = tiled ? "tile data type" : "data type";
             const ingr_status failed =
-                traits == nullptr
-                    ? Fail(error, status, refusal.field, "data type %u is not a known one",
-                           unsigned{refusal.dataTypeCode})
+                traits == nullptr ? Fail(error, status, refusal.field, "%s %u is not a known one",
+                                         what, unsigned{refusal.dataTypeCode})
                 : traits->notReadBecause != nullptr
-                    ? Fail(error, status, refusal.field, "data type %u (%s) is not read: %s",
+                    ? Fail(error, status, refusal.field, "%s %u (%s) is not read: %s", what,
                            unsigned{traits->code}, traits->name, traits->notReadBecause)
-                    : Fail(error, status, refusal.field, "data type %u (%s) is not read here",
+                    : Fail(error, status, refusal.field, "%s %u (%s) is not read here", what,
                            unsigned{traits->code}, traits->name);
             if (error != nullptr) error->data_type = refusal.dataTypeCode;
             return failed;
         }
         case ReadStatus::badHeader:
-            return Fail(error, status, refusal.field, "the header field %s cannot be right",
-                        field);
+            return Fail(error, status, refusal.field, "the header field %s cannot be right", field);
         case ReadStatus::overLimit:
             return Fail(error, status, refusal.field,
                         "the header field %s is over the limits set at open", field);

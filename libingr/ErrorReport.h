@@ -21,8 +21,9 @@ Fail(ingr_error* error, ingr_status status, const char* field, const char* forma
 // A ReadStatus of a read (not a header refusal) with its usual message.
 ingr_status FailRead(ingr_error* error, ReadStatus status);
 
-// The refusal of a header, its message built from the data type table and the field.
-ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal);
+// The refusal of a header, its message built from the data type table and the field;
+// `tiled` when the refused type is a tile type.
+ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool tiled);
 
 // Clears `error` (may be null) after a call that succeeded.
 ingr_status Succeed(ingr_error* error);

@@ -14,18 +14,24 @@ namespace {
 
 ingr_sample_format SampleFormatOf(qz::SampleFormat format) {
     switch (format) {
-        case qz::SampleFormat::signedInteger: return INGR_SAMPLE_SIGNED;
-        case qz::SampleFormat::floatingPoint: return INGR_SAMPLE_FLOAT;
-        case qz::SampleFormat::unsignedInteger: break;
+        case qz::SampleFormat::signedInteger:
+            return INGR_SAMPLE_SIGNED;
+        case qz::SampleFormat::floatingPoint:
+            return INGR_SAMPLE_FLOAT;
+        case qz::SampleFormat::unsignedInteger:
+            break;
     }
     return INGR_SAMPLE_UNSIGNED;
 }
 
 ingr_colour_table_type ColourTableTypeOf(const qz::RasterInfo& info) {
     switch (info.colourTableType) {
-        case 1: return INGR_COLOUR_TABLE_IGDS;
-        case 2: return INGR_COLOUR_TABLE_ENVIRON_V;
-        default: return INGR_COLOUR_TABLE_NONE;
+        case 1:
+            return INGR_COLOUR_TABLE_IGDS;
+        case 2:
+            return INGR_COLOUR_TABLE_ENVIRON_V;
+        default:
+            return INGR_COLOUR_TABLE_NONE;
     }
 }
 
@@ -82,15 +88,24 @@ const char* ingr_orientation_text(uint8_t orientation) {
 
 const char* ingr_status_text(ingr_status status) {
     switch (status) {
-        case INGR_OK: return "success";
-        case INGR_NOT_INGR: return "not an Intergraph raster file";
-        case INGR_UNSUPPORTED_TYPE: return "a data type that is not read";
-        case INGR_BAD_HEADER: return "a header field that cannot be right";
-        case INGR_NOT_REGULAR_FILE: return "not a regular file";
-        case INGR_CANNOT_OPEN: return "the file cannot be opened";
-        case INGR_OUT_OF_MEMORY: return "memory is short";
-        case INGR_OVER_LIMIT: return "larger than the limits set at open";
-        case INGR_INVALID_ARGUMENT: return "an invalid argument";
+        case INGR_OK:
+            return "success";
+        case INGR_NOT_INGR:
+            return "not an Intergraph raster file";
+        case INGR_UNSUPPORTED_TYPE:
+            return "a data type that is not read";
+        case INGR_BAD_HEADER:
+            return "a header field that cannot be right";
+        case INGR_NOT_REGULAR_FILE:
+            return "not a regular file";
+        case INGR_CANNOT_OPEN:
+            return "the file cannot be opened";
+        case INGR_OUT_OF_MEMORY:
+            return "memory is short";
+        case INGR_OVER_LIMIT:
+            return "larger than the limits set at open";
+        case INGR_INVALID_ARGUMENT:
+            return "an invalid argument";
     }
     return "an unknown status";
 }

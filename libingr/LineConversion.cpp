@@ -65,9 +65,7 @@ void PlaceLine(const ReadLayout& layout, std::uint32_t storedWidth, std::uint32_
                std::uint32_t line, const std::uint8_t* pixels, std::uint8_t* buffer,
                std::size_t stride) {
     const Placement& placement = layout.placement;
-    const std::uint32_t lineSlot =
-        placement.linesReversed ? storedHeight - 1 - line
-                                : line;
+    const std::uint32_t lineSlot = placement.linesReversed ? storedHeight - 1 - line : line;
     const std::size_t pixelBytes = std::size_t{layout.bands} * layout.bytesPerSample;
     const auto sampleSlot = [&](std::uint32_t x) {
         return placement.samplesReversed ? storedWidth - 1 - x : x;

@@ -24,7 +24,12 @@ HeaderLimits LimitsFrom(const ingr_limits* given) {
 // Reads the header of the handle's open stream; on success the caller gets the handle.
 ingr_status FinishOpen(CountedPtr<ingr_image> handle, ingr_image** image, ingr_error* error) {
     const HeaderRefusal refusal = ReadRasterInfo(*handle->file, handle->limits, handle->info);
-    if (refusal.status != ReadStatus::ok) return FailRefusal(error, refusal);
+    if (refusal.status != ReadStatus::ok) {
+        // The header read up to the refusal: a tiled file's refused type is its tiles'.
+        const bool tiled = handle->info.header.dataTypeCode == dataTypeTiled &&
+                           refusal.dataTypeCode != dataTypeTiled;
+        return FailRefusal(error, refusal, tiled);
+    }
     *image = handle.release();
     return Succeed(error);
 }

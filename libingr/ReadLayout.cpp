@@ -42,10 +42,9 @@ ReadStatus MakeReadLayout(const RasterInfo& info, unsigned flags, std::uint32_t 
             if (!layout.packedBits) layout.conversion = SampleConversion::bilevelBytes;
         }
     }
-    const std::uint64_t rowBytes =
-        layout.packedBits
-            ? (std::uint64_t{layout.width} + 7) / 8
-            : std::uint64_t{layout.width} * layout.bands * layout.bytesPerSample;  // < 2^38
+    const std::uint64_t rowBytes = layout.packedBits ? (std::uint64_t{layout.width} + 7) / 8
+                                                     : std::uint64_t{layout.width} * layout.bands *
+                                                           layout.bytesPerSample;  // < 2^38
     if (rowBytes > SIZE_MAX) return ReadStatus::overLimit;
     layout.rowBytes = static_cast<std::size_t>(rowBytes);
     return ReadStatus::ok;

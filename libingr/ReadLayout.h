@@ -14,9 +14,9 @@
 namespace qz::library {
 
 enum class SampleConversion : std::uint8_t {
-    none,           // rows are the decoder's lines
-    bilevelBytes,   // a byte 0 or 1 per bilevel pixel
-    colourExpansion // through the colour table to red, green, blue
+    none,            // rows are the decoder's lines
+    bilevelBytes,    // a byte 0 or 1 per bilevel pixel
+    colourExpansion  // through the colour table to red, green, blue
 };
 
 struct ReadLayout {

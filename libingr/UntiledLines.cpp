@@ -8,19 +8,22 @@ namespace {
 bool LinesAtKnownOffsets(const RasterInfo& info) {
     if (info.lineHeaders) return false;
     switch (info.traits->code) {
-        case 2: case 3: case 4: case 5: case 6: case 28: return true;
-        default: return false;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 28:
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-UntiledLines::UntiledLines(ByteStream& file, const RasterInfo& info,
-                           WorkingMemoryBudget& budget)
-    : file_(file),
-      info_(info),
-      budget_(budget),
-      linesAtKnownOffsets_(LinesAtKnownOffsets(info)) {
+UntiledLines::UntiledLines(ByteStream& file, const RasterInfo& info, WorkingMemoryBudget& budget)
+    : file_(file), info_(info), budget_(budget), linesAtKnownOffsets_(LinesAtKnownOffsets(info)) {
     shape_.dataTypeCode = info.traits->code;
     shape_.width = info.header.pixelsPerLine;
     shape_.lines = info.header.numberOfLines;
@@ -51,8 +54,7 @@ ReadStatus UntiledLines::StartAt(std::uint32_t row) {
     return ReadStatus::ok;
 }
 
-ReadStatus UntiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination,
-                                  DamageLog& damage) {
+ReadStatus UntiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination, DamageLog& damage) {
     if (decoder_ == nullptr || row < nextLine_ || (linesAtKnownOffsets_ && row > nextLine_)) {
         const ReadStatus started = StartAt(linesAtKnownOffsets_ ? row : 0);
         if (started != ReadStatus::ok) return started;

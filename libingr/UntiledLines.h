@@ -32,8 +32,8 @@ private:
     bool linesAtKnownOffsets_;
     std::unique_ptr<LineDecoder> decoder_;
     std::uint32_t decoderFirstLine_ = 0;
-    std::uint32_t nextLine_ = 0;    // the line the decoder delivers next
-    bool damageNoted_ = false;      // the decoder's damage is in the log
+    std::uint32_t nextLine_ = 0;        // the line the decoder delivers next
+    bool damageNoted_ = false;          // the decoder's damage is in the log
     WorkBuffer<std::uint8_t> skipped_;  // lines passed over on the way to the one asked for
 };
 

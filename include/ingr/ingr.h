@@ -28,7 +28,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(INGR_STATIC)
+/* Linked as a static library: nothing is imported or exported. */
+#define INGR_API
+#elif defined(_WIN32)
 #if defined(INGR_BUILDING_LIBRARY)
 #define INGR_API __declspec(dllexport)
 #else

@@ -61,8 +61,8 @@ void BasicFileByteStream<Capacity>::Open(const PathChar* path) {
     const auto value = reinterpret_cast<std::intptr_t>(file);
     if (value == closedHandle) {  // INVALID_HANDLE_VALUE
         const DWORD attributes = GetFileAttributesW(path);
-        notRegularFile_ = attributes != INVALID_FILE_ATTRIBUTES &&
-                          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        notRegularFile_ =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         return;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
