@@ -82,7 +82,7 @@ std::string DamageSummary(const LibraryFileReport& r) {
 
 void Field(std::string& out, const char* name, const std::string& value) {
     char label[24];
-    std::snprintf(label, sizeof label, "  %-15s", name);
+    std::snprintf(label, sizeof label, "  %-17s", name);
     out += label + value + "\n";
 }
 
@@ -246,7 +246,9 @@ std::string FormatCheckText(const std::vector<LibraryFileReport>& reports) {
                 out += r.file + ": damaged: " + DamageSummary(r) + "\n";
                 break;
             case CheckResult::refused:
-                out += r.file + ": refused: " + RefusalText(r.refusal) + "\n";
+                out += r.file +
+                       ": refused: " + (r.problem.empty() ? RefusalText(r.refusal) : r.problem) +
+                       "\n";
                 break;
         }
     }
@@ -263,8 +265,16 @@ std::string FormatCheckJson(const std::vector<LibraryFileReport>& reports) {
         out += ", \"result\": " + JsonString(result == CheckResult::clean     ? "clean"
                                              : result == CheckResult::damaged ? "damaged"
                                                                               : "refused");
-        out += ", \"refusal\": " + (r.info ? std::string("null") : RefusalJson(r.refusal));
-        out += ", \"damage\": " + (r.info ? DamageJson(r) : std::string("null")) + "}";
+        std::string refusal = "null";
+        if (!r.info) {
+            refusal = RefusalJson(r.refusal);
+        } else if (!r.problem.empty()) {
+            refusal = "{\"status\": null, \"message\": " + JsonString(r.problem) +
+                      ", \"field\": null, \"dataType\": null}";
+        }
+        out += ", \"refusal\": " + refusal;
+        out += ", \"damage\": " +
+               (result == CheckResult::refused ? std::string("null") : DamageJson(r)) + "}";
     }
     return out + (reports.empty() ? "]\n" : "\n]\n");
 }

@@ -103,8 +103,8 @@ TEST(ConverterInfo, JsonReportsTheModulesAnswersAndTheRefusalReason) {
     const std::filesystem::path good = Sample("type02-grey.cot");
     const std::filesystem::path refused = Sample("refused-type10.cot");
     const ScratchFolder scratch;
-    const ToolRun run =
-        RunModuleTool({"--info", "--json", good.string(), refused.string(), scratch / "missing.cot"});
+    const ToolRun run = RunModuleTool(
+        {"--info", "--json", good.string(), refused.string(), scratch / "missing.cot"});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     ASSERT_EQ(report.size(), 3u);
@@ -154,6 +154,8 @@ TEST(ConverterInfo, RefusalReasonsComeFromTheLibrary) {
     notWholeBlocks.wordsToFollow = 0x01FD;
     IngrFileBuilder type10;
     type10.dataTypeCode = 10;
+    type10.pixelsPerLine = 4;
+    type10.numberOfLines = 2;
     const struct {
         const char* name;
         Bytes file;

@@ -14,6 +14,7 @@
 #include "IngrFileBuilder.h"
 #include "RawOutputs.h"
 #include "ToolRunner.h"
+#include "ingr/ingr.h"
 
 namespace qztest {
 
@@ -33,6 +34,16 @@ struct BuiltFile {
 
 void PutDouble(Bytes& bytes, std::size_t at, double value) {
     std::memcpy(bytes.data() + at, &value, sizeof value);  // little-endian machines only
+}
+
+BuiltFile File(std::uint16_t dataType, std::uint32_t width, std::uint32_t height,
+               std::uint8_t orientation) {
+    BuiltFile f;
+    f.dataType = dataType;
+    f.width = width;
+    f.height = height;
+    f.orientation = orientation;
+    return f;
 }
 
 Bytes Build(const BuiltFile& f) {
@@ -112,7 +123,7 @@ TEST(LibraryConverter, EveryUncompressedTypeKeepsItsSamples) {
         int bands;
         bool pngHolds;
     } types[] = {
-        {2, 1, 8, 1, true},  {3, 2, 16, 1, true},  {4, 4, 32, 1, false},
+        {2, 1, 8, 1, true},   {3, 2, 16, 1, true},  {4, 4, 32, 1, false},
         {5, 4, 32, 1, false}, {6, 8, 64, 1, false}, {28, 3, 8, 3, true},
     };
     const ScratchFolder scratch;
@@ -121,13 +132,14 @@ TEST(LibraryConverter, EveryUncompressedTypeKeepsItsSamples) {
             for (const bool asStored : {false, true}) {
                 SCOPED_TRACE("type " + std::to_string(t.type) + ", orientation " +
                              std::to_string(orientation) + (asStored ? ", as stored" : ""));
-                BuiltFile f{t.type, 13, 5, orientation};
-                const std::size_t lineBytes = std::size_t{13} * t.bytesPerPixel;
+                BuiltFile f = File(t.type, 13, 5, orientation);
+                const std::size_t lineBytes =
+                    std::size_t{13} * static_cast<unsigned>(t.bytesPerPixel);
                 f.lines = Pattern(lineBytes, 5);
                 const std::string input = scratch / "in.cot";
                 WriteFileBytes(input, Build(f));
-                const Bytes want = orientation == 6 && !asStored ? ReversedLines(f.lines, lineBytes)
-                                                                 : f.lines;
+                const Bytes want =
+                    orientation == 6 && !asStored ? ReversedLines(f.lines, lineBytes) : f.lines;
                 const ToolRun info = RunTool({"--info", "--json", input});
                 ASSERT_EQ(info.exitStatus, 0) << info.err;
                 const nlohmann::json facts = nlohmann::json::parse(info.out)[0];
@@ -152,7 +164,9 @@ TEST(LibraryConverter, EveryUncompressedTypeKeepsItsSamples) {
                     ASSERT_EQ(have.error, "");
                     EXPECT_EQ(have.bitsPerSample, t.bits);
                     EXPECT_EQ(have.samplesPerPixel, t.bands);
-                    if (extension == ".tif") EXPECT_EQ(have.sampleFormat, tiffFormat);
+                    if (extension == ".tif") {
+                        EXPECT_EQ(have.sampleFormat, tiffFormat);
+                    }
                     EXPECT_EQ(have.rows, want);
                 }
             }
@@ -164,7 +178,7 @@ TEST(LibraryConverter, EveryUncompressedTypeKeepsItsSamples) {
 // 1-bit palette of its first two entries; without a table a bilevel picture is 1 = black.
 TEST(LibraryConverter, ColourTablesBecomePalettes) {
     const ScratchFolder scratch;
-    BuiltFile f{2, 8, 3, 4};
+    BuiltFile f = File(2, 8, 3, 4);
     f.lines = Pattern(8, 3);
     for (std::uint32_t i = 0; i < 256; ++i) f.palette.push_back(i * 0x010203u & 0xFFFFFF);
     const std::string input = scratch / "palette.cot";
@@ -176,8 +190,11 @@ TEST(LibraryConverter, ColourTablesBecomePalettes) {
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         const RawPicture have = extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
         EXPECT_EQ(have.bitsPerSample, 8);
-        if (extension == ".tif") EXPECT_EQ(have.photometric, PHOTOMETRIC_PALETTE);
-        if (extension == ".png") EXPECT_EQ(have.colourType, PNG_COLOR_TYPE_PALETTE);
+        if (extension == ".tif") {
+            EXPECT_EQ(have.photometric, PHOTOMETRIC_PALETTE);
+        } else {
+            EXPECT_EQ(have.colourType, PNG_COLOR_TYPE_PALETTE);
+        }
         EXPECT_EQ(have.palette, f.palette);
         EXPECT_EQ(have.rows, f.lines);
     }
@@ -209,16 +226,29 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
         bool transformation;  // ModelTransformation rather than scale and tiepoint
         int projected, geographic;
     } cases[] = {
-        {"north up", {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1}, {}, false, 0, 0},
-        {"projected code", {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
-         {"--epsg", "32611"}, false, 32611, 0},
-        {"geographic code", {0.5, 0, 0, 10, 0, 0.5, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1},
-         {"--epsg", "4326"}, false, 0, 4326},
+        {"north up",
+         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {},
+         false,
+         0,
+         0},
+        {"projected code",
+         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {"--epsg", "32611"},
+         false,
+         32611,
+         0},
+        {"geographic code",
+         {0.5, 0, 0, 10, 0, 0.5, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1},
+         {"--epsg", "4326"},
+         false,
+         0,
+         4326},
         {"turned", {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1}, {}, true, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BuiltFile f{4, 20, 10, 4};
+        BuiltFile f = File(4, 20, 10, 4);
         f.lines = Pattern(80, 10);
         f.matrix = c.matrix;
         const std::string input = scratch / "map.cot";
@@ -232,9 +262,8 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
         const GeoTags tags = ReadGeoTags(output);
         EXPECT_EQ(tags.rasterType, RasterPixelIsArea);
         if (c.transformation) {
-            EXPECT_EQ(tags.transformation,
-                      (std::vector<double>{m[0], -m[1], 0, m[3], m[4], -m[5], 0, m[7], 0, 0, 0, 0,
-                                           0, 0, 0, 1}));
+            EXPECT_EQ(tags.transformation, (std::vector<double>{m[0], -m[1], 0, m[3], m[4], -m[5],
+                                                                0, m[7], 0, 0, 0, 0, 0, 0, 0, 1}));
             EXPECT_TRUE(tags.pixelScale.empty());
         } else {
             EXPECT_EQ(tags.pixelScale, (std::vector<double>{m[0], m[5], 0}));
@@ -245,12 +274,14 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
         // The world file names the centre of the top-left pixel.
         const Bytes world = ReadFileBytes(scratch / "map.tfw");
         std::vector<double> terms;
-        for (const std::string& line : [&] {
-                 std::vector<std::string> lines(1);
-                 for (const std::uint8_t b : world) b == '\n' ? lines.emplace_back() : lines.back().push_back(static_cast<char>(b));
-                 return lines;
-             }()) {
-            if (!line.empty()) terms.push_back(std::stod(line));
+        std::string line;
+        for (const std::uint8_t b : world) {
+            if (b != '\n') {
+                line.push_back(static_cast<char>(b));
+                continue;
+            }
+            terms.push_back(std::stod(line));
+            line.clear();
         }
         EXPECT_EQ(terms, (std::vector<double>{m[0], m[4], -m[1], -m[5], m[3] + (m[0] - m[1]) / 2,
                                               m[7] + (m[4] - m[5]) / 2}));
@@ -271,8 +302,7 @@ TEST(LibraryConverter, GdalReadsTheOriginOfTheRealGeoreferencedSample) {
     EXPECT_NE(said.find("Origin = (440690.000000000000000,3751290.000000000000000)"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,-60.000000000000000)"),
-              std::string::npos)
+    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,-60.000000000000000)"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Type=UInt32"), std::string::npos) << said;
 }
@@ -281,7 +311,7 @@ TEST(LibraryConverter, GdalReadsTheOriginOfTheRealGeoreferencedSample) {
 // the exit status 1; --check says the same and writes nothing.
 TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
     const ScratchFolder scratch;
-    BuiltFile f{2, 16, 10, 4};
+    BuiltFile f = File(2, 16, 10, 4);
     f.lines = Pattern(16, 10);
     Bytes cut = Build(f);
     cut.resize(cut.size() - 16 * 6);  // 4 of 10 lines left
@@ -297,8 +327,10 @@ TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
         << run.err;
     const RawPicture have = ReadRawPng(scratch / "short.png");
     ASSERT_EQ(have.error, "");
-    EXPECT_EQ(Bytes(have.rows.begin(), have.rows.begin() + 64), Bytes(f.lines.begin(), f.lines.begin() + 64));
-    EXPECT_EQ(Bytes(have.rows.begin() + 64, have.rows.end()), Bytes(96, 255)) << "the rest is white";
+    EXPECT_EQ(Bytes(have.rows.begin(), have.rows.begin() + 64),
+              Bytes(f.lines.begin(), f.lines.begin() + 64));
+    EXPECT_EQ(Bytes(have.rows.begin() + 64, have.rows.end()), Bytes(96, 255))
+        << "the rest is white";
 
     const ToolRun check = RunTool({"--check", clean, shortFile, notIngr});
     EXPECT_EQ(check.exitStatus, 1);
@@ -332,7 +364,7 @@ TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
 
 TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     const ScratchFolder scratch;
-    BuiltFile f{4, 20, 10, 6};
+    BuiltFile f = File(4, 20, 10, 6);
     f.lines = Pattern(80, 10);
     f.matrix = {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
     f.minimum = 3;
@@ -363,8 +395,9 @@ TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     EXPECT_EQ(report[1]["refusal"]["message"], "file not found");
 }
 
-// Every bundled sample and every real one converts to TIFF through the library, and to PNG
-// where PNG holds its samples.
+// Every bundled sample and every real one converts to TIFF through the library. The real
+// samples are whole; a bundled sample may be reported damaged (the filter's own type 9
+// sample codes its lines otherwise than real files do) but still gives its output.
 TEST(LibraryConverter, EverySampleConverts) {
     std::vector<std::string> inputs;
     for (const auto& sample : BundledSamples()) inputs.push_back(sample.string());
@@ -378,8 +411,11 @@ TEST(LibraryConverter, EverySampleConverts) {
     std::vector<std::string> words = inputs;
     words.insert(words.end(), {"-o", out.Path().string(), "--format", "tiff", "-j", "4"});
     const ToolRun run = RunTool(words);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_LE(run.exitStatus, 1) << run.err;
     EXPECT_EQ(out.Names().size(), inputs.size()) << run.err;
+    EXPECT_EQ(run.err.find("shared/samples/"), std::string::npos)
+        << "a real sample is damaged or not converted:\n"
+        << run.err;
     for (const std::string& name : out.Names()) {
         EXPECT_EQ(ReadRawTiff(out.Path() / name).error, "") << name;
     }

@@ -34,8 +34,9 @@ RawPicture ReadRawTiff(const std::filesystem::path& path) {
     if (picture.photometric == PHOTOMETRIC_PALETTE &&
         TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
         for (int i = 0; i < (1 << picture.bitsPerSample); ++i) {
-            picture.palette.push_back((std::uint32_t{red[i] >> 8} << 16) |
-                                      (std::uint32_t{green[i] >> 8} << 8) | (blue[i] >> 8));
+            const auto level = [](std::uint16_t v) { return static_cast<std::uint32_t>(v >> 8); };
+            picture.palette.push_back((level(red[i]) << 16) | (level(green[i]) << 8) |
+                                      level(blue[i]));
         }
     }
     const auto lineBytes = static_cast<std::size_t>(TIFFScanlineSize(tiff));

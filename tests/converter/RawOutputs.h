@@ -19,10 +19,10 @@ struct RawPicture {
     std::uint32_t height = 0;
     int bitsPerSample = 0;
     int samplesPerPixel = 0;
-    int sampleFormat = 0;   // TIFF only
-    int photometric = -1;   // TIFF only
-    int compression = 0;    // TIFF only
-    int colourType = -1;    // PNG only
+    int sampleFormat = 0;                // TIFF only
+    int photometric = -1;                // TIFF only
+    int compression = 0;                 // TIFF only
+    int colourType = -1;                 // PNG only
     std::vector<std::uint32_t> palette;  // 0xRRGGBB
     Bytes rows;                          // top row first, rows packed
     std::string error;

@@ -48,8 +48,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const RunConditions& 
     return run;
 }
 
-ToolRun RunModuleTool(const std::vector<std::string>& arguments,
-                      const RunConditions& conditions) {
+ToolRun RunModuleTool(const std::vector<std::string>& arguments, const RunConditions& conditions) {
     std::vector<std::string> words = {"--module", QZ_MODULE_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return RunTool(words, conditions);
