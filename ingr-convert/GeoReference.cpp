@@ -7,7 +7,8 @@ namespace ingrconvert {
 std::optional<PixelToMap> MapOfOutput(const ingr_info& info, const PictureLayout& layout) {
     if (!info.has_matrix) return std::nullopt;
     const double* m = info.matrix;
-    PixelToMap map{m[0], -m[1], m[3], m[4], -m[5], m[7]};
+    // 0 - x, not -x: a zero term stays +0 in the world file.
+    PixelToMap map{m[0], 0.0 - m[1], m[3], m[4], 0.0 - m[5], m[7]};
     const std::uint8_t orientation = info.orientation;
     if (layout.upright || orientation == 4) return map;
     if (orientation == 6) {
@@ -15,8 +16,8 @@ std::optional<PixelToMap> MapOfOutput(const ingr_info& info, const PictureLayout
         const double height = layout.height;
         map.c += map.b * height;
         map.f += map.e * height;
-        map.b = -map.b;
-        map.e = -map.e;
+        map.b = 0.0 - map.b;
+        map.e = 0.0 - map.e;
         return map;
     }
     return std::nullopt;
