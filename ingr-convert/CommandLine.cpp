@@ -8,7 +8,15 @@ namespace {
 
 bool TakesValue(const std::string& option) {
     return option == "-o" || option == "--output-dir" || option == "-f" || option == "--format" ||
-           option == "-j" || option == "--jobs" || option == "--module";
+           option == "-j" || option == "--jobs" || option == "--module" || option == "--epsg";
+}
+
+std::optional<std::uint32_t> ParseEpsg(const std::string& text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [next, status] = std::from_chars(text.data(), end, value);
+    if (status != std::errc() || next != end || value < 1024 || value > 32767) return std::nullopt;
+    return value;
 }
 
 std::optional<unsigned> ParseJobs(const std::string& text) {
@@ -39,6 +47,12 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
             return false;
         }
         options.jobs = *jobs;
+    } else if (option == "--epsg") {
+        options.epsg = ParseEpsg(value);
+        if (!options.epsg) {
+            error = "--epsg takes an EPSG code from 1024 to 32767, not \"" + value + "\"";
+            return false;
+        }
     } else if (option == "--module") {
         if (value.empty()) {
             error = "--module takes the path of the module";
@@ -52,7 +66,7 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
 // Two names where the second is an image file name mean "this file to that file"; any
 // other list is a list of inputs, each written beside itself or into -o.
 bool SettleOutputs(Options& options, std::string& error) {
-    if (!options.info && !options.outputFolder && options.inputs.size() == 2) {
+    if (!options.info && !options.check && !options.outputFolder && options.inputs.size() == 2) {
         const std::optional<OutputFormat> named = FormatFromPath(options.inputs[1]);
         if (named) {
             if (options.format && *options.format != *named) {
@@ -89,6 +103,12 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
             options.help = true;
         } else if (word == "--info") {
             options.info = true;
+        } else if (word == "--check") {
+            options.check = true;
+        } else if (word == "--as-stored") {
+            options.asStored = true;
+        } else if (word == "--world-file") {
+            options.worldFile = true;
         } else if (word == "--json") {
             options.json = true;
         } else if (word == "--force") {
@@ -111,9 +131,26 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
         }
     }
     if (options.help) return options;
-    if (options.json) options.info = true;  // --json is the machine-readable --info
-    if (options.info && (options.outputFolder || options.format || options.force)) {
-        error = "--info writes no files: -o, --format and --force do not go with it";
+    // --json is the machine-readable --info, or of --check.
+    if (options.json && !options.check) options.info = true;
+    if (options.info && options.check) {
+        error = "--info reads headers and --check decodes: choose one";
+        return std::nullopt;
+    }
+    const char* reportName = options.check ? "--check" : "--info";
+    if ((options.info || options.check) &&
+        (options.outputFolder || options.format || options.force || options.worldFile ||
+         options.asStored || options.epsg)) {
+        error = std::string(reportName) +
+                " writes no files: -o, --format, --force, --as-stored, --world-file and --epsg "
+                "do not go with it";
+        return std::nullopt;
+    }
+    if (options.modulePath &&
+        (options.check || options.asStored || options.worldFile || options.epsg)) {
+        error =
+            "--module reads as the filter module does, which knows no --check, --as-stored, "
+            "--world-file or --epsg";
         return std::nullopt;
     }
     if (options.inputs.empty()) {
@@ -136,14 +173,14 @@ namespace {
 const char* FormatHelp(OutputFormat format) {
     switch (format) {
         case OutputFormat::png:
-            return "  PNG   the picture (1-bit, 8-bit grey or palette, 24-bit RGB), resolution in "
-                   "pHYs\n";
+            return "  PNG   the picture (1-bit, 8-bit grey or palette, 16-bit grey, 24-bit RGB),\n"
+                   "        resolution in pHYs; no 32-bit or float samples\n";
         case OutputFormat::tiff:
-            return "  TIFF  the picture with its resolution; 1-bit as CCITT Group 4, others "
-                   "Deflate\n";
+            return "  TIFF  the picture with its resolution and sample format, a GeoTIFF when the\n"
+                   "        file is georeferenced; 1-bit as CCITT Group 4, others Deflate\n";
         case OutputFormat::bmp:
-            return "  BMP   the module's bitmap exactly as it was handed back, behind a file "
-                   "header\n";
+            return "  BMP   1-bit, 8-bit and 24-bit pictures; with --module the module's bitmap\n"
+                   "        exactly as it was handed back, behind a file header\n";
     }
     return "";
 }
@@ -196,10 +233,13 @@ std::string HelpText() {
            "  ingr-convert [options] INPUT OUTPUT" +
            extensions + "\n" + R"(  ingr-convert [options] INPUT... [-o FOLDER] [--format FORMAT]
   ingr-convert --info [--json] INPUT...
+  ingr-convert --check [--json] INPUT...
 
-Converts Intergraph raster files (data types 2, 9, 24, 27 and 65) to )" +
-           WrittenFormatList(LetterCase::capitals) + R"(
-through the qzrdINGR import module, or tells what the module answers for each file.
+Converts Intergraph raster files (data types 2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29 and 65)
+to )" + WrittenFormatList(LetterCase::capitals) +
+           R"( through the reader library, upright, or
+tells what each file's header holds (--info) or whether its data is whole (--check).
+--module reads through the qzrdINGR filter module instead, as a host application does.
 
 Options:
   -o, --output-dir FOLDER  write the outputs into FOLDER (made if missing), named after
@@ -209,12 +249,19 @@ Options:
                            extension chooses the format by itself
       --force              replace outputs that exist already (an input is never replaced)
   -j, --jobs N             read N files at a time (1 to 256, default 1)
-      --info               print for each file the module's probe answer, read status,
-                           width, height, bits per pixel, resolution and description, and
-                           from the header the data type and why a file is refused
-      --json               print the --info report as JSON (implies --info)
-      --module PATH        load the import module from PATH instead of the one beside
-                           this program
+      --as-stored          keep the rows in the order the file stores them (by default the
+                           scan-line orientation is applied, so the picture is upright)
+      --world-file         write a world file (.tfw, .pgw) beside each georeferenced output
+      --epsg CODE          the coordinate system of georeferenced outputs, an EPSG code
+                           (4001 to 4999 geographic, others projected), into the GeoTIFF
+      --info               print for each file what its header holds: data type, size,
+                           samples, resolution, orientation, colour table, matrix, minimum
+                           and maximum, or why the file is refused
+      --check              decode every file and write nothing: one line per file, clean,
+                           damaged (where and how) or refused (why)
+      --json               print the --info or --check report as JSON (alone: --info)
+      --module PATH        read through the import module at PATH (as a host does), and
+                           report the module's answers with --info
   -h, --help               show this text
   --                       every word after this is an input file
 
@@ -226,9 +273,12 @@ place when complete, so a failed file leaves nothing behind. A symbolic link of 
 output's name counts as an existing output: --force replaces the link, never what it
 points to.
 
-Exit status: 0 when every file was converted (or, with --info, read), 1 when some were
-not or standard output did not take the report, 2 for a usage error or a module that
-cannot be loaded.
+A damaged file (its data ends early, or is corrupt) is converted as far as its data goes,
+the rest white, and named with what is wrong.
+
+Exit status: 0 when every file was converted whole (or, with --info, read; with --check,
+clean), 1 when some were not, were damaged, or standard output did not take the report, 2
+for a usage error or a module that cannot be loaded.
 
 Examples:
   ingr-convert drawing.cit drawing)" +
@@ -236,6 +286,8 @@ Examples:
   ingr-convert *.cit *.rgb -o outdir/ --format )" +
            batchFormat + R"( -j 8
   ingr-convert --info --json scans/*.cot
+  ingr-convert --check scans/*.cit
+  ingr-convert map.cot map.tif --world-file --epsg 32611
 )";
 }
 

@@ -3,6 +3,7 @@
 #ifndef INGR_CONVERT_COMMAND_LINE_H
 #define INGR_CONVERT_COMMAND_LINE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +18,15 @@ struct Options {
     std::optional<std::string> outputFolder;  // -o
     std::optional<OutputFormat> format;       // --format, or the extension of outputFile
     bool info = false;
+    bool check = false;  // --check: decode every input, write nothing
     bool json = false;
+    bool asStored = false;   // rows in stored order, orientation not applied
+    bool worldFile = false;  // a world file beside each georeferenced output
+    std::optional<std::uint32_t> epsg;
     bool force = false;
     bool help = false;
     unsigned jobs = 1;
-    std::optional<std::string> modulePath;
+    std::optional<std::string> modulePath;  // read through this filter module, not the library
 };
 
 // `arguments` are the words after the program name. Nothing, with `error` set, for a

@@ -2,59 +2,51 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "DibImage.h"
-#include "HeaderFindings.h"
+#include "JsonText.h"
+#include "LibraryImage.h"
 #include "PathText.h"
 
 namespace ingrconvert {
 
 namespace {
 
-// `blockProblem` is why the tool could not use the block the module handed back, if so.
-std::string WhyRefused(const ModuleReadResult& read, const std::string& blockProblem,
-                       const HeaderFindings& findings) {
-    if (!read.problem.empty()) return read.problem;
-    if (!blockProblem.empty()) return blockProblem;
-    if (findings.refusal) return *findings.refusal;
-    if (read.status == E_OUTOFMEMORY) return "there is not enough memory to read the image";
-    if (read.status != S_OK) {
-        return "the module does not read this file, though its header passes the tool's checks";
-    }
-    return "the probe refuses the file, though the read succeeds";
-}
+// What the library makes of the file, which explains why the module refuses it.
+struct LibraryView {
+    std::optional<std::uint16_t> dataTypeCode;
+    std::optional<std::string> refusal;  // the library's reason, when it refuses the file too
+};
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-                    out += escaped;
-                } else {
-                    out += c;  // UTF-8 passes through as it is
-                }
+LibraryView AskTheLibrary(const std::string& file) {
+    LibraryView view;
+    ingr_error error{};
+    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, error);
+    if (image) {
+        view.dataTypeCode = static_cast<std::uint16_t>(image->Info().data_type);
+    } else {
+        view.refusal = RefusalText(error);
+        if (error.status == INGR_UNSUPPORTED_TYPE) {
+            view.dataTypeCode = static_cast<std::uint16_t>(error.data_type);
         }
     }
-    return out + "\"";
+    return view;
+}
+
+// `blockProblem` is why the tool could not use the block the module handed back, if so.
+std::string WhyRefused(const ModuleReadResult& read, const std::string& blockProblem,
+                       const LibraryView& library) {
+    if (!read.problem.empty()) return read.problem;
+    if (!blockProblem.empty()) return blockProblem;
+    if (library.refusal) return *library.refusal;
+    if (read.status == E_OUTOFMEMORY) return "there is not enough memory to read the image";
+    if (read.status != S_OK) {
+        return "the module does not read this file (data type " +
+               std::to_string(library.dataTypeCode.value_or(0)) +
+               "); ingr-convert reads it without --module";
+    }
+    return "the probe refuses the file, though the read succeeds";
 }
 
 std::string StatusCode(QzStatus status) {
@@ -84,10 +76,10 @@ FileReport MakeFileReport(const std::string& file, const ModuleReadResult& read)
                                       read.xResolution, read.yResolution, read.description};
         }
     }
-    const HeaderFindings findings = ReadHeaderFindings(PathFromUtf8(file));
-    report.dataTypeCode = findings.dataTypeCode;
+    const LibraryView library = AskTheLibrary(file);
+    report.dataTypeCode = library.dataTypeCode;
     if (report.probe != 1 || report.status != S_OK || !report.image) {
-        report.refusal = WhyRefused(read, blockProblem, findings);
+        report.refusal = WhyRefused(read, blockProblem, library);
     }
     return report;
 }

@@ -1,6 +1,6 @@
-// What the tool tells about one file: the module's answers (probe, status, and on success
-// the size, depth, resolution and description of the image it handed back) and, read by
-// the tool itself from the header, the data type and why the module refuses the file.
+// What the tool tells about one file read with --module: the module's answers (probe,
+// status, and on success the size, depth, resolution and description of the image it handed
+// back) and, asked of the reader library, the data type and why the module refuses the file.
 #ifndef INGR_CONVERT_FILE_REPORT_H
 #define INGR_CONVERT_FILE_REPORT_H
 
@@ -27,11 +27,11 @@ struct FileReport {
     std::int32_t probe = 0;
     QzStatus status = E_FAIL;
     std::optional<ImageFacts> image;            // when the module handed back a usable image
-    std::optional<std::uint16_t> dataTypeCode;  // from the header, when it is an Intergraph one
+    std::optional<std::uint16_t> dataTypeCode;  // the library's, when it reads the header
     std::optional<std::string> refusal;         // when the probe or the read did not accept it
 };
 
-// `read` is what the module answered for `file`; the header is read here when needed.
+// `read` is what the module answered for `file`; the library is asked about the file too.
 FileReport MakeFileReport(const std::string& file, const ModuleReadResult& read);
 
 // A fixed-width table with a header line, one line per file.

@@ -13,6 +13,8 @@
 #include "FileReport.h"
 #include "ImportModule.h"
 #include "InputFile.h"
+#include "LibraryConversion.h"
+#include "LibraryReport.h"
 #include "ModuleRead.h"
 #include "ParallelFor.h"
 #include "PathText.h"
@@ -108,7 +110,10 @@ int RunInfo(const ModuleEntryPoints& module, const Options& options) {
     return read == reports.size() ? exitAllDone : exitSomeFailed;
 }
 
-int RunConversion(const ModuleEntryPoints& module, const Options& options) {
+// Converts every input with `convert`, which the module or the library does.
+int RunConversion(
+    const Options& options,
+    const std::function<LibraryOutcome(const ConversionTask&, OutputFormat)>& convert) {
     const OutputFormat format = options.format.value_or(DefaultFormat());
     if (options.outputFolder) {
         std::error_code status;
@@ -121,17 +126,26 @@ int RunConversion(const ModuleEntryPoints& module, const Options& options) {
     }
     const std::vector<ConversionTask> tasks = PlanConversions(options, format);
     std::vector<char> converted(tasks.size(), 0);
+    std::vector<char> damaged(tasks.size(), 0);
     Progress progress(tasks.size(), StandardErrorIsTerminal());
     // As for --info: whatever is thrown while one file is converted fails that file only.
     ParallelFor(tasks.size(), options.jobs, [&](std::size_t i) {
         const std::string& input = tasks[i].input;
         try {
             progress.Started(input);
-            const std::string error = ConvertFile(module, tasks[i], format, options.force);
-            if (error.empty()) {
-                converted[i] = 1;
+            const LibraryOutcome outcome = convert(tasks[i], format);
+            for (const std::string& note : outcome.notes) {
+                progress.Message("ingr-convert: " + input + ": " + note);
+            }
+            if (!outcome.error.empty()) {
+                progress.Message("ingr-convert: " + input + ": not converted: " + outcome.error);
             } else {
-                progress.Message("ingr-convert: " + input + ": not converted: " + error);
+                converted[i] = 1;
+                if (!outcome.damage.empty()) {
+                    damaged[i] = 1;
+                    progress.Message("ingr-convert: " + input + ": damaged: " + outcome.damage +
+                                     "; converted as far as the data goes, the rest white");
+                }
             }
         } catch (...) {
             SayNotConverted(progress, input, ExceptionText());
@@ -140,13 +154,84 @@ int RunConversion(const ModuleEntryPoints& module, const Options& options) {
     });
     progress.Close();
     std::size_t done = 0;
+    std::size_t damagedCount = 0;
     for (const char c : converted) done += static_cast<std::size_t>(c);
+    for (const char c : damaged) damagedCount += static_cast<std::size_t>(c);
     std::string summary =
         "ingr-convert: converted " + std::to_string(done) + " of " + Plural(tasks.size(), "file");
     if (options.outputFolder) summary += " into " + *options.outputFolder;
+    if (damagedCount != 0) summary += "; " + std::to_string(damagedCount) + " damaged";
     if (done != tasks.size()) summary += "; " + std::to_string(tasks.size() - done) + " failed";
     std::fprintf(stderr, "%s\n", summary.c_str());
-    return done == tasks.size() ? exitAllDone : exitSomeFailed;
+    return done == tasks.size() && damagedCount == 0 ? exitAllDone : exitSomeFailed;
+}
+
+// --info and --check through the library: one report per file, printed once all are done.
+int RunLibraryReport(const Options& options) {
+    std::vector<LibraryFileReport> reports(options.inputs.size());
+    Progress progress(reports.size(), StandardErrorIsTerminal());
+    ParallelFor(reports.size(), options.jobs, [&](std::size_t i) {
+        const std::string& input = options.inputs[i];
+        try {
+            progress.Started(input);
+            reports[i] = options.check ? CheckFile(input) : InspectFile(input);
+        } catch (...) {
+            const char* reason = ExceptionText();
+            reports[i] = LibraryFileReport{};
+            try {
+                reports[i].file = input;
+                reports[i].refusal.status = INGR_OUT_OF_MEMORY;
+                std::snprintf(reports[i].refusal.message, sizeof reports[i].refusal.message, "%s",
+                              reason);
+            } catch (...) {
+            }
+        }
+        FinishedQuietly(progress);
+    });
+    progress.Close();
+    std::string text;
+    if (options.check) {
+        text = options.json ? FormatCheckJson(reports) : FormatCheckText(reports);
+    } else {
+        text = options.json ? FormatInfoJson(reports) : FormatInfoText(reports);
+    }
+    const bool printed = PrintToStandardOutput(text);
+    const int printError = errno;
+    std::size_t good = 0;
+    for (const LibraryFileReport& r : reports) {
+        good += (options.check ? ResultOf(r) == CheckResult::clean : r.info.has_value()) ? 1u : 0u;
+    }
+    std::fprintf(stderr, "ingr-convert: %s, %zu %s, %zu not\n",
+                 Plural(reports.size(), "file").c_str(), good, options.check ? "clean" : "read",
+                 reports.size() - good);
+    if (!printed) {
+        SayStandardOutputFailed(printError);
+        return exitSomeFailed;
+    }
+    return good == reports.size() ? exitAllDone : exitSomeFailed;
+}
+
+int RunWithModule(const Options& options) {
+    const std::filesystem::path modulePath = PathFromUtf8(*options.modulePath);
+    // The loader opens the file as it is named; a FIFO given as the module would block it.
+    if (const std::optional<std::string> kind = NotARegularFile(modulePath)) {
+        std::fprintf(stderr, "ingr-convert: cannot load the module %s: %s\n",
+                     PathToUtf8(modulePath).c_str(), kind->c_str());
+        return exitUsage;
+    }
+    std::string error;
+    const std::unique_ptr<ImportModule> module = ImportModule::Load(modulePath, error);
+    if (!module) {
+        std::fprintf(stderr, "ingr-convert: %s\n", error.c_str());
+        return exitUsage;
+    }
+    const ModuleEntryPoints& entryPoints = module->EntryPoints();
+    if (options.info) return RunInfo(entryPoints, options);
+    return RunConversion(options, [&](const ConversionTask& task, OutputFormat format) {
+        LibraryOutcome outcome;
+        outcome.error = ConvertFile(entryPoints, task, format, options.force);
+        return outcome;
+    });
 }
 
 }  // namespace
@@ -165,21 +250,16 @@ int Run(const std::vector<std::string>& words) {
         }
         return exitAllDone;
     }
-    const std::filesystem::path modulePath =
-        options->modulePath ? PathFromUtf8(*options->modulePath) : DefaultModulePath();
-    // The loader opens the file as it is named; a FIFO given as the module would block it.
-    if (const std::optional<std::string> kind = NotARegularFile(modulePath)) {
-        std::fprintf(stderr, "ingr-convert: cannot load the module %s: %s\n",
-                     PathToUtf8(modulePath).c_str(), kind->c_str());
-        return exitUsage;
-    }
-    const std::unique_ptr<ImportModule> module = ImportModule::Load(modulePath, error);
-    if (!module) {
-        std::fprintf(stderr, "ingr-convert: %s\n", error.c_str());
-        return exitUsage;
-    }
-    return options->info ? RunInfo(module->EntryPoints(), *options)
-                         : RunConversion(module->EntryPoints(), *options);
+    if (options->modulePath) return RunWithModule(*options);
+    if (options->info || options->check) return RunLibraryReport(*options);
+    LibrarySettings settings;
+    settings.asStored = options->asStored;
+    settings.worldFile = options->worldFile;
+    settings.epsg = options->epsg;
+    settings.replaceExisting = options->force;
+    return RunConversion(*options, [&](const ConversionTask& task, OutputFormat format) {
+        return ConvertWithLibrary(task, format, settings);
+    });
 }
 
 int RunFromEntryPoint(const std::function<std::vector<std::string>()>& makeWords) {

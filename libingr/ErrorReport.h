@@ -12,7 +12,10 @@ ingr_status StatusOf(ReadStatus status);
 
 // Fills `error` (may be null) and returns `status`. `field` may be null; `format` is a
 // printf format for the message.
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// The C++ runtime's vsnprintf there is the C99 one, which takes %zu.
+__attribute__((format(gnu_printf, 4, 5)))
+#elif defined(__GNUC__)
 __attribute__((format(printf, 4, 5)))
 #endif
 ingr_status

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The main job from a fresh clone: installs what is needed, builds the module and
-# ingr-convert, converts every bundled sample in samples/ into out/ as PNG, and prints the
-# table of what the module answered for each sample (a refused sample says why there).
+# The main job from a fresh clone: installs what converting needs (scripts/install-deps.sh
+# convert), builds ingr-convert, converts every bundled sample in samples/ into out/ as TIFF
+# (every data type fits TIFF; a georeferenced sample becomes a GeoTIFF), checks that each
+# one's data is whole, and prints what each header holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh convert
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF >/dev/null
@@ -17,15 +18,20 @@ for file in samples/*; do
     [ -f "$file" ] && [ "$(basename "$file")" != README.md ] && samples+=("$file")
 done
 
-# Status 1 only means that some samples were not converted (the refused one always is);
-# the table below says why. Anything else is a real failure.
+# Status 1 means that some samples were not converted, or were damaged: the messages above
+# the summary say which and why. Anything else is a real failure.
 status=0
-"$tool" "${samples[@]}" -o out --format png --force -j "$jobs" || status=$?
+"$tool" "${samples[@]}" -o out --format tiff --force -j "$jobs" || status=$?
 if [ "$status" -gt 1 ]; then exit "$status"; fi
 
 echo
-status=0
-"$tool" --info "${samples[@]}" || status=$?
-if [ "$status" -gt 1 ]; then exit "$status"; fi
+check=0
+"$tool" --check "${samples[@]}" || check=$?
+if [ "$check" -gt 1 ]; then exit "$check"; fi
+
 echo
-echo "PNG files are in out/."
+info=0
+"$tool" --info "${samples[@]}" || info=$?
+if [ "$info" -gt 1 ]; then exit "$info"; fi
+echo "TIFF files are in out/."
+exit "$status"

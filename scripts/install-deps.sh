@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need. Needs root (or sudo) on
-# Debian 12; does nothing for packages that are already there.
+# Installs the Debian packages that building needs. Needs root (or sudo) on Debian 12; does
+# nothing for packages that are already there.
+#
+#   install-deps.sh convert   what building and running ingr-convert needs: the compiler,
+#                             CMake, Ninja, libpng, libtiff and libgeotiff
+#   install-deps.sh           everything: the above, the test suite, benchmarks, Clang and
+#                             its fuzzing runtime, the Windows cross build and wine, GDAL
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ clang libclang-rt-14-dev
+convert_packages=(
+    cmake ninja-build g++
+    libpng-dev libtiff-dev libgeotiff-dev
+)
+all_packages=(
+    "${convert_packages[@]}"
+    clang libclang-rt-14-dev
     libgtest-dev libgmock-dev
-    libtiff-dev libpng-dev libbenchmark-dev nlohmann-json3-dev
+    libbenchmark-dev nlohmann-json3-dev
     binutils pkg-config
-    # The GDAL plugin driver, and GDAL's tools and Python bindings that its tests run.
-    libgdal-dev gdal-bin python3-gdal
+    # libtiff's tools (tiffcp, for the benchmarks); GDAL, whose gdalinfo reads our GeoTIFFs
+    # back in the tests, with its headers and Python bindings for the plugin.
+    libtiff-tools gdal-bin libgdal-dev python3-gdal
     # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run.
     g++-mingw-w64-x86-64-posix googletest wine wine64
 )
+
+case "${1:-all}" in
+    convert) packages=("${convert_packages[@]}") ;;
+    all) packages=("${all_packages[@]}") ;;
+    *)
+        echo "usage: install-deps.sh [convert]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

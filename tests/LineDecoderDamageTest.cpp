@@ -3,6 +3,7 @@
 // read white and not whole.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ std::vector<CutCase> CutCases() {
         }
     }
     return cases;
+}
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << "type " << c.code << (c.lineHeaders ? " with line headers" : "") << ", cut in line "
+        << c.cutLine << (c.atStart ? " at its start" : " half way");
 }
 
 class LineDecoderCut : public testing::TestWithParam<CutCase> {};
@@ -210,6 +216,10 @@ std::vector<BrokenCase> BrokenCases() {
          K::corruptGroup4, 1},
     };
     return cases;
+}
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class LineDecoderBroken : public testing::TestWithParam<BrokenCase> {};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ std::uint32_t LE(const std::vector<std::uint8_t>& bytes, std::size_t at, int siz
     for (int i = size - 1; i >= 0; --i)
         value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
     return value;
+}
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << c.file << " band " << c.band;
 }
 
 class LineDecoderSamples : public testing::TestWithParam<SampleCase> {};

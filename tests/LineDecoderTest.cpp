@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +94,10 @@ std::vector<RoundTripCase> RoundTripCases() {
         }
     }
     return cases;
+}
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << "type " << c.code << ", width " << c.width << (c.lineHeaders ? ", line headers" : "");
 }
 
 class LineDecoderRoundTrip : public testing::TestWithParam<RoundTripCase> {};

@@ -61,14 +61,15 @@ typedef enum ingr_status {
     INGR_INVALID_ARGUMENT = 8   /* a null pointer, a row range or stride that does not fit */
 } ingr_status;
 
-/* Why an open or a read failed. Filled on every failure when the caller passes one. */
+/* Why an open or a read failed. Filled on every failure when the caller passes one, and
+ * cleared (status INGR_OK, empty texts) when a call that takes one succeeds. */
 typedef struct ingr_error {
     ingr_status status;
     uint32_t data_type;   /* INGR_UNSUPPORTED_TYPE: the code refused (the tile type for 65) */
     char field[32];       /* INGR_BAD_HEADER, INGR_OVER_LIMIT: the header field, e.g.
                              "pixelsPerLine", "tileSize"; "" otherwise */
     char message[160];    /* one line in English, e.g. "data type 30 (JPEG grey) is not
-                             read: its quantisation tables are not known" */
+                             read: its JPEG quantisation tables are not known" */
 } ingr_error;
 
 /* The text of a status value: a static string, never null. */
@@ -168,13 +169,16 @@ INGR_API uint32_t ingr_get_colour_table(const ingr_image* image, ingr_rgb* entri
 
 /* ---- Reading pixels ----------------------------------------------------------------- */
 
-/* Flags of the reads. Without flags a row holds `width` samples of bytes_per_sample bytes
+/* Flags of the reads; a bit not defined here makes a read INGR_INVALID_ARGUMENT. Without
+ * flags a row holds `width` samples of bytes_per_sample bytes
  * each, bands interleaved (RGB), multi-byte samples in the machine's byte order, and a
  * colour table is not applied. */
 #define INGR_READ_UPRIGHT 1u       /* ingr_read_image only: orientation applied (flipped or
                                       turned as the orientation byte says) */
-#define INGR_READ_EXPAND_COLOURS 2u /* a 1-band image with a colour table comes out as RGB,
-                                       3 bytes per pixel, through the table */
+#define INGR_READ_EXPAND_COLOURS 2u /* a 1-band image of bilevel, 8- or 16-bit unsigned
+                                       samples with a colour table comes out as RGB, 3 bytes
+                                       per pixel, through the table (an index past its end
+                                       shows black); ignored for other images */
 #define INGR_READ_PACKED_BITS 4u   /* bilevel rows packed 8 pixels per byte, the first pixel
                                       in the most significant bit; ignored for other types
                                       and with INGR_READ_EXPAND_COLOURS */
@@ -196,14 +200,15 @@ INGR_API ingr_status ingr_read_image(ingr_image* image, void* buffer, size_t str
  * Reads that go on where the last one ended cost only their own rows; a read further back
  * starts the decode again from the nearest point the data allows (the start for Group 4
  * and run-length data without line headers). Working memory: a few rows, or one row of
- * tiles for a tiled file. INGR_READ_UPRIGHT is not taken here. */
+ * tiles for a tiled file. INGR_READ_UPRIGHT is refused here (INGR_INVALID_ARGUMENT). */
 INGR_API ingr_status ingr_read_rows(ingr_image* image, uint32_t first_row, uint32_t row_count,
                                     void* buffer, size_t stride, unsigned flags,
                                     ingr_error* error);
 
 /* Tiled files: reads one tile (column, row in the tile grid) in stored order; edge tiles
  * are clipped to the image, so the rows are min(tile_size, rest) wide and high. Untiled
- * files: INGR_INVALID_ARGUMENT. */
+ * files, a tile outside the grid and INGR_READ_UPRIGHT: INGR_INVALID_ARGUMENT. Its lines
+ * are not counted in ingr_damage's line counts; its damage is. */
 INGR_API ingr_status ingr_read_tile(ingr_image* image, uint32_t tile_column, uint32_t tile_row,
                                     void* buffer, size_t stride, unsigned flags,
                                     ingr_error* error);
@@ -220,8 +225,8 @@ typedef enum ingr_damage_kind {
     INGR_DAMAGE_BAD_TILE = 6         /* a tile entry outside the file */
 } ingr_damage_kind;
 
-/* What the reads so far found. Counts cover every read of the handle; the first damage
- * found is the one described. */
+/* What the reads so far found. Counts cover every read of the handle (a line read twice
+ * counts twice); the first damage found is the one described. */
 typedef struct ingr_damage {
     ingr_damage_kind kind;    /* of the first damage found */
     uint32_t line;            /* stored line (image line, counted from 0) where it showed */

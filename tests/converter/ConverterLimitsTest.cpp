@@ -83,7 +83,7 @@ TEST(ConverterLimits, MemoryRunningOutFailsOnlyThatFile) {
         }
         RunConditions limited;
         limited.addressSpaceKb = c.addressSpaceKb;
-        const ToolRun run = RunTool(words, limited);
+        const ToolRun run = RunModuleTool(words, limited);
         EXPECT_EQ(run.exitStatus, c.giantDone ? 0 : 1) << run.err;
         EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
         if (c.format.empty()) {
@@ -142,7 +142,7 @@ TEST(ConverterLimits, WhatIsNotARegularFileIsRefusedAtOnce) {
     watched.watchdogSeconds = 30;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = RunTool(c.words, watched);
+        const ToolRun run = RunModuleTool(c.words, watched);
         ASSERT_NE(run.exitStatus, 124) << "the tool hung";
         EXPECT_EQ(run.exitStatus, c.status) << run.err;
         const std::string& said = c.info ? run.out : run.err;
@@ -158,7 +158,7 @@ TEST(ConverterLimits, StandardOutputThatTakesNothingIsAFailure) {
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
              {"--info", good}, {"--info", "--json", good}, {"--help"}}) {
         SCOPED_TRACE(words.size() > 1 ? words[0] + " " + words[1] : words[0]);
-        const ToolRun run = RunTool(words, full);
+        const ToolRun run = RunModuleTool(words, full);
         EXPECT_EQ(run.exitStatus, 1) << run.err;
         EXPECT_NE(run.err.find("cannot write to standard output: No space left on device"),
                   std::string::npos)

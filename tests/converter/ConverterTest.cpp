@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "DecodedImage.h"
+#include "IngrFileBuilder.h"
 #include "ToolRunner.h"
+#include "ingr/ingr.h"
 
 namespace qztest {
 
@@ -40,7 +42,7 @@ TEST(ConverterSamples, EveryOutputShowsWhatTheModuleReads) {
     for (const std::string format : {"bmp", "png", "tiff"}) {
         SCOPED_TRACE(format);
         const ScratchFolder out;
-        const ToolRun run = RunTool(
+        const ToolRun run = RunModuleTool(
             With(SampleArguments(), {"-o", out.Path().string(), "--format", format, "-j", "4"}));
         std::vector<std::string> expectedNames;
         bool allRead = true;
@@ -93,12 +95,16 @@ std::filesystem::path Sample(const std::string& name) {
     return std::filesystem::path(QZ_SOURCE_DIR) / "samples" / name;
 }
 
+// What --info says of a file that the module refuses and the library reads.
+const std::string moduleRefusesType10 =
+    "the module does not read this file (data type 10); ingr-convert reads it without --module";
+
 TEST(ConverterInfo, JsonReportsTheModulesAnswersAndTheRefusalReason) {
     const std::filesystem::path good = Sample("type02-grey.cot");
     const std::filesystem::path refused = Sample("refused-type10.cot");
     const ScratchFolder scratch;
-    const ToolRun run =
-        RunTool({"--info", "--json", good.string(), refused.string(), scratch / "missing.cot"});
+    const ToolRun run = RunModuleTool(
+        {"--info", "--json", good.string(), refused.string(), scratch / "missing.cot"});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     ASSERT_EQ(report.size(), 3u);
@@ -124,7 +130,7 @@ TEST(ConverterInfo, JsonReportsTheModulesAnswersAndTheRefusalReason) {
     EXPECT_TRUE(report[1]["width"].is_null());
     EXPECT_TRUE(report[1]["description"].is_null());
     EXPECT_EQ(report[1]["dataTypeCode"], 10);
-    EXPECT_EQ(report[1]["refusal"], "data type 10 is not one this module reads");
+    EXPECT_EQ(report[1]["refusal"], moduleRefusesType10);
 
     EXPECT_EQ(report[2]["status"], "E_FAIL");
     EXPECT_TRUE(report[2]["dataTypeCode"].is_null());
@@ -132,42 +138,33 @@ TEST(ConverterInfo, JsonReportsTheModulesAnswersAndTheRefusalReason) {
 }
 
 TEST(ConverterInfo, TableNamesEveryFileAndWhyOneIsRefused) {
-    const ToolRun run = RunTool(With(SampleArguments(), {"--info"}));
+    const ToolRun run = RunModuleTool(With(SampleArguments(), {"--info"}));
     EXPECT_LE(run.exitStatus, 1);
     for (const auto& sample : BundledSamples()) {
         EXPECT_NE(run.out.find(sample.string()), std::string::npos) << sample;
     }
-    EXPECT_NE(run.out.find("data type 10 is not one this module reads"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find(moduleRefusesType10), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Intergraph Type 27"), std::string::npos) << run.out;
 }
 
-// The refusal reasons the tool reads from the header itself, on hand-built files.
-TEST(ConverterInfo, RefusalReasonsComeFromTheHeader) {
-    IngrFileBuilder tiledOfType9;
-    tiledOfType9.dataTypeCode = 65;
-    tiledOfType9.data = BuildTileDirectory(9, 32, {});
+// Why the module refuses a file comes from the reader library: its own message for what it
+// refuses too, the data type it reads otherwise.
+TEST(ConverterInfo, RefusalReasonsComeFromTheLibrary) {
     IngrFileBuilder notWholeBlocks;
     notWholeBlocks.wordsToFollow = 0x01FD;
+    IngrFileBuilder type10;
+    type10.dataTypeCode = 10;
+    type10.pixelsPerLine = 4;
+    type10.numberOfLines = 2;
     const struct {
         const char* name;
         Bytes file;
-        std::string want;
+        bool libraryReads;
     } cases[] = {
-        {"empty", {}, "file is empty"},
-        {"little-endian TIFF",
-         {'I', 'I', 42, 0, 8, 0, 0, 0},
-         "not an Intergraph raster: header type 0x4949"},
-        {"data type 10",
-         [] {
-             IngrFileBuilder b;
-             b.dataTypeCode = 10;
-             return b.Build();
-         }(),
-         "data type 10 is not one this module reads"},
-        {"words to follow", notWholeBlocks.Build(),
-         "header words-to-follow 0x01FD does not end in 0xFE"},
-        {"tile data type 9", tiledOfType9.Build(), "tile data type 9 is not one this module reads"},
+        {"empty", {}, false},
+        {"little-endian TIFF", {'I', 'I', 42, 0, 8, 0, 0, 0}, false},
+        {"words to follow", notWholeBlocks.Build(), false},
+        {"data type 10", type10.Build(), true},
     };
     const ScratchFolder scratch;
     std::vector<std::string> words = {"--json"};
@@ -176,15 +173,19 @@ TEST(ConverterInfo, RefusalReasonsComeFromTheHeader) {
         WriteFileBytes(path, cases[i].file);
         words.push_back(path);
     }
-    const ToolRun run = RunTool(words);
+    const ToolRun run = RunModuleTool(words);
     const nlohmann::json report = nlohmann::json::parse(run.out);
     ASSERT_EQ(report.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const std::string have =
-            report[i]["refusal"].is_string() ? std::string(report[i]["refusal"]) : "";
-        EXPECT_EQ(have.rfind(cases[i].want, 0), 0u)
-            << cases[i].name << ": have \"" << have << "\", want \"" << cases[i].want << "\"";
-        EXPECT_EQ(report[i]["status"], "E_FAIL") << cases[i].name;
+        SCOPED_TRACE(cases[i].name);
+        ingr_image* image = nullptr;
+        ingr_error error{};
+        const ingr_status status = ingr_open_file(words[i + 1].c_str(), nullptr, &image, &error);
+        ingr_close(image);
+        ASSERT_EQ(status == INGR_OK, cases[i].libraryReads) << error.message;
+        const std::string want = cases[i].libraryReads ? moduleRefusesType10 : error.message;
+        EXPECT_EQ(report[i]["refusal"], want);
+        EXPECT_EQ(report[i]["status"], "E_FAIL");
     }
 }
 
@@ -223,7 +224,7 @@ TEST(ConverterExit, StatusAndMessageOfEachKindOfFailure) {
          "does not match --format"},
     };
     for (const auto& c : cases) {
-        const ToolRun run = RunTool(c.words);
+        const ToolRun run = RunModuleTool(c.words);
         EXPECT_EQ(run.exitStatus, c.status) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos)
             << c.name << ": have \"" << run.err << "\", want \"" << c.message << "\"";
@@ -232,7 +233,7 @@ TEST(ConverterExit, StatusAndMessageOfEachKindOfFailure) {
 }
 
 TEST(ConverterExit, HelpListsEveryOptionWithAnExample) {
-    const ToolRun run = RunTool({"--help"});
+    const ToolRun run = RunModuleTool({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option : {"--output-dir", "--format", "--force", "--jobs", "--info", "--json",
                                "--module", "--help", "ingr-convert drawing.cit drawing.png"}) {
@@ -247,12 +248,12 @@ TEST(ConverterOutputs, ExistingOutputsAndInputsAreKept) {
     const Bytes placeholder = {'k', 'e', 'e', 'p'};
     WriteFileBytes(output, placeholder);
 
-    ToolRun run = RunTool({input, output});
+    ToolRun run = RunModuleTool({input, output});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("exists already (--force replaces it)"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFileBytes(output), placeholder);
 
-    run = RunTool({input, output, "--force"});
+    run = RunModuleTool({input, output, "--force"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     const ReadOutcome read = ModuleRead(input);
     EXPECT_EQ(ComparePictures(DecodeTiff(output), PictureOfBlock(read.block)), "");
@@ -260,7 +261,7 @@ TEST(ConverterOutputs, ExistingOutputsAndInputsAreKept) {
     // An input whose own name is what its output would be is never written over.
     const std::string disguised = scratch / "scan.png";
     WriteFileBytes(disguised, ReadFileBytes(input));
-    run = RunTool({disguised, "--force"});
+    run = RunModuleTool({disguised, "--force"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("is the input itself"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFileBytes(disguised), ReadFileBytes(input));
@@ -295,7 +296,7 @@ TEST(ConverterOutputs, ALinkOfTheOutputsNameIsReplacedNeverFollowed) {
         std::vector<std::string> words = {input, output.string()};
         if (c.force) words.push_back("--force");
 
-        const ToolRun run = RunTool(words);
+        const ToolRun run = RunModuleTool(words);
         EXPECT_EQ(run.exitStatus, c.force ? 0 : 1) << run.err;
         if (c.force) {
             EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(output)));
@@ -322,7 +323,7 @@ TEST(ConverterOutputs, AnOutputNameNearTheLengthLimitIsWritten) {
     const std::string input = Sample("type27-colour.rgb").string();
     const std::string name = std::string(246, 'n') + ".tif";
     ASSERT_EQ(name.size(), 250u);
-    const ToolRun run = RunTool({input, scratch / name});
+    const ToolRun run = RunModuleTool({input, scratch / name});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(
         ComparePictures(DecodeTiff(scratch.Path() / name), PictureOfBlock(ModuleRead(input).block)),
@@ -337,7 +338,7 @@ TEST(ConverterOutputs, TwoInputsOfOneNameDoNotOverwriteEachOther) {
     WriteFileBytes(a / "scan.cot", ReadFileBytes(Sample("type02-grey.cot")));
     WriteFileBytes(b / "scan.cot", ReadFileBytes(Sample("type09-runlength.cot")));
     const ToolRun run =
-        RunTool({a / "scan.cot", b / "scan.cot", "-o", out.Path().string(), "-f", "bmp"});
+        RunModuleTool({a / "scan.cot", b / "scan.cot", "-o", out.Path().string(), "-f", "bmp"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(b / "scan.cot" + ": not converted: its output"), std::string::npos)
         << run.err;
@@ -356,8 +357,8 @@ TEST(ConverterBatch, ParallelReadsGiveTheSameFilesAsSerialOnes) {
     }
     const ScratchFolder serial;
     const ScratchFolder parallel;
-    const ToolRun one = RunTool(With(words, {"-o", serial.Path().string(), "-j", "1"}));
-    const ToolRun eight = RunTool(With(words, {"-o", parallel.Path().string(), "-j", "8"}));
+    const ToolRun one = RunModuleTool(With(words, {"-o", serial.Path().string(), "-j", "1"}));
+    const ToolRun eight = RunModuleTool(With(words, {"-o", parallel.Path().string(), "-j", "8"}));
     EXPECT_EQ(one.exitStatus, eight.exitStatus);
     ASSERT_EQ(serial.Names(), parallel.Names());
     EXPECT_FALSE(serial.Names().empty());

@@ -48,6 +48,12 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const RunConditions& 
     return run;
 }
 
+ToolRun RunModuleTool(const std::vector<std::string>& arguments, const RunConditions& conditions) {
+    std::vector<std::string> words = {"--module", QZ_MODULE_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunTool(words, conditions);
+}
+
 ScratchFolder::ScratchFolder() {
     static std::atomic<unsigned> counter{0};
     path_ = std::filesystem::temp_directory_path() /

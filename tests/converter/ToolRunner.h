@@ -26,6 +26,10 @@ struct RunConditions {
 
 // Runs ingr-convert with `arguments` (each passed as one word), standard input empty.
 ToolRun RunTool(const std::vector<std::string>& arguments, const RunConditions& conditions = {});
+// The same with `--module` and the built filter module first: the tool reads as a host of
+// the module does. A --module among `arguments` comes later and wins.
+ToolRun RunModuleTool(const std::vector<std::string>& arguments,
+                      const RunConditions& conditions = {});
 
 // A fresh empty folder, removed with the object.
 class ScratchFolder {

@@ -4,14 +4,18 @@
 # [-DREFERENCE_TOOL=<the Linux build's ingr-convert>] [-DWRITES_PNG=0 -DWRITES_TIFF=0]
 # -P ConverterChecks.cmake`:
 #
-#   samples-as-bmp    every bundled sample converted to BMP (four at a time) gives the same
-#                     files, byte for byte, and the same exit status as the Linux tool
-#   info              --info and --info --json on good and refused files print what the
-#                     Linux tool prints (line ends aside: the Windows tool writes CR LF)
+#   samples-as-bmp    every bundled sample converted to BMP through the module (--module,
+#                     four at a time) gives the same files, byte for byte, and the same exit
+#                     status as the Linux tool with its module
+#   info              --info and --info --json through the module on good and refused files
+#                     print what the Linux tool prints (line ends aside: the Windows tool
+#                     writes CR LF)
 #   non-ascii-names   the tool and module copied alone into a folder named outside ASCII,
 #                     an input, an output folder, an output file (kept, then replaced with
 #                     --force) and --module named with characters outside ASCII and outside
 #                     the Basic Multilingual Plane
+#
+# The Linux tool is given its own module (REFERENCE_MODULE, default: the module beside it).
 #   missing-writers   asking a build without libpng or libtiff for PNG or TIFF is a usage
 #                     error that names the formats it writes, and writes nothing
 #
@@ -46,6 +50,11 @@ function(run_tool prefix)
 endfunction()
 
 set(windows_tool ${EMULATOR} "${TOOL}")
+# Both tools read through their filter module: the DLL is what these checks test.
+if(REFERENCE_TOOL AND NOT REFERENCE_MODULE)
+    get_filename_component(reference_folder "${REFERENCE_TOOL}" DIRECTORY)
+    set(REFERENCE_MODULE "${reference_folder}/libqzrdINGR.so")
+endif()
 
 # The raster samples (the README and the generator's folder are not inputs).
 file(GLOB samples LIST_DIRECTORIES false "${SAMPLES}/*.cit" "${SAMPLES}/*.cot" "${SAMPLES}/*.rgb")
@@ -81,8 +90,10 @@ if(CHECK STREQUAL "samples-as-bmp")
     if(NOT REFERENCE_TOOL)
         message(FATAL_ERROR "samples-as-bmp needs -DREFERENCE_TOOL (the Linux ingr-convert)")
     endif()
-    run_tool(linux "${REFERENCE_TOOL}" ${samples} -o "${WORK}/linux" --format bmp)
-    run_tool(windows ${windows_tool} ${samples} -o "${WORK}/windows" --format bmp -j 4)
+    run_tool(linux "${REFERENCE_TOOL}" --module "${REFERENCE_MODULE}" ${samples}
+        -o "${WORK}/linux" --format bmp)
+    run_tool(windows ${windows_tool} --module "${MODULE}" ${samples} -o "${WORK}/windows"
+        --format bmp -j 4)
     if(NOT windows_status STREQUAL linux_status)
         fail("exit status ${windows_status}, the Linux tool's ${linux_status}:\n${windows_err}")
     endif()
@@ -115,8 +126,8 @@ elseif(CHECK STREQUAL "info")
         if(form STREQUAL "json")
             set(words --info --json)
         endif()
-        run_tool(linux "${REFERENCE_TOOL}" ${words} ${inputs})
-        run_tool(windows ${windows_tool} ${words} ${inputs})
+        run_tool(linux "${REFERENCE_TOOL}" --module "${REFERENCE_MODULE}" ${words} ${inputs})
+        run_tool(windows ${windows_tool} --module "${MODULE}" ${words} ${inputs})
         if(NOT windows_status STREQUAL linux_status OR NOT windows_status EQUAL 1)
             fail("${form}: exit status ${windows_status}, the Linux tool's ${linux_status}, "
                 "want 1 (some files are refused)")
@@ -134,9 +145,9 @@ elseif(CHECK STREQUAL "info")
     # What the report must hold, so that two empty reports do not pass.
     expect_contains("--json" "${windows_out}" "\"status\": \"S_OK\"")
     expect_contains("--json" "${windows_out}" "\"description\": \"Intergraph Type 27\"")
-    expect_contains("--json" "${windows_out}" "\"refusal\": \"data type 10 is not one this module reads\"")
-    expect_contains("--json" "${windows_out}" "\"refusal\": \"not an Intergraph raster: header type 0x2023\"")
-    expect_contains("--json" "${windows_out}" "\"refusal\": \"file is empty\"")
+    # Refusals as the reader library explains them (the same library in both tools).
+    expect_contains("--json" "${windows_out}" "\"refusal\": \"the module does not read this file (data type 10)")
+    expect_contains("--json" "${windows_out}" "\"dataTypeCode\": 10")
     expect_contains("--json" "${windows_out}" "\"refusal\": \"file not found\"")
 
 elseif(CHECK STREQUAL "non-ascii-names")
@@ -153,13 +164,14 @@ elseif(CHECK STREQUAL "non-ascii-names")
     file(COPY_FILE "${sample}" "${input}")
 
     # The reference: the same file under its ASCII name, by the tool in its build folder.
-    run_tool(plain ${windows_tool} "${sample}" "${WORK}/plain.bmp")
+    run_tool(plain ${windows_tool} --module "${MODULE}" "${sample}" "${WORK}/plain.bmp")
     if(NOT plain_status EQUAL 0)
         fail("the ASCII-named sample: exit status ${plain_status}:\n${plain_err}")
     endif()
 
-    # The copied tool finds the module beside itself in the non-ASCII folder.
-    run_tool(batch ${EMULATOR} "${folder}/${tool_name}" "${input}" -o "${outputs}")
+    # The copied tool loads the module copied beside it in the non-ASCII folder.
+    run_tool(batch ${EMULATOR} "${folder}/${tool_name}" --module "${folder}/${module_name}"
+        "${input}" -o "${outputs}")
     if(NOT batch_status EQUAL 0)
         fail("-o into ${outputs}: exit status ${batch_status}:\n${batch_err}")
     endif()

@@ -58,11 +58,7 @@ private:
             const std::uint32_t value = LoadLE16(pair);
             const std::uint32_t count = LoadLE16(pair + 2);
             if (value > 0xFF || count > width - x) return Stop(DamageKind::corruptRuns);
-            if (count <= fixedFill && width - x >= fixedFill) {
-                std::memset(line + x, static_cast<int>(value), fixedFill);
-            } else {
-                std::memset(line + x, static_cast<int>(value), count);
-            }
+            FillRun(line, x, width, value, count);
             x += count;
         }
         return x == width || Stop(DamageKind::corruptRuns);
@@ -74,14 +70,27 @@ private:
         std::uint32_t x = 0;
         while (x < width) {
             if (!window_.Reserve(4)) return Stop(DamageKind::endOfData);
-            const std::uint32_t value = LoadLE16(window_.next);
-            const std::uint32_t count = LoadLE16(window_.next + 2);
-            window_.next += 4;
-            if (value > 0xFF || count > width - x) return Stop(DamageKind::corruptRuns);
-            std::memset(line + x, static_cast<int>(value), count);
-            x += count;
+            const std::uint8_t* pair = window_.next;
+            const std::uint8_t* const end = window_.end;
+            for (; x < width && end - pair >= 4; pair += 4) {
+                const std::uint32_t value = LoadLE16(pair);
+                const std::uint32_t count = LoadLE16(pair + 2);
+                if (value > 0xFF || count > width - x) return Stop(DamageKind::corruptRuns);
+                FillRun(line, x, width, value, count);
+                x += count;
+            }
+            window_.next = pair;
         }
         return true;
+    }
+
+    static void FillRun(std::uint8_t* line, std::uint32_t x, std::uint32_t width,
+                        std::uint32_t value, std::uint32_t count) {
+        if (count <= fixedFill && width - x >= fixedFill) {
+            std::memset(line + x, static_cast<int>(value), fixedFill);
+        } else {
+            std::memset(line + x, static_cast<int>(value), count);
+        }
     }
 
     LineWindow window_;

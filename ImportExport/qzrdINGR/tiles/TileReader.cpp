@@ -58,8 +58,9 @@ struct TileReader::RowJob {
     std::uint32_t row = 0;
     std::uint8_t* band = nullptr;
     std::size_t stride = 0;
-    const Entry* entries = nullptr;  // one per column
-    std::uint32_t firstColumn = 0;   // columns firstColumn, firstColumn + step, ...
+    const std::uint8_t* records = nullptr;  // the entries of the row the file supplied
+    std::uint32_t supplied = 0;
+    std::uint32_t firstColumn = 0;  // columns firstColumn, firstColumn + step, ...
     std::uint32_t step = 1;
     std::atomic<std::uint32_t> next{0};
     std::atomic<bool> failed{false};
@@ -130,7 +131,9 @@ TileReader::Entry TileReader::ClassifyEntry(std::uint32_t tileOffset, std::uint3
         return entry;
     }
     // Offset 0 would be the directory itself, never a tile's data: like no used bytes, it
-    // marks a tile that stores nothing.
+    // marks a tile that stores nothing. Any other tile is decoded, however few its bytes
+    // (the module's bitmap read leaves tiles below a size threshold blank instead): a short
+    // tile that is not all white reads as what it holds.
     if (tileOffset == 0 || usedBytes == 0) return entry;
     entry.position = directoryOffset_ + tileOffset;  // both below 2^33: no overflow
     entry.usedBytes = usedBytes;
@@ -221,6 +224,13 @@ ReadStatus TileReader::ReadTile(std::uint32_t column, std::uint32_t row, std::ui
     return ReadStatus::ok;
 }
 
+TileReader::Entry TileReader::RowEntry(const std::uint8_t* records, std::uint32_t supplied,
+                                       std::uint32_t column) const {
+    if (column >= supplied) return ClassifyEntry(0, 0, false);
+    const IngrTileEntry parsed = ParseTileEntry(records + std::size_t{column} * tileEntrySize);
+    return ClassifyEntry(parsed.tileOffset, parsed.usedBytes, true);
+}
+
 TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::size_t stride,
                                                std::uint32_t column) const {
     const std::uint64_t x0 = std::uint64_t{column} * tileSize_;
@@ -248,9 +258,9 @@ void TileReader::RunRowJob(RowJob& job, unsigned workers, ByteStream* const* str
             const std::uint32_t k = job.next.fetch_add(1, std::memory_order_relaxed);
             if (k >= count) return;
             const std::uint32_t column = job.firstColumn + k * job.step;
-            const TileOutcome outcome =
-                DecodeTile(*streams[worker], job.entries[column], column, job.row,
-                           RowPlacement(job.band, job.stride, column), job.lineBuffers[worker]);
+            const TileOutcome outcome = DecodeTile(
+                *streams[worker], RowEntry(job.records, job.supplied, column), column, job.row,
+                RowPlacement(job.band, job.stride, column), job.lineBuffers[worker]);
             if (outcome.status != ReadStatus::ok) {
                 progress.status = outcome.status;
                 job.failed = true;
@@ -289,20 +299,18 @@ ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::s
         firstIndex < entriesInFile ? std::min<std::uint64_t>(across_, entriesInFile - firstIndex)
                                    : 0);
     WorkBuffer<std::uint8_t> records;
-    WorkBuffer<Entry> entries;
-    if (!records.Allocate(std::size_t{inFile} * tileEntrySize, budget_) ||
-        !entries.Allocate(across_, budget_)) {
+    if (!records.Allocate(std::size_t{inFile} * tileEntrySize, budget_)) {
         return ReadStatus::outOfMemory;
     }
-    file_->Seek(tableStart + firstIndex * tileEntrySize, std::size_t{inFile} * tileEntrySize);
-    const std::size_t supplied =
-        file_->Read(records.Get(), std::size_t{inFile} * tileEntrySize) / tileEntrySize;
+    std::uint32_t supplied = 0;
+    if (inFile != 0) {
+        file_->Seek(tableStart + firstIndex * tileEntrySize, std::size_t{inFile} * tileEntrySize);
+        supplied = static_cast<std::uint32_t>(
+            file_->Read(records.Get(), std::size_t{inFile} * tileEntrySize) / tileEntrySize);
+    }
     std::uint32_t storedTiles = 0;
-    for (std::uint32_t column = 0; column < across_; ++column) {
-        IngrTileEntry parsed;
-        if (column < supplied) parsed = ParseTileEntry(records.Get() + column * tileEntrySize);
-        entries[column] = ClassifyEntry(parsed.tileOffset, parsed.usedBytes, column < supplied);
-        if (entries[column].kind == EntryKind::stored) ++storedTiles;
+    for (std::uint32_t column = 0; column < supplied; ++column) {
+        if (RowEntry(records.Get(), supplied, column).kind == EntryKind::stored) ++storedTiles;
     }
 
     unsigned workers = RowWorkers(row, storedTiles);
@@ -321,7 +329,8 @@ ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::s
     job.row = row;
     job.band = band;
     job.stride = stride;
-    job.entries = entries.Get();
+    job.records = records.Get();
+    job.supplied = supplied;
     std::array<WorkBuffer<std::uint8_t>, maxWorkerThreads> lineBuffers;
     if (bilevel_ && tileSize_ % 8 != 0) {
         for (unsigned i = 0; i < workers; ++i) {
@@ -337,6 +346,15 @@ ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::s
         if (!job.failed && across_ > 1) RunRowJob(job, workers, streams.data());
     } else {
         RunRowJob(job, workers, streams.data());
+    }
+
+    // Merged tiles leave the pixels past the image's width as the band held them; the line
+    // layout has them 0.
+    if (bilevel_ && width_ % 8 != 0) {
+        const auto padding = static_cast<std::uint8_t>(0xFFu << (8 - width_ % 8));
+        for (std::uint32_t r = 0; r < TileHeight(row); ++r) {
+            band[r * stride + imageLineBytes_ - 1] &= padding;
+        }
     }
 
     std::uint32_t firstDamagedColumn = UINT32_MAX;

@@ -78,6 +78,8 @@ private:
     struct RowJob;
 
     Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied) const;
+    // Entry `column` of a row whose first `supplied` records the file held.
+    Entry RowEntry(const std::uint8_t* records, std::uint32_t supplied, std::uint32_t column) const;
     TileOutcome DecodeTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                            std::uint32_t row, const Placement& placement,
                            std::uint8_t* lineBuffer) const;

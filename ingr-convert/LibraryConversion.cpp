@@ -1,0 +1,92 @@
+#include "LibraryConversion.h"
+
+#include "GeoReference.h"
+#include "LibraryImage.h"
+#include "OutputFile.h"
+#include "PathText.h"
+#include "PictureLayout.h"
+#include "PictureOutput.h"
+
+namespace ingrconvert {
+
+namespace {
+
+bool WriteWorldFile(const std::filesystem::path& image, const PixelToMap& map, bool replaceExisting,
+                    std::string& error) {
+    std::filesystem::path world = image;
+    world.replace_extension(WorldFileExtension(image.extension().string()));
+    if (std::string problem = CheckOutputTarget(image, world, replaceExisting); !problem.empty()) {
+        error = "no world file: " + problem;
+        return false;
+    }
+    const std::string text = WorldFileText(map);
+    const auto write = [&](OutputSink& sink, std::string& writeError) {
+        if (sink.Write(text.data(), text.size())) return true;
+        writeError = "cannot write the world file";
+        return false;
+    };
+    return WriteOutputFile(world, write, error);
+}
+
+}  // namespace
+
+LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat format,
+                                  const LibrarySettings& settings) {
+    LibraryOutcome outcome;
+    if (!task.plannedError.empty()) {
+        outcome.error = task.plannedError;
+        return outcome;
+    }
+    const std::filesystem::path input = PathFromUtf8(task.input);
+    if (std::string problem = CheckOutputTarget(input, task.output, settings.replaceExisting);
+        !problem.empty()) {
+        outcome.error = problem;
+        return outcome;
+    }
+    ingr_error refusal{};
+    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(task.input, refusal);
+    if (!image) {
+        outcome.error = RefusalText(refusal);
+        return outcome;
+    }
+    const std::optional<PictureLayout> layout = LayoutOf(*image, !settings.asStored, outcome.error);
+    if (!layout) return outcome;
+    if (std::string why = WhyFormatCannotHold(format, *layout); !why.empty()) {
+        outcome.error = why;
+        return outcome;
+    }
+    PictureExtras extras;
+    extras.dpi = image->Info().dpi;
+    const std::optional<PixelToMap> map = MapOfOutput(image->Info(), *layout);
+    if (map && format == OutputFormat::tiff) {
+        extras.map = map;
+        extras.epsg = settings.epsg;
+    }
+#if !QZ_CONVERTER_HAS_GEOTIFF
+    if (extras.map) {
+        outcome.notes.push_back("no GeoTIFF tags: this build was made without libgeotiff");
+        extras.map.reset();
+    }
+#endif
+    if (image->Info().has_matrix && !map) {
+        outcome.notes.push_back("no georeferencing: the rows as stored are turned from the map's");
+    }
+    if (!image->Info().has_matrix && (settings.worldFile || settings.epsg)) {
+        outcome.notes.push_back("no georeferencing: the file holds no transformation matrix");
+    }
+    const auto write = [&](OutputSink& sink, std::string& error) {
+        return WritePicture(format, *image, *layout, extras, sink, error);
+    };
+    if (!WriteOutputFile(task.output, write, outcome.error)) return outcome;
+    if (settings.worldFile && map) {
+        std::string error;
+        if (!WriteWorldFile(task.output, *map, settings.replaceExisting, error)) {
+            outcome.error = error;
+            return outcome;
+        }
+    }
+    outcome.damage = DamageText(image->Damage(), image->Info().height);
+    return outcome;
+}
+
+}  // namespace ingrconvert

@@ -1,0 +1,36 @@
+// Converting one input through the reader library: the picture (upright unless asked for as
+// stored) written in the chosen format, its world file beside it when asked for, and what
+// the reads found damaged. A damaged file still gives its output: what the file holds, the
+// rest white.
+#ifndef INGR_CONVERT_LIBRARY_CONVERSION_H
+#define INGR_CONVERT_LIBRARY_CONVERSION_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Conversion.h"
+#include "OutputFormat.h"
+
+namespace ingrconvert {
+
+struct LibrarySettings {
+    bool asStored = false;
+    bool worldFile = false;
+    std::optional<std::uint32_t> epsg;
+    bool replaceExisting = false;
+};
+
+struct LibraryOutcome {
+    std::string error;               // not converted, and why; empty when converted
+    std::string damage;              // converted, but damaged: how
+    std::vector<std::string> notes;  // what was asked for and not done, and why
+};
+
+LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat format,
+                                  const LibrarySettings& settings);
+
+}  // namespace ingrconvert
+
+#endif

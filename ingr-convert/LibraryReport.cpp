@@ -1,0 +1,282 @@
+#include "LibraryReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "GeoReference.h"
+#include "JsonText.h"
+#include "PictureLayout.h"
+#include "RowBands.h"
+
+namespace ingrconvert {
+
+namespace {
+
+// Bands of about 1 MiB for a check: few calls, little memory.
+constexpr std::size_t checkBandBytes = std::size_t{1} << 20;
+
+const char* SampleFormatName(ingr_sample_format format) {
+    switch (format) {
+        case INGR_SAMPLE_SIGNED:
+            return "signed";
+        case INGR_SAMPLE_FLOAT:
+            return "float";
+        case INGR_SAMPLE_UNSIGNED:
+            break;
+    }
+    return "unsigned";
+}
+
+const char* ColourTableName(ingr_colour_table_type type) {
+    switch (type) {
+        case INGR_COLOUR_TABLE_IGDS:
+            return "IGDS";
+        case INGR_COLOUR_TABLE_ENVIRON_V:
+            return "Environ-V";
+        case INGR_COLOUR_TABLE_NONE:
+            break;
+    }
+    return "none";
+}
+
+std::string TypeText(std::uint32_t code) {
+    const std::string name = DataTypeName(code);
+    return std::to_string(code) + (name.empty() ? "" : " (" + name + ")");
+}
+
+std::string Number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::string ResolutionText(const ingr_info& info) {
+    std::string text = info.dpi > 0 ? Number(info.dpi) + " dpi" : "none";
+    return text + " (header value " + std::to_string(info.device_resolution) + ")";
+}
+
+std::string MatrixText(const ingr_info& info) {
+    if (!info.has_matrix) return "none";
+    std::string text = "[";
+    for (int i = 0; i < 16; ++i)
+        text += (i == 0 ? "" : i % 4 == 0 ? "; " : " ") + Number(info.matrix[i]);
+    text += "]";
+    const PixelToMap map{info.matrix[0], -info.matrix[1], info.matrix[3],
+                         info.matrix[4], -info.matrix[5], info.matrix[7]};
+    text += "; top-left corner (" + Number(map.c) + ", " + Number(map.f) + "), pixel " +
+            Number(map.a) + " x " + Number(-map.e);
+    if (map.Rotated()) text += ", turned";
+    return text;
+}
+
+std::string DamageSummary(const LibraryFileReport& r) {
+    if (!r.checked) return "not checked (--check decodes)";
+    if (!r.problem.empty()) return "cannot be read: " + r.problem;
+    if (r.damage.kind == INGR_DAMAGE_NONE) return "none";
+    return DamageText(r.damage, r.info ? r.info->height : 0) + " (" +
+           std::to_string(r.damage.lines_decoded) + " of " + std::to_string(r.damage.lines_read) +
+           " lines decoded)";
+}
+
+void Field(std::string& out, const char* name, const std::string& value) {
+    char label[24];
+    std::snprintf(label, sizeof label, "  %-17s", name);
+    out += label + value + "\n";
+}
+
+std::string RefusalJson(const ingr_error& error) {
+    return "{\"status\": " + JsonString(ingr_status_text(error.status)) +
+           ", \"message\": " + JsonString(RefusalText(error)) + ", \"field\": " +
+           (error.field[0] != '\0'
+                ? JsonString(std::string(error.field, strnlen(error.field, sizeof error.field)))
+                : "null") +
+           ", \"dataType\": " +
+           (error.status == INGR_UNSUPPORTED_TYPE ? std::to_string(error.data_type) : "null") + "}";
+}
+
+std::string DamageJson(const LibraryFileReport& r) {
+    if (!r.checked) return "\"not checked\"";
+    if (!r.problem.empty())
+        return "{\"kind\": \"unreadable\", \"description\": " + JsonString(r.problem) + "}";
+    const ingr_damage& d = r.damage;
+    if (d.kind == INGR_DAMAGE_NONE) return "null";
+    return "{\"kind\": " + std::to_string(static_cast<int>(d.kind)) +
+           ", \"line\": " + std::to_string(d.line) +
+           ", \"linesDecoded\": " + std::to_string(d.lines_decoded) +
+           ", \"linesRead\": " + std::to_string(d.lines_read) +
+           ", \"damagedTiles\": " + std::to_string(d.damaged_tiles) +
+           ", \"description\": " + JsonString(DamageText(d, r.info ? r.info->height : 0)) + "}";
+}
+
+std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& table) {
+    auto n = [](auto v) { return std::to_string(v); };
+    std::string out;
+    out += "\"dataType\": " + n(i.data_type) +
+           ", \"dataTypeName\": " + JsonString(DataTypeName(i.data_type));
+    out += ", \"tileType\": " + n(i.tile_type) + ", \"tileSize\": " + n(i.tile_size);
+    out += ", \"width\": " + n(i.width) + ", \"height\": " + n(i.height);
+    out += ", \"bands\": " + n(i.bands) + ", \"bitsPerSample\": " + n(i.bits_per_sample);
+    out += ", \"sampleFormat\": " + JsonString(SampleFormatName(i.sample_format));
+    out += ", \"deviceResolution\": " + n(i.device_resolution) + ", \"dpi\": " + JsonNumber(i.dpi);
+    out += ", \"orientation\": " + n(unsigned{i.orientation}) +
+           ", \"orientationText\": " + JsonString(ingr_orientation_text(i.orientation));
+    out += ", \"lineHeaders\": " + std::string(i.line_headers ? "true" : "false");
+    out += ", \"version\": " + n(unsigned{i.version});
+    out += ", \"colourTable\": {\"type\": " + JsonString(ColourTableName(i.colour_table_type)) +
+           ", \"entries\": " + n(i.colour_entries) + ", \"first\": [";
+    for (std::size_t k = 0; k < table.size() && k < 2; ++k) {
+        out += (k == 0 ? "[" : ", [") + n(unsigned{table[k].red}) + ", " +
+               n(unsigned{table[k].green}) + ", " + n(unsigned{table[k].blue}) + "]";
+    }
+    out += "]}";
+    out += ", \"matrix\": ";
+    if (i.has_matrix) {
+        out += "[";
+        for (int k = 0; k < 16; ++k) out += (k == 0 ? "" : ", ") + JsonNumber(i.matrix[k]);
+        out += "]";
+    } else {
+        out += "null";
+    }
+    out += ", \"minimum\": " + (i.has_min_max ? JsonNumber(i.minimum) : "null");
+    out += ", \"maximum\": " + (i.has_min_max ? JsonNumber(i.maximum) : "null");
+    out += ", \"dataOffset\": " + n(i.data_offset);
+    return out;
+}
+
+}  // namespace
+
+LibraryFileReport InspectFile(const std::string& file) {
+    LibraryFileReport report;
+    report.file = file;
+    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, report.refusal);
+    if (image) {
+        report.info = image->Info();
+        report.colourTable = image->ColourTable();
+    }
+    return report;
+}
+
+LibraryFileReport CheckFile(const std::string& file) {
+    LibraryFileReport report;
+    report.file = file;
+    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, report.refusal);
+    if (!image) return report;
+    report.info = image->Info();
+    report.colourTable = image->ColourTable();
+    report.checked = true;
+    const std::optional<PictureLayout> layout = LayoutOf(*image, false, report.problem);
+    if (!layout) return report;
+    const auto rows = static_cast<std::uint32_t>(std::max<std::size_t>(
+        1, std::min<std::size_t>(checkBandBytes / layout->rowBytes, UINT32_MAX)));
+    const auto discard = [](const RowBand&) { return true; };
+    if (!ReadRowBands(*image, *layout, BandPlan{rows, BandOrder::any}, discard, report.problem)) {
+        return report;
+    }
+    report.damage = image->Damage();
+    return report;
+}
+
+CheckResult ResultOf(const LibraryFileReport& report) {
+    if (!report.info) return CheckResult::refused;
+    if (!report.problem.empty() || report.damage.kind != INGR_DAMAGE_NONE)
+        return CheckResult::damaged;
+    return CheckResult::clean;
+}
+
+std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
+    std::string out;
+    for (const LibraryFileReport& r : reports) {
+        out += r.file + "\n";
+        if (!r.info) {
+            Field(out, "refused",
+                  RefusalText(r.refusal) + " (" + ingr_status_text(r.refusal.status) + ")");
+            continue;
+        }
+        const ingr_info& i = *r.info;
+        std::string type = TypeText(i.data_type);
+        if (i.data_type == 65)
+            type += ", tiles of type " + TypeText(i.tile_type) + ", " +
+                    std::to_string(i.tile_size) + " pixels square";
+        if (i.line_headers) type += ", line headers";
+        Field(out, "data type", type);
+        Field(out, "size",
+              std::to_string(i.width) + " x " + std::to_string(i.height) + " pixels as stored");
+        Field(out, "samples",
+              std::to_string(i.bands) + (i.bands == 1 ? " band, " : " bands, ") +
+                  std::to_string(i.bits_per_sample) + "-bit " + SampleFormatName(i.sample_format));
+        Field(out, "resolution", ResolutionText(i));
+        Field(out, "orientation",
+              std::to_string(i.orientation) + ": " + ingr_orientation_text(i.orientation));
+        std::string table = ColourTableName(i.colour_table_type);
+        if (i.colour_entries > 0) table += ", " + std::to_string(i.colour_entries) + " entries";
+        Field(out, "colour table", table);
+        Field(out, "matrix", MatrixText(i));
+        Field(out, "minimum/maximum",
+              i.has_min_max ? Number(i.minimum) + " / " + Number(i.maximum) : "not stored");
+        Field(out, "data offset",
+              std::to_string(i.data_offset) + ", file version " + std::to_string(i.version));
+        Field(out, "damage", DamageSummary(r));
+    }
+    return out;
+}
+
+std::string FormatInfoJson(const std::vector<LibraryFileReport>& reports) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        const LibraryFileReport& r = reports[k];
+        out += k == 0 ? "\n  {" : ",\n  {";
+        out += "\"file\": " + JsonString(r.file);
+        out += ", \"refusal\": " + (r.info ? std::string("null") : RefusalJson(r.refusal));
+        if (r.info) out += ", " + InfoJsonFields(*r.info, r.colourTable);
+        out += ", \"damage\": " + DamageJson(r) + "}";
+    }
+    return out + (reports.empty() ? "]\n" : "\n]\n");
+}
+
+std::string FormatCheckText(const std::vector<LibraryFileReport>& reports) {
+    std::string out;
+    for (const LibraryFileReport& r : reports) {
+        switch (ResultOf(r)) {
+            case CheckResult::clean:
+                out += r.file + ": clean (" + std::to_string(r.info->height) + " lines)\n";
+                break;
+            case CheckResult::damaged:
+                out += r.file + ": damaged: " + DamageSummary(r) + "\n";
+                break;
+            case CheckResult::refused:
+                out += r.file +
+                       ": refused: " + (r.problem.empty() ? RefusalText(r.refusal) : r.problem) +
+                       "\n";
+                break;
+        }
+    }
+    return out;
+}
+
+std::string FormatCheckJson(const std::vector<LibraryFileReport>& reports) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        const LibraryFileReport& r = reports[k];
+        const CheckResult result = ResultOf(r);
+        out += k == 0 ? "\n  {" : ",\n  {";
+        out += "\"file\": " + JsonString(r.file);
+        out += ", \"result\": " + JsonString(result == CheckResult::clean     ? "clean"
+                                             : result == CheckResult::damaged ? "damaged"
+                                                                              : "refused");
+        std::string refusal = "null";
+        if (!r.info) {
+            refusal = RefusalJson(r.refusal);
+        } else if (!r.problem.empty()) {
+            refusal = "{\"status\": null, \"message\": " + JsonString(r.problem) +
+                      ", \"field\": null, \"dataType\": null}";
+        }
+        out += ", \"refusal\": " + refusal;
+        out += ", \"damage\": " +
+               (result == CheckResult::refused ? std::string("null") : DamageJson(r)) + "}";
+    }
+    return out + (reports.empty() ? "]\n" : "\n]\n");
+}
+
+}  // namespace ingrconvert

@@ -1,0 +1,142 @@
+// PNG from the library's rows, written top row first, one row at a time: 1-bit grey (bits
+// turned over, since a PNG grey 1 is white and a plain bilevel 1 is black), 1- and 8-bit
+// palette, 8-bit grey, 16-bit grey (PNG stores it most significant byte first) and 8-bit
+// RGB. The resolution goes into pHYs as pixels per metre.
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "PictureOutput.h"
+#include "RowBands.h"
+
+namespace ingrconvert {
+
+namespace {
+
+struct PngOutput {
+    OutputSink* sink = nullptr;
+    char error[256] = {};
+};
+
+void WriteData(png_structp png, png_bytep data, png_size_t length) {
+    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
+    if (!output->sink->Write(data, length)) png_error(png, "cannot write the output");
+}
+
+void FlushData(png_structp) {}
+
+void ReportError(png_structp png, png_const_charp message) {
+    auto* output = static_cast<PngOutput*>(png_get_error_ptr(png));
+    std::snprintf(output->error, sizeof output->error, "libpng: %s", message);
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+int ColourType(PixelKind kind) {
+    switch (kind) {
+        case PixelKind::bilevelPalette:
+        case PixelKind::palette:
+            return PNG_COLOR_TYPE_PALETTE;
+        case PixelKind::rgb:
+            return PNG_COLOR_TYPE_RGB;
+        case PixelKind::bilevel:
+        case PixelKind::grey:
+        case PixelKind::wide:
+            break;
+    }
+    return PNG_COLOR_TYPE_GRAY;
+}
+
+void WriteHeader(png_structp png, png_infop info, const PictureLayout& layout, double dpi) {
+    png_set_IHDR(png, info, layout.width, layout.height, static_cast<int>(layout.bitsPerSample),
+                 ColourType(layout.kind), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!layout.palette.empty()) {
+        png_color palette[256];
+        for (std::size_t i = 0; i < layout.palette.size(); ++i) {
+            palette[i] =
+                png_color{layout.palette[i].red, layout.palette[i].green, layout.palette[i].blue};
+        }
+        png_set_PLTE(png, info, palette, static_cast<int>(layout.palette.size()));
+    }
+    if (dpi > 0) {
+        const auto perMetre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
+        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+    }
+    png_write_info(png, info);
+    if (layout.bitsPerSample == 16) png_set_swap(png);  // rows hold this machine's order
+}
+
+// libpng reports an error with a longjmp: each call into it is made from a frame of its own
+// that holds nothing to destroy, so that the jump never passes over C++ objects.
+bool HeaderWritten(png_structp png, png_infop info, const PictureLayout& layout, double dpi) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    WriteHeader(png, info, layout, dpi);
+    return true;
+}
+
+bool RowWritten(png_structp png, png_bytep row) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_write_row(png, row);
+    return true;
+}
+
+bool EndWritten(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+bool WritePicturePng(const LibraryImage& image, const PictureLayout& layout,
+                     const PictureExtras& extras, OutputSink& sink, std::string& error) {
+    if (layout.width == 0 || layout.height == 0 || layout.width > PNG_UINT_31_MAX ||
+        layout.height > PNG_UINT_31_MAX) {
+        error = "an image of " + std::to_string(layout.width) + " x " +
+                std::to_string(layout.height) + " pixels cannot be stored as PNG";
+        return false;
+    }
+    // png_set_swap works on the row it is given: every row goes through a copy of its own.
+    std::vector<std::uint8_t> row(layout.rowBytes);
+    PngOutput output;
+    output.sink = &sink;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &ReportError, &IgnoreWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "libpng: out of memory";
+        return false;
+    }
+    png_set_write_fn(png, &output, &WriteData, &FlushData);
+    bool written = HeaderWritten(png, info, layout, extras.dpi);
+    const bool invert = layout.kind == PixelKind::bilevel;
+    const auto take = [&](const RowBand& band) {
+        for (std::uint32_t i = 0; i < band.rowCount && written; ++i) {
+            std::memcpy(row.data(), band.rows + band.stride * static_cast<std::ptrdiff_t>(i),
+                        layout.rowBytes);
+            if (invert) {
+                for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(~byte);
+            }
+            written = RowWritten(png, row.data());
+        }
+        return written;
+    };
+    std::string readError;
+    if (written) {
+        const bool read =
+            ReadRowBands(image, layout, BandPlan{16, BandOrder::topFirst}, take, readError);
+        written = written && read && EndWritten(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!written) error = readError.empty() ? std::string(output.error) : readError;
+    return written;
+}
+
+}  // namespace ingrconvert

@@ -1,0 +1,51 @@
+// The picture of a file handed to a writer a band of rows at a time, in the order of the
+// output (top row first when upright), with working memory of one band:
+//
+// - Stored order, and upright files stored top first (orientation 4): stored rows read on
+//   from where the last read ended.
+// - Upright files stored bottom first (orientation 6): the bands are aligned to the output's
+//   bands (multiples of `rowsPerBand` from the top), each one a run of stored rows delivered
+//   last row first. When any order of bands will do (TIFF strips), the stored rows are still
+//   read forwards, so the last band comes first; when the bands must come top first (PNG),
+//   they are read backwards, and a read further back restarts the decode where the data
+//   allows (from the start for Group 4): such bands are made large, up to `backwardBytes`,
+//   so that few restarts are paid.
+// - Turned orientations (0 to 3, never seen in real files): the whole picture is read
+//   upright at once and handed out from memory.
+#ifndef INGR_CONVERT_ROW_BANDS_H
+#define INGR_CONVERT_ROW_BANDS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "LibraryImage.h"
+#include "PictureLayout.h"
+
+namespace ingrconvert {
+
+struct RowBand {
+    std::uint32_t firstRow = 0;  // output row of the first row handed out
+    std::uint32_t rowCount = 0;
+    const std::uint8_t* rows = nullptr;  // the first row (output order)
+    std::ptrdiff_t stride = 0;           // to the next output row; negative for a reversed band
+};
+
+enum class BandOrder { any, topFirst };
+
+struct BandPlan {
+    std::uint32_t rowsPerBand = 16;
+    BandOrder order = BandOrder::topFirst;
+    std::size_t backwardBytes = std::size_t{64} << 20;
+};
+
+// Calls `take` for every band until all rows are handed out or it returns false. False,
+// with `error` set, when a read fails or memory is short; damage is no failure (see
+// LibraryImage::Damage).
+bool ReadRowBands(const LibraryImage& image, const PictureLayout& layout, const BandPlan& plan,
+                  const std::function<bool(const RowBand&)>& take, std::string& error);
+
+}  // namespace ingrconvert
+
+#endif

@@ -1,0 +1,426 @@
+// ingr-convert through the reader library, run as a user runs it: every data type converted
+// with its sample format, colour tables as palettes, upright against --as-stored, GeoTIFF
+// tags and world files, damaged files converted and counted, --check and --info --json.
+// Inputs are built here (uncompressed types, whose bytes are the picture), the bundled
+// samples, and the real samples when ../shared/samples is there.
+#include <geovalues.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "IngrFileBuilder.h"
+#include "RawOutputs.h"
+#include "ToolRunner.h"
+#include "ingr/ingr.h"
+
+namespace qztest {
+
+namespace {
+
+// An uncompressed file: `lines` holds the stored lines one after another.
+struct BuiltFile {
+    std::uint16_t dataType = 2;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t orientation = 4;
+    Bytes lines;
+    std::vector<double> matrix;          // 16 values, or none
+    std::vector<std::uint32_t> palette;  // Environ-V entries 0xRRGGBB, or none
+    double minimum = 0, maximum = 0;     // stored as 32-bit integers for type 4
+};
+
+void PutDouble(Bytes& bytes, std::size_t at, double value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);  // little-endian machines only
+}
+
+BuiltFile File(std::uint16_t dataType, std::uint32_t width, std::uint32_t height,
+               std::uint8_t orientation) {
+    BuiltFile f;
+    f.dataType = dataType;
+    f.width = width;
+    f.height = height;
+    f.orientation = orientation;
+    return f;
+}
+
+Bytes Build(const BuiltFile& f) {
+    IngrFileBuilder builder;
+    builder.dataTypeCode = f.dataType;
+    builder.pixelsPerLine = f.width;
+    builder.numberOfLines = f.height;
+    builder.scanlineOrientation = f.orientation;
+    Bytes table;
+    if (!f.palette.empty()) {
+        // Environ-V entries after the second header block: slot, then 16-bit levels whose
+        // high byte is the 8-bit intensity.
+        builder.colorTableType = 2;
+        for (std::size_t i = 0; i < f.palette.size(); ++i) {
+            PutLE16(table, static_cast<std::uint16_t>(i));
+            for (const int shift : {16, 8, 0}) {
+                PutLE16(table, static_cast<std::uint16_t>(((f.palette[i] >> shift) & 0xFF) << 8));
+            }
+        }
+        table.resize((table.size() + 511) / 512 * 512);
+        builder.wordsToFollow = static_cast<std::int16_t>((1024 + table.size() - 4) / 2);
+    }
+    Bytes file = builder.Build();
+    Bytes data = f.lines;
+    file.resize(builder.HeaderLength());
+    if (!table.empty()) {
+        std::copy(table.begin(), table.end(), file.begin() + 1024);
+        PutLE32At(file, 512 + 24, static_cast<std::uint32_t>(f.palette.size()));
+    }
+    for (std::size_t i = 0; i < f.matrix.size(); ++i) PutDouble(file, 56 + 8 * i, f.matrix[i]);
+    if (f.maximum != 0) {
+        PutLE32At(file, 492, static_cast<std::uint32_t>(f.minimum));
+        PutLE32At(file, 500, static_cast<std::uint32_t>(f.maximum));
+    }
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// Stored lines of a recognisable pattern: no two lines alike.
+Bytes Pattern(std::size_t lineBytes, std::uint32_t height) {
+    Bytes lines(lineBytes * height);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i] = static_cast<std::uint8_t>((i * 7 + i / lineBytes * 13 + 3) & 0xFF);
+    }
+    return lines;
+}
+
+Bytes ReversedLines(const Bytes& lines, std::size_t lineBytes) {
+    Bytes reversed;
+    for (std::size_t at = lines.size(); at >= lineBytes; at -= lineBytes) {
+        reversed.insert(reversed.end(), lines.begin() + static_cast<std::ptrdiff_t>(at - lineBytes),
+                        lines.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return reversed;
+}
+
+std::filesystem::path Sample(const std::string& name) {
+    return std::filesystem::path(QZ_SOURCE_DIR) / "samples" / name;
+}
+
+std::filesystem::path RealSample(const std::string& name) {
+    return std::filesystem::path(QZ_SOURCE_DIR) / ".." / "shared" / "samples" / name;
+}
+
+bool RealSamplesThere() {
+    return std::filesystem::is_directory(RealSample(""));
+}
+
+// Each uncompressed sample type converted to TIFF: bits, bands and sample format as the
+// library reports them, bytes equal to the stored lines (upright: reversed for a file
+// stored bottom first), and the same for PNG where PNG holds the samples.
+TEST(LibraryConverter, EveryUncompressedTypeKeepsItsSamples) {
+    const struct {
+        std::uint16_t type;
+        int bytesPerPixel;
+        int bits;
+        int bands;
+        bool pngHolds;
+    } types[] = {
+        {2, 1, 8, 1, true},   {3, 2, 16, 1, true},  {4, 4, 32, 1, false},
+        {5, 4, 32, 1, false}, {6, 8, 64, 1, false}, {28, 3, 8, 3, true},
+    };
+    const ScratchFolder scratch;
+    for (const auto& t : types) {
+        for (const std::uint8_t orientation : {std::uint8_t{4}, std::uint8_t{6}}) {
+            for (const bool asStored : {false, true}) {
+                SCOPED_TRACE("type " + std::to_string(t.type) + ", orientation " +
+                             std::to_string(orientation) + (asStored ? ", as stored" : ""));
+                BuiltFile f = File(t.type, 13, 5, orientation);
+                const std::size_t lineBytes =
+                    std::size_t{13} * static_cast<unsigned>(t.bytesPerPixel);
+                f.lines = Pattern(lineBytes, 5);
+                const std::string input = scratch / "in.cot";
+                WriteFileBytes(input, Build(f));
+                const Bytes want =
+                    orientation == 6 && !asStored ? ReversedLines(f.lines, lineBytes) : f.lines;
+                const ToolRun info = RunTool({"--info", "--json", input});
+                ASSERT_EQ(info.exitStatus, 0) << info.err;
+                const nlohmann::json facts = nlohmann::json::parse(info.out)[0];
+                const std::string format = facts["sampleFormat"];
+                const int tiffFormat = format == "float"    ? SAMPLEFORMAT_IEEEFP
+                                       : format == "signed" ? SAMPLEFORMAT_INT
+                                                            : SAMPLEFORMAT_UINT;
+                for (const std::string extension : {".tif", ".png"}) {
+                    const std::string output = scratch / ("out" + extension);
+                    std::vector<std::string> words = {input, output, "--force"};
+                    if (asStored) words.push_back("--as-stored");
+                    const ToolRun run = RunTool(words);
+                    const bool holds = extension == ".tif" || (t.pngHolds && format == "unsigned");
+                    if (!holds) {
+                        EXPECT_EQ(run.exitStatus, 1);
+                        EXPECT_NE(run.err.find("PNG holds no"), std::string::npos) << run.err;
+                        continue;
+                    }
+                    ASSERT_EQ(run.exitStatus, 0) << run.err;
+                    const RawPicture have =
+                        extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+                    ASSERT_EQ(have.error, "");
+                    EXPECT_EQ(have.bitsPerSample, t.bits);
+                    EXPECT_EQ(have.samplesPerPixel, t.bands);
+                    if (extension == ".tif") {
+                        EXPECT_EQ(have.sampleFormat, tiffFormat);
+                    }
+                    EXPECT_EQ(have.rows, want);
+                }
+            }
+        }
+    }
+}
+
+// Colour tables become palettes: an 8-bit table as it is, the table of a bilevel file as a
+// 1-bit palette of its first two entries; without a table a bilevel picture is 1 = black.
+TEST(LibraryConverter, ColourTablesBecomePalettes) {
+    const ScratchFolder scratch;
+    BuiltFile f = File(2, 8, 3, 4);
+    f.lines = Pattern(8, 3);
+    for (std::uint32_t i = 0; i < 256; ++i) f.palette.push_back(i * 0x010203u & 0xFFFFFF);
+    const std::string input = scratch / "palette.cot";
+    WriteFileBytes(input, Build(f));
+    for (const std::string extension : {".tif", ".png"}) {
+        SCOPED_TRACE(extension);
+        const std::string output = scratch / ("palette" + extension);
+        const ToolRun run = RunTool({input, output});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const RawPicture have = extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+        EXPECT_EQ(have.bitsPerSample, 8);
+        if (extension == ".tif") {
+            EXPECT_EQ(have.photometric, PHOTOMETRIC_PALETTE);
+        } else {
+            EXPECT_EQ(have.colourType, PNG_COLOR_TYPE_PALETTE);
+        }
+        EXPECT_EQ(have.palette, f.palette);
+        EXPECT_EQ(have.rows, f.lines);
+    }
+
+    // The bundled Group 4 sample has no table: Group 4 black is black.
+    const std::string plain = scratch / "plain.tif";
+    ASSERT_EQ(RunTool({Sample("type24-group4.cit").string(), plain}).exitStatus, 0);
+    const RawPicture g4 = ReadRawTiff(plain);
+    EXPECT_EQ(g4.photometric, PHOTOMETRIC_MINISWHITE);
+    EXPECT_EQ(g4.compression, COMPRESSION_CCITTFAX4);
+
+    if (!RealSamplesThere()) GTEST_SKIP() << "no real samples in ../shared/samples";
+    // frmt24.cit's table shows 0 black and 1 white.
+    for (const std::string extension : {".tif", ".png"}) {
+        const std::string output = scratch / ("frmt24" + extension);
+        ASSERT_EQ(RunTool({RealSample("frmt24.cit").string(), output}).exitStatus, 0);
+        const RawPicture have = extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+        EXPECT_EQ(have.bitsPerSample, 1) << extension;
+        EXPECT_EQ(have.palette, (std::vector<std::uint32_t>{0x000000, 0xFFFFFF})) << extension;
+    }
+}
+
+TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
+    const ScratchFolder scratch;
+    const struct {
+        const char* name;
+        std::vector<double> matrix;
+        std::vector<std::string> words;
+        bool transformation;  // ModelTransformation rather than scale and tiepoint
+        int projected, geographic;
+    } cases[] = {
+        {"north up",
+         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {},
+         false,
+         0,
+         0},
+        {"projected code",
+         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {"--epsg", "32611"},
+         false,
+         32611,
+         0},
+        {"geographic code",
+         {0.5, 0, 0, 10, 0, 0.5, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1},
+         {"--epsg", "4326"},
+         false,
+         0,
+         4326},
+        {"turned", {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1}, {}, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltFile f = File(4, 20, 10, 4);
+        f.lines = Pattern(80, 10);
+        f.matrix = c.matrix;
+        const std::string input = scratch / "map.cot";
+        const std::string output = scratch / "map.tif";
+        WriteFileBytes(input, Build(f));
+        std::vector<std::string> words = {input, output, "--force", "--world-file"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const ToolRun run = RunTool(words);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const double* m = c.matrix.data();
+        const GeoTags tags = ReadGeoTags(output);
+        EXPECT_EQ(tags.rasterType, RasterPixelIsArea);
+        if (c.transformation) {
+            EXPECT_EQ(tags.transformation, (std::vector<double>{m[0], -m[1], 0, m[3], m[4], -m[5],
+                                                                0, m[7], 0, 0, 0, 0, 0, 0, 0, 1}));
+            EXPECT_TRUE(tags.pixelScale.empty());
+        } else {
+            EXPECT_EQ(tags.pixelScale, (std::vector<double>{m[0], m[5], 0}));
+            EXPECT_EQ(tags.tiepoint, (std::vector<double>{0, 0, 0, m[3], m[7], 0}));
+        }
+        EXPECT_EQ(tags.projectedCode, c.projected);
+        EXPECT_EQ(tags.geographicCode, c.geographic);
+        // The world file names the centre of the top-left pixel.
+        const Bytes world = ReadFileBytes(scratch / "map.tfw");
+        std::vector<double> terms;
+        std::string line;
+        for (const std::uint8_t b : world) {
+            if (b != '\n') {
+                line.push_back(static_cast<char>(b));
+                continue;
+            }
+            terms.push_back(std::stod(line));
+            line.clear();
+        }
+        EXPECT_EQ(terms, (std::vector<double>{m[0], m[4], -m[1], -m[5], m[3] + (m[0] - m[1]) / 2,
+                                              m[7] + (m[4] - m[5]) / 2}));
+    }
+}
+
+// gdalinfo reads the GeoTIFF of uint32.cot with the file's origin and pixel size.
+TEST(LibraryConverter, GdalReadsTheOriginOfTheRealGeoreferencedSample) {
+    if (!RealSamplesThere()) GTEST_SKIP() << "no real samples in ../shared/samples";
+    if (std::system("command -v gdalinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gdalinfo";
+    const ScratchFolder scratch;
+    const std::string output = scratch / "uint32.tif";
+    ASSERT_EQ(RunTool({RealSample("uint32.cot").string(), output}).exitStatus, 0);
+    const std::string listing = scratch / "gdalinfo.txt";
+    ASSERT_EQ(std::system(("gdalinfo '" + output + "' > '" + listing + "' 2>&1").c_str()), 0);
+    const Bytes text = ReadFileBytes(listing);
+    const std::string said(text.begin(), text.end());
+    EXPECT_NE(said.find("Origin = (440690.000000000000000,3751290.000000000000000)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,-60.000000000000000)"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Type=UInt32"), std::string::npos) << said;
+}
+
+// A file whose data ends early converts what it holds, says where the data ends, and makes
+// the exit status 1; --check says the same and writes nothing.
+TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
+    const ScratchFolder scratch;
+    BuiltFile f = File(2, 16, 10, 4);
+    f.lines = Pattern(16, 10);
+    Bytes cut = Build(f);
+    cut.resize(cut.size() - 16 * 6);  // 4 of 10 lines left
+    const std::string shortFile = scratch / "short.cot";
+    WriteFileBytes(shortFile, cut);
+    const std::string clean = Sample("type02-grey.cot").string();
+    const std::string notIngr = scratch / "notes.cot";
+    WriteFileBytes(notIngr, Bytes{'h', 'e', 'l', 'l', 'o'});
+
+    const ToolRun run = RunTool({shortFile, scratch / "short.png"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("short.cot: damaged: data ends at line 4 of 10"), std::string::npos)
+        << run.err;
+    const RawPicture have = ReadRawPng(scratch / "short.png");
+    ASSERT_EQ(have.error, "");
+    EXPECT_EQ(Bytes(have.rows.begin(), have.rows.begin() + 64),
+              Bytes(f.lines.begin(), f.lines.begin() + 64));
+    EXPECT_EQ(Bytes(have.rows.begin() + 64, have.rows.end()), Bytes(96, 255))
+        << "the rest is white";
+
+    const ToolRun check = RunTool({"--check", clean, shortFile, notIngr});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.out.find(clean + ": clean"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(shortFile + ": damaged: data ends at line 4 of 10"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find(notIngr + ": refused: "), std::string::npos) << check.out;
+
+    const ToolRun json = RunTool({"--check", "--json", clean, shortFile, notIngr});
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0]["result"], "clean");
+    EXPECT_EQ(report[1]["result"], "damaged");
+    EXPECT_EQ(report[1]["damage"]["kind"], INGR_DAMAGE_END_OF_DATA);
+    EXPECT_EQ(report[1]["damage"]["line"], 4);
+    EXPECT_EQ(report[2]["result"], "refused");
+    EXPECT_EQ(report[2]["refusal"]["status"], ingr_status_text(INGR_NOT_INGR));
+
+    EXPECT_EQ(RunTool({"--check", clean, Sample("type24-group4.cit").string()}).exitStatus, 0);
+
+    // Group 4 codes broken in the middle of the bundled sample.
+    Bytes g4 = ReadFileBytes(Sample("type24-group4.cit"));
+    for (std::size_t i = g4.size() - (g4.size() - 1024) / 2; i < g4.size(); ++i) g4[i] = 0;
+    const std::string broken = scratch / "broken.cit";
+    WriteFileBytes(broken, g4);
+    const ToolRun g4run = RunTool({broken, scratch / "broken.tif"});
+    EXPECT_EQ(g4run.exitStatus, 1);
+    EXPECT_NE(g4run.err.find("broken.cit: damaged: "), std::string::npos) << g4run.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "broken.tif"));
+}
+
+TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
+    const ScratchFolder scratch;
+    BuiltFile f = File(4, 20, 10, 6);
+    f.lines = Pattern(80, 10);
+    f.matrix = {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
+    f.minimum = 3;
+    f.maximum = 250;
+    f.palette = {0x000000, 0xFFFFFF};
+    const std::string input = scratch / "in.cot";
+    WriteFileBytes(input, Build(f));
+    const ToolRun run = RunTool({"--info", "--json", input, scratch / "missing.cot"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report.size(), 2u);
+    const nlohmann::json& r = report[0];
+    EXPECT_EQ(r["dataType"], 4);
+    EXPECT_EQ(r["width"], 20);
+    EXPECT_EQ(r["height"], 10);
+    EXPECT_EQ(r["bands"], 1);
+    EXPECT_EQ(r["bitsPerSample"], 32);
+    EXPECT_EQ(r["orientation"], 6);
+    EXPECT_EQ(r["orientationText"], ingr_orientation_text(6));
+    EXPECT_EQ(r["colourTable"]["type"], "Environ-V");
+    EXPECT_EQ(r["colourTable"]["entries"], 2);
+    EXPECT_EQ(r["matrix"][3], 440690.0);
+    EXPECT_EQ(r["matrix"][7], 3751290.0);
+    EXPECT_EQ(r["minimum"], 3.0);
+    EXPECT_EQ(r["maximum"], 250.0);
+    EXPECT_EQ(r["damage"], "not checked");
+    EXPECT_TRUE(r["refusal"].is_null());
+    EXPECT_EQ(report[1]["refusal"]["message"], "file not found");
+}
+
+// Every bundled sample and every real one converts to TIFF through the library. The real
+// samples are whole; a bundled sample may be reported damaged (the filter's own type 9
+// sample codes its lines otherwise than real files do) but still gives its output.
+TEST(LibraryConverter, EverySampleConverts) {
+    std::vector<std::string> inputs;
+    for (const auto& sample : BundledSamples()) inputs.push_back(sample.string());
+    if (RealSamplesThere()) {
+        for (const auto& entry : std::filesystem::directory_iterator(RealSample(""))) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".cot" || ext == ".cit") inputs.push_back(entry.path().string());
+        }
+    }
+    const ScratchFolder out;
+    std::vector<std::string> words = inputs;
+    words.insert(words.end(), {"-o", out.Path().string(), "--format", "tiff", "-j", "4"});
+    const ToolRun run = RunTool(words);
+    EXPECT_LE(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(out.Names().size(), inputs.size()) << run.err;
+    EXPECT_EQ(run.err.find("shared/samples/"), std::string::npos)
+        << "a real sample is damaged or not converted:\n"
+        << run.err;
+    for (const std::string& name : out.Names()) {
+        EXPECT_EQ(ReadRawTiff(out.Path() / name).error, "") << name;
+    }
+}
+
+}  // namespace
+
+}  // namespace qztest

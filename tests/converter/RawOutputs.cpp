@@ -1,0 +1,138 @@
+#include "RawOutputs.h"
+
+#include <geotiff.h>
+#include <geovalues.h>
+#include <png.h>
+#include <tiffio.h>
+#include <xtiffio.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+namespace qztest {
+
+RawPicture ReadRawTiff(const std::filesystem::path& path) {
+    RawPicture picture;
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) {
+        picture.error = "libtiff cannot open it";
+        return picture;
+    }
+    std::uint16_t value = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &picture.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &picture.height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &value);
+    picture.bitsPerSample = value;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &value);
+    picture.samplesPerPixel = value;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &value);
+    picture.sampleFormat = value;
+    if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &value)) picture.photometric = value;
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &value);
+    picture.compression = value;
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (picture.photometric == PHOTOMETRIC_PALETTE &&
+        TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+        for (int i = 0; i < (1 << picture.bitsPerSample); ++i) {
+            const auto level = [](std::uint16_t v) { return static_cast<std::uint32_t>(v >> 8); };
+            picture.palette.push_back((level(red[i]) << 16) | (level(green[i]) << 8) |
+                                      level(blue[i]));
+        }
+    }
+    const auto lineBytes = static_cast<std::size_t>(TIFFScanlineSize(tiff));
+    Bytes line(lineBytes);
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) {
+            picture.error = "libtiff cannot read line " + std::to_string(y);
+            break;
+        }
+        picture.rows.insert(picture.rows.end(), line.begin(), line.end());
+    }
+    TIFFClose(tiff);
+    return picture;
+}
+
+namespace {
+
+void PngFailed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+// Everything that libpng may jump out of, in a frame that owns nothing.
+bool ReadPngInto(png_structp png, png_infop info, std::FILE* file, RawPicture& picture,
+                 Bytes& rows) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    picture.width = png_get_image_width(png, info);
+    picture.height = png_get_image_height(png, info);
+    picture.bitsPerSample = png_get_bit_depth(png, info);
+    picture.colourType = png_get_color_type(png, info);
+    picture.samplesPerPixel = png_get_channels(png, info);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(png, info, &palette, &entries)) {
+        for (int i = 0; i < entries; ++i) {
+            picture.palette.push_back((std::uint32_t{palette[i].red} << 16) |
+                                      (std::uint32_t{palette[i].green} << 8) | palette[i].blue);
+        }
+    }
+    if (picture.bitsPerSample == 16) png_set_swap(png);
+    png_read_update_info(png, info);
+    const std::size_t lineBytes = png_get_rowbytes(png, info);
+    rows.resize(lineBytes * picture.height);
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        png_read_row(png, rows.data() + y * lineBytes, nullptr);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+RawPicture ReadRawPng(const std::filesystem::path& path) {
+    RawPicture picture;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        picture.error = "cannot open it";
+        return picture;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngFailed, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Bytes rows;
+    if (!ReadPngInto(png, info, file, picture, rows)) picture.error = "libpng cannot decode it";
+    picture.rows = std::move(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return picture;
+}
+
+GeoTags ReadGeoTags(const std::filesystem::path& path) {
+    GeoTags tags;
+    TIFF* tiff = XTIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) return tags;
+    auto doubles = [&](ttag_t tag, std::vector<double>& out) {
+        std::uint16_t count = 0;
+        double* values = nullptr;
+        if (TIFFGetField(tiff, tag, &count, &values)) out.assign(values, values + count);
+    };
+    doubles(TIFFTAG_GEOPIXELSCALE, tags.pixelScale);
+    doubles(TIFFTAG_GEOTIEPOINTS, tags.tiepoint);
+    doubles(TIFFTAG_GEOTRANSMATRIX, tags.transformation);
+    GTIF* keys = GTIFNew(tiff);
+    if (keys != nullptr) {
+        auto key = [&](geokey_t id, int& out) {
+            std::uint16_t value = 0;
+            if (GTIFKeyGet(keys, id, &value, 0, 1) == 1) out = value;
+        };
+        key(GTRasterTypeGeoKey, tags.rasterType);
+        key(GTModelTypeGeoKey, tags.modelType);
+        key(ProjectedCSTypeGeoKey, tags.projectedCode);
+        key(GeographicTypeGeoKey, tags.geographicCode);
+        GTIFFree(keys);
+    }
+    XTIFFClose(tiff);
+    return tags;
+}
+
+}  // namespace qztest

@@ -1,0 +1,98 @@
+// Allocation failure injected at each step of an open and a whole read (and a read of rows
+// after it): every step fails cleanly with INGR_OUT_OF_MEMORY, nothing stays allocated or
+// open once the handle is closed, and with no failure the read is the undisturbed one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LibraryHelpers.h"
+#include "LineEncoders.h"
+#include "TiledFileBuilder.h"
+#include "platform/TestHooks.h"
+
+namespace {
+
+using ingrtest::Bytes;
+
+struct AllocationCase {
+    const char* name;
+    Bytes (*make)();
+};
+
+qztest::SamplePicture Grey(std::uint16_t type, std::uint32_t width, std::uint32_t height) {
+    qztest::SamplePicture picture{type, width, height, {}};
+    const std::uint32_t lineBytes = type == 24 ? (width + 7) / 8 : width;
+    for (std::uint32_t i = 0; i < lineBytes * height; ++i) {
+        picture.lines.push_back(static_cast<std::uint8_t>(i * 13));
+    }
+    return picture;
+}
+
+const AllocationCase allocationCases[] = {
+    {"type2", [] { return qztest::MakeUntiledFile(Grey(2, 30, 20), false); }},
+    {"type24", [] { return qztest::MakeUntiledFile(Grey(24, 30, 20), false); }},
+    {"tiled",
+     [] {
+         return qztest::RawTiledPicture(
+                    [](std::uint32_t x, std::uint32_t y) {
+                        return static_cast<std::uint8_t>(x ^ y);
+                    },
+                    40, 30, 16)
+             .Build();
+     }},
+};
+
+// Opens, reads the whole image upright, then stored rows 3 to 9 into the same buffer.
+ingr_status OpenAndRead(const Bytes& file, Bytes& out) {
+    ingr_image* image = nullptr;
+    ingr_status status = ingr_open_memory(file.data(), file.size(), nullptr, &image, nullptr);
+    if (status != INGR_OK) return status;
+    size_t uprightBytes = 0, storedBytes = 0;
+    uint32_t height = 0;
+    status = ingr_get_layout(image, INGR_READ_UPRIGHT, nullptr, &height, nullptr, nullptr,
+                             &uprightBytes);
+    if (status == INGR_OK) {
+        status = ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &storedBytes);
+    }
+    if (status == INGR_OK) {
+        out.assign(uprightBytes * height + storedBytes * 7, 0);
+        status = ingr_read_image(image, out.data(), uprightBytes, INGR_READ_UPRIGHT, nullptr);
+    }
+    if (status == INGR_OK) {
+        status = ingr_read_rows(image, 3, 7, out.data() + uprightBytes * height, storedBytes, 0,
+                                nullptr);
+    }
+    ingr_close(image);
+    return status;
+}
+
+class AllocationFailure : public testing::TestWithParam<AllocationCase> {};
+
+TEST_P(AllocationFailure, EveryStepFailsCleanly) {
+    const Bytes file = GetParam().make();
+    Bytes expected;
+    qz::testhooks::FailAllocationStep(0);
+    ASSERT_EQ(OpenAndRead(file, expected), INGR_OK);
+    const int steps = qz::testhooks::Current().allocationSteps;
+    ASSERT_GT(steps, 2);
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+        qz::testhooks::FailAllocationStep(step);
+        Bytes out;
+        EXPECT_EQ(OpenAndRead(file, out), INGR_OUT_OF_MEMORY);
+        const qz::testhooks::Counters counters = qz::testhooks::Current();
+        EXPECT_EQ(counters.liveWorkBuffers, 0);
+        EXPECT_EQ(counters.openFiles, 0);
+    }
+    qz::testhooks::FailAllocationStep(0);
+    Bytes again;
+    ASSERT_EQ(OpenAndRead(file, again), INGR_OK);
+    EXPECT_EQ(again, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, AllocationFailure, testing::ValuesIn(allocationCases),
+                         [](const testing::TestParamInfo<AllocationCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
