@@ -2,6 +2,7 @@
 """The INGR plugin through GDAL's own tools and Python bindings.
 
 Usage: gdal_tools_test.py CASE --plugins DIR --dump PROGRAM --samples DIR --real-samples DIR
+                          [--convert INGR-CONVERT]
 
 CASE is one of formats, checksums, translate, python-tiled, damage. Exits 77 (skipped) when
 GDAL's tools or Python bindings are not installed, or when a case's files are absent.
@@ -100,6 +101,24 @@ class Case(unittest.TestCase):
         if transform is not None:
             for have, want in zip(dataset.GetGeoTransform(), transform):
                 self.assertAlmostEqual(have, want, places=6, msg=name)
+        if ARGS.convert:
+            self.compare_with_converter(path, dataset)
+
+    def compare_with_converter(self, path, translated):
+        """ingr-convert's TIFF of the stored rows holds what gdal_translate wrote."""
+        name = os.path.basename(path)
+        tif = os.path.join(self.work, name + ".converted.tif")
+        done = run([ARGS.convert, "--as-stored", path, tif])
+        # A damaged file converts as far as its data goes, with exit status 1.
+        self.assertIn(done.returncode, (0, 1), f"{name}: {done.stderr}")
+        self.assertTrue(os.path.exists(tif), f"{name}: no output: {done.stderr}")
+        converted = gdal.Open(tif)
+        self.assertEqual((converted.RasterXSize, converted.RasterYSize, converted.RasterCount,
+                          converted.GetRasterBand(1).DataType),
+                         (translated.RasterXSize, translated.RasterYSize,
+                          translated.RasterCount, translated.GetRasterBand(1).DataType), name)
+        self.assertTrue(gdal_pixels(converted) == gdal_pixels(translated),
+                        f"{name}: ingr-convert's pixels differ from gdal_translate's")
 
 
 class Formats(Case):
@@ -232,6 +251,7 @@ def main():
     parser.add_argument("--dump", required=True)
     parser.add_argument("--samples", required=True)
     parser.add_argument("--real-samples", required=True)
+    parser.add_argument("--convert", help="ingr-convert, whose TIFF outputs translate compares")
     ARGS = parser.parse_args()
     if shutil.which("gdalinfo") is None or shutil.which("gdal_translate") is None:
         print("GDAL's tools are not installed (apt-get install gdal-bin): skipped")
