@@ -3,6 +3,7 @@
 // tables, geotransform; the recorded checksums of the real samples; damaged and hostile
 // files. Runs under the sanitizers like the rest of the suite.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -403,6 +404,34 @@ TEST(GdalPlugin, FileCutShortReadsWithAWarning) {
         EXPECT_TRUE(errors.Has(CE_Warning, "damaged")) << "no warning of the damage";
         EXPECT_FALSE(errors.HasAny(CE_Failure));
     }
+}
+
+// The driver claims what the library opens and nothing else: not bytes of another kind, not
+// a header the library refuses.
+TEST(GdalPlugin, IdentifiesWhatTheLibraryOpens) {
+    GDALDriverH ingr = GDALGetDriverByName("INGR");
+    ASSERT_NE(ingr, nullptr);
+    const std::string sample = std::string(QZ_SAMPLES_DIR) + "/type65-group4-tiles.cit";
+    EXPECT_EQ(GDALIdentifyDriver(sample.c_str(), nullptr), ingr);
+
+    std::vector<unsigned char> bytes = FileBytes(sample);
+    ASSERT_GT(bytes.size(), 200u);
+    bytes[0] ^= 0xFF;  // header type no longer 0x0908
+    MemoryFile other("other.bin", bytes);
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    EXPECT_NE(GDALIdentifyDriver(other.Name(), nullptr), ingr);
+    bytes[0] ^= 0xFF;
+    bytes[184] = 0xF0;  // pixels per line far past the limits
+    bytes[187] = 0xFF;
+    // A file of the system, which the driver opens by its path.
+    const fs::path hostile =
+        fs::temp_directory_path() / ("ingr-gdal-hostile-" + std::to_string(::getpid()) + ".cit");
+    std::ofstream(hostile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    EXPECT_NE(GDALIdentifyDriver(hostile.c_str(), nullptr), ingr);
+    CPLPopErrorHandler();
+    fs::remove(hostile);
 }
 
 TEST(GdalPlugin, HostileHeadersAndUpdateAreRefusedAtOpen) {
