@@ -117,14 +117,9 @@ IngrDataset::IngrDataset(std::unique_ptr<IngrSource> source, const ingr_info& in
     nRasterXSize = static_cast<int>(info.width);
     nRasterYSize = static_cast<int>(info.height);
     eAccess = GA_ReadOnly;
-    if (info.has_matrix) {
-        // X = m0 col + m1 row + m3, Y = m4 col + m5 row + m7, with (col, row) in stored
-        // order. Whether the matrix places pixel corners or centres is not known; GDAL's
-        // convention (the corner) is taken.
-        const double* m = info.matrix;
-        geoTransform_ = {m[3], m[0], m[1], m[7], m[4], m[5]};
-        hasGeoTransform_ = true;
-    }
+    // The pixels are given in stored order, and so is the library's map of them (the same
+    // one ingr-convert writes into its GeoTIFFs).
+    hasGeoTransform_ = ingr_get_geotransform(source_->Image(), 0, geoTransform_.data()) != 0;
     SetHeaderMetadata();
 }
 

@@ -4,23 +4,12 @@
 
 namespace ingrconvert {
 
-std::optional<PixelToMap> MapOfOutput(const ingr_info& info, const PictureLayout& layout) {
-    if (!info.has_matrix) return std::nullopt;
-    const double* m = info.matrix;
-    // 0 - x, not -x: a zero term stays +0 in the world file.
-    PixelToMap map{m[0], 0.0 - m[1], m[3], m[4], 0.0 - m[5], m[7]};
-    const std::uint8_t orientation = info.orientation;
-    if (layout.upright || orientation == 4) return map;
-    if (orientation == 6) {
-        // Stored bottom first: stored row s has its outer edge where upright row H - s does.
-        const double height = layout.height;
-        map.c += map.b * height;
-        map.f += map.e * height;
-        map.b = 0.0 - map.b;
-        map.e = 0.0 - map.e;
-        return map;
+std::optional<PixelToMap> MapOfOutput(const LibraryImage& image, const PictureLayout& layout) {
+    double t[6];
+    if (ingr_get_geotransform(image.Handle(), layout.upright ? INGR_READ_UPRIGHT : 0u, t) == 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return PixelToMap{t[1], t[2], t[0], t[4], t[5], t[3]};
 }
 
 std::string WorldFileText(const PixelToMap& map) {

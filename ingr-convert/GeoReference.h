@@ -1,13 +1,6 @@
-// Where the pixels of an output lie on the map, from the file's transformation matrix.
-//
-// The matrix is taken to map pixel corners: (column, row) = (0, 0) is the outer corner of
-// the first pixel, and its translation (m3, m7) is that corner on the map (written as
-// PixelIsArea). Its Y axis runs up the picture while rows run down it, so that a positive
-// m5 is a north-up picture whose top edge lies at m7: for the upright picture
-//     X = m0 col - m1 row + m3,   Y = m4 col - m5 row + m7.
-// The file format does not say corner or centre; corners with this sign give the origin and
-// pixel size that the georeferenced sample files are known to have (origin (440690, 3751290),
-// 60-unit pixels, north up).
+// Where the pixels of an output lie on the map, as the reader library maps the file's
+// transformation matrix onto the rows it delivers (ingr_get_geotransform: pixel corners,
+// the matrix taken as it stands), and the world file written from it.
 #ifndef INGR_CONVERT_GEO_REFERENCE_H
 #define INGR_CONVERT_GEO_REFERENCE_H
 
@@ -27,9 +20,8 @@ struct PixelToMap {
     bool Rotated() const { return b != 0 || d != 0; }
 };
 
-// Nothing when the file holds no matrix, or when the output's rows are turned from the
-// upright picture's (stored order of a turned orientation), for which no mapping is made.
-std::optional<PixelToMap> MapOfOutput(const ingr_info& info, const PictureLayout& layout);
+// Nothing when the file holds no matrix.
+std::optional<PixelToMap> MapOfOutput(const LibraryImage& image, const PictureLayout& layout);
 
 // The six lines of a world file: the pixel size and turn terms, then the centre of the
 // top-left pixel.

@@ -57,7 +57,7 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     }
     PictureExtras extras;
     extras.dpi = image->Info().dpi;
-    const std::optional<PixelToMap> map = MapOfOutput(image->Info(), *layout);
+    const std::optional<PixelToMap> map = MapOfOutput(*image, *layout);
     if (map && format == OutputFormat::tiff) {
         extras.map = map;
         extras.epsg = settings.epsg;

@@ -63,10 +63,12 @@ std::string MatrixText(const ingr_info& info) {
     for (int i = 0; i < 16; ++i)
         text += (i == 0 ? "" : i % 4 == 0 ? "; " : " ") + Number(info.matrix[i]);
     text += "]";
-    const PixelToMap map{info.matrix[0], -info.matrix[1], info.matrix[3],
-                         info.matrix[4], -info.matrix[5], info.matrix[7]};
-    text += "; top-left corner (" + Number(map.c) + ", " + Number(map.f) + "), pixel " +
-            Number(map.a) + " x " + Number(-map.e);
+    // The stored picture's first pixel: the matrix's translation, and its scale per column
+    // and per line.
+    const PixelToMap map{info.matrix[0], info.matrix[1], info.matrix[3],
+                         info.matrix[4], info.matrix[5], info.matrix[7]};
+    text += "; first stored pixel's outer corner (" + Number(map.c) + ", " + Number(map.f) +
+            "), pixel " + Number(map.a) + " x " + Number(map.e);
     if (map.Rotated()) text += ", turned";
     return text;
 }

@@ -119,6 +119,10 @@ class Case(unittest.TestCase):
                           translated.RasterCount, translated.GetRasterBand(1).DataType), name)
         self.assertTrue(gdal_pixels(converted) == gdal_pixels(translated),
                         f"{name}: ingr-convert's pixels differ from gdal_translate's")
+        # Both take the map of the stored rows from the library: the same geotransform, or
+        # none in either (GDAL's default then).
+        for have, want in zip(converted.GetGeoTransform(), translated.GetGeoTransform()):
+            self.assertAlmostEqual(have, want, places=6, msg=f"{name}: geotransform")
 
 
 class Formats(Case):

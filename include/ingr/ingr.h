@@ -167,6 +167,13 @@ typedef struct ingr_rgb {
 INGR_API uint32_t ingr_get_colour_table(const ingr_image* image, ingr_rgb* entries,
                                         uint32_t capacity);
 
+/* Where the pixels of a read with `flags` (0: stored order; INGR_READ_UPRIGHT: upright) lie
+ * on the map, from the transformation matrix: X = t[0] + t[1] col + t[2] row and
+ * Y = t[3] + t[4] col + t[5] row, at pixel corners, (col, row) = (0, 0) being the outer
+ * corner of the first pixel of the first row delivered (the order of GDAL's geotransform).
+ * 1 when the file's matrix is set and `transform` is filled, 0 otherwise. */
+INGR_API int ingr_get_geotransform(const ingr_image* image, unsigned flags, double transform[6]);
+
 /* ---- Reading pixels ----------------------------------------------------------------- */
 
 /* Flags of the reads; a bit not defined here makes a read INGR_INVALID_ARGUMENT. Without

@@ -227,23 +227,31 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
         int projected, geographic;
     } cases[] = {
         {"north up",
-         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
          {},
          false,
          0,
          0},
         {"projected code",
-         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
          {"--epsg", "32611"},
          false,
          32611,
          0},
         {"geographic code",
-         {0.5, 0, 0, 10, 0, 0.5, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1},
+         {0.5, 0, 0, 10, 0, -0.5, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1},
          {"--epsg", "4326"},
          false,
          0,
          4326},
+        // A positive Y scale, as the real georeferenced sample has: later lines lie at larger
+        // Y, which a scale and tiepoint cannot say.
+        {"Y growing down the lines",
+         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {},
+         true,
+         0,
+         0},
         {"turned", {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1}, {}, true, 0, 0},
     };
     for (const auto& c : cases) {
@@ -262,11 +270,11 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
         const GeoTags tags = ReadGeoTags(output);
         EXPECT_EQ(tags.rasterType, RasterPixelIsArea);
         if (c.transformation) {
-            EXPECT_EQ(tags.transformation, (std::vector<double>{m[0], -m[1], 0, m[3], m[4], -m[5],
-                                                                0, m[7], 0, 0, 0, 0, 0, 0, 0, 1}));
+            EXPECT_EQ(tags.transformation, (std::vector<double>{m[0], m[1], 0, m[3], m[4], m[5], 0,
+                                                                m[7], 0, 0, 0, 0, 0, 0, 0, 1}));
             EXPECT_TRUE(tags.pixelScale.empty());
         } else {
-            EXPECT_EQ(tags.pixelScale, (std::vector<double>{m[0], m[5], 0}));
+            EXPECT_EQ(tags.pixelScale, (std::vector<double>{m[0], -m[5], 0}));
             EXPECT_EQ(tags.tiepoint, (std::vector<double>{0, 0, 0, m[3], m[7], 0}));
         }
         EXPECT_EQ(tags.projectedCode, c.projected);
@@ -283,8 +291,8 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
             terms.push_back(std::stod(line));
             line.clear();
         }
-        EXPECT_EQ(terms, (std::vector<double>{m[0], m[4], -m[1], -m[5], m[3] + (m[0] - m[1]) / 2,
-                                              m[7] + (m[4] - m[5]) / 2}));
+        EXPECT_EQ(terms, (std::vector<double>{m[0], m[4], m[1], m[5], m[3] + (m[0] + m[1]) / 2,
+                                              m[7] + (m[4] + m[5]) / 2}));
     }
 }
 
@@ -302,7 +310,7 @@ TEST(LibraryConverter, GdalReadsTheOriginOfTheRealGeoreferencedSample) {
     EXPECT_NE(said.find("Origin = (440690.000000000000000,3751290.000000000000000)"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,-60.000000000000000)"), std::string::npos)
+    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,60.000000000000000)"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Type=UInt32"), std::string::npos) << said;
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LibraryHelpers.h"
 #include "LineEncoders.h"
@@ -64,6 +65,46 @@ TEST_P(Orientations, UprightPlacesEveryPixel) {
     EXPECT_EQ(upright.height, c.height);
     EXPECT_EQ(upright.bytes, c.upright);
     EXPECT_EQ(ingrtest::ReadImage(image.get()).bytes, (Bytes{1, 2, 3, 4, 5, 6}));
+}
+
+// The map of the upright rows puts every pixel where the map of the stored rows puts it:
+// the centre of each upright pixel, through the upright transform, is the centre of the
+// stored pixel it shows, through the stored one. A turned matrix catches a swapped term.
+TEST_P(Orientations, GeoTransformFollowsThePixels) {
+    const OrientationCase& c = GetParam();
+    Bytes file = qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false, c.orientation);
+    const double matrix[16] = {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(file.data() + 56, matrix, sizeof matrix);  // little-endian doubles
+    const Image image = ingrtest::OpenBytes(file);
+    ASSERT_NE(image, nullptr);
+    double stored[6];
+    double upright[6];
+    ASSERT_EQ(ingr_get_geotransform(image.get(), 0, stored), 1);
+    ASSERT_EQ(ingr_get_geotransform(image.get(), INGR_READ_UPRIGHT, upright), 1);
+    EXPECT_EQ((std::vector<double>(stored, stored + 6)),
+              (std::vector<double>{100, 3, 4, 200, -4, 3}));
+    for (std::uint32_t v = 0; v < c.height; ++v) {
+        for (std::uint32_t u = 0; u < c.width; ++u) {
+            const std::uint32_t value = c.upright[v * c.width + u] - 1u;
+            const double col = value % 3 + 0.5, row = value / 3 + 0.5;
+            const double x = u + 0.5, y = v + 0.5;
+            EXPECT_DOUBLE_EQ(upright[0] + upright[1] * x + upright[2] * y,
+                             stored[0] + stored[1] * col + stored[2] * row)
+                << "pixel " << u << "," << v;
+            EXPECT_DOUBLE_EQ(upright[3] + upright[4] * x + upright[5] * y,
+                             stored[3] + stored[4] * col + stored[5] * row)
+                << "pixel " << u << "," << v;
+        }
+    }
+}
+
+TEST(LibraryReads, NoGeoTransformWithoutAMatrix) {
+    const Image image =
+        ingrtest::OpenBytes(qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false));
+    ASSERT_NE(image, nullptr);
+    double transform[6] = {};
+    EXPECT_EQ(ingr_get_geotransform(image.get(), 0, transform), 0);
+    EXPECT_EQ(ingr_get_geotransform(nullptr, 0, transform), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, Orientations, testing::ValuesIn(orientationCases),
