@@ -1,10 +1,35 @@
 #include "LineConversion.h"
 
+#include <array>
 #include <cstring>
 
 namespace qz::library {
 
 namespace {
+
+// The eight bytes 0 or 1 that each packed byte spreads into, first pixel first in memory.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeSpreadTable() {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            table[byte][bit] = static_cast<std::uint8_t>((byte >> (7 - bit)) & 1u);
+        }
+    }
+    return table;
+}
+
+constexpr auto spreadTable = MakeSpreadTable();
+
+// Bilevel pixels as bytes 0 and 1: a whole packed byte at a time, then the last few.
+void SpreadBits(const std::uint8_t* bits, std::uint32_t width, std::uint8_t* bytes) {
+    const std::uint32_t wholeBytes = width / 8;
+    for (std::uint32_t i = 0; i < wholeBytes; ++i) {
+        std::memcpy(bytes + 8 * std::size_t{i}, spreadTable[bits[i]].data(), 8);
+    }
+    for (std::uint32_t x = wholeBytes * 8; x < width; ++x) {
+        bytes[x] = spreadTable[bits[wholeBytes]][x & 7u];
+    }
+}
 
 bool BitAt(const std::uint8_t* bits, std::uint32_t index) {
     return ((bits[index >> 3] >> (7u - (index & 7u))) & 1u) != 0;
@@ -53,7 +78,7 @@ void ConvertLine(const RasterInfo& info, const ReadLayout& layout, std::uint32_t
         case SampleConversion::none:
             break;
         case SampleConversion::bilevelBytes:
-            for (std::uint32_t x = 0; x < width; ++x) converted[x] = BitAt(decoded, x) ? 1 : 0;
+            SpreadBits(decoded, width, converted);
             break;
         case SampleConversion::colourExpansion:
             ExpandColours(info, width, decoded, converted);
