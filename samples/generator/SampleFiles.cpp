@@ -513,6 +513,8 @@ std::vector<SampleFile> BuildSamples() {
                            "refused, and --info says why (its quantisation tables are not known)",
                            file.Build()});
     }
+    std::sort(samples.begin(), samples.end(),
+              [](const SampleFile& a, const SampleFile& b) { return a.name < b.name; });
     return samples;
 }
 
@@ -520,9 +522,12 @@ std::string SamplesReadme(const std::vector<SampleFile>& samples) {
     std::string text =
         "# Sample files\n\n"
         "Small Intergraph raster files made by `generator/` (`qz_make_samples`, built with the\n"
-        "tests) from drawn pictures; Group 4 data is coded with libtiff. Regenerate them with\n"
+        "tests) from drawn pictures, coded with the tests' file writers (`tests/support/`);\n"
+        "untiled Group 4 data and Group 4 tiles are coded with libtiff. Regenerate them with\n"
         "`build/samples/generator/qz_make_samples samples`; the test suite checks that the\n"
-        "files here are what the generator makes.\n\n"
+        "files here are what the generator makes. Every file but the `refused-` one reads\n"
+        "whole in the reader library; the filter module reads types 2, 9, 24, 27 and 65 with\n"
+        "Group 4 or uncompressed tiles.\n\n"
         "| file | what it shows |\n|---|---|\n";
     for (const SampleFile& sample : samples) {
         text += "| " + sample.name + " | " + sample.shows + " |\n";
