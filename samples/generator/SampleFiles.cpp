@@ -180,7 +180,8 @@ Bytes BuildTiledPicture(const SamplePicture& picture, std::uint32_t tileSize,
     return builder.Build();
 }
 
-Bytes LE32(std::uint32_t value) {
+// A minimum or maximum field (8 bytes) holding a 32-bit unsigned sample.
+Bytes Unsigned32Field(std::uint32_t value) {
     Bytes bytes;
     qztest::PutLE32(bytes, value);
     bytes.resize(8, 0);
@@ -295,8 +296,8 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
             });
         UntiledHeader header;
         header.matrix = {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
-        header.minimum = LE32(lowest);
-        header.maximum = LE32(highest);
+        header.minimum = Unsigned32Field(lowest);
+        header.maximum = Unsigned32Field(highest);
         samples.push_back({"type04-georeferenced.cot",
                            "type 4, 48 x 32 32-bit heights in millimetres, georeferenced (60 m "
                            "pixels from 440690, 3751290), minimum and maximum stored",
