@@ -2,7 +2,8 @@
 # The main job from a fresh clone: installs what converting needs (scripts/install-deps.sh
 # convert), builds ingr-convert, converts every bundled sample in samples/ into out/ as TIFF
 # (every data type fits TIFF; a georeferenced sample becomes a GeoTIFF), checks that each
-# one's data is whole, and prints what each header holds.
+# one's data is whole, and prints what each header holds. The samples named refused-* hold
+# what is not read: they are only shown with the reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +15,13 @@ cmake --build build/release -j "$jobs" --target ingr-convert >/dev/null
 
 tool=build/release/ingr-convert/ingr-convert
 samples=()
+refused=()
 for file in samples/*; do
-    [ -f "$file" ] && [ "$(basename "$file")" != README.md ] && samples+=("$file")
+    if [ ! -f "$file" ] || [ "$(basename "$file")" = README.md ]; then continue; fi
+    case "$(basename "$file")" in
+        refused-*) refused+=("$file") ;;
+        *) samples+=("$file") ;;
+    esac
 done
 
 # Status 1 means that some samples were not converted, or were damaged: the messages above
@@ -28,10 +34,12 @@ echo
 check=0
 "$tool" --check "${samples[@]}" || check=$?
 if [ "$check" -gt 1 ]; then exit "$check"; fi
+if [ "$check" -gt "$status" ]; then status=$check; fi
 
+# The refused samples give status 1 by design; --info says why each is refused.
 echo
 info=0
-"$tool" --info "${samples[@]}" || info=$?
+"$tool" --info "${samples[@]}" "${refused[@]}" || info=$?
 if [ "$info" -gt 1 ]; then exit "$info"; fi
 echo "TIFF files are in out/."
 exit "$status"

@@ -1,15 +1,21 @@
 #include "SampleFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "IngrFileBuilder.h"
+#include "LineEncoders.h"
+#include "TiledLinesWriter.h"
 
 namespace qzsamples {
 
 namespace {
 
 using qztest::IngrFileBuilder;
+using qztest::SamplePicture;
 
 // A line drawing: a frame, a diagonal, a filled disc and a ring, in any size.
 bool Drawing(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
@@ -35,81 +41,151 @@ std::uint8_t Grey(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32
     return static_cast<std::uint8_t>(level);
 }
 
-// Type 9 line records: an unused word, the run count + 1, an unused word, then runs that
-// start with black and alternate.
-Bytes Type9Data(std::uint32_t w, std::uint32_t h) {
-    Bytes data;
+// The pictures as the line writers take them: lines in the decoders' layout, samples in
+// the machine's byte order, bilevel packed eight pixels a byte with the first in the top bit.
+SamplePicture PackedPicture(std::uint16_t dataTypeCode, std::uint32_t w, std::uint32_t h,
+                            const BilevelPicture& on) {
+    const std::size_t lineBytes = (w + 7) / 8;
+    SamplePicture picture{dataTypeCode, w, h, Bytes(lineBytes * h, 0)};
     for (std::uint32_t y = 0; y < h; ++y) {
-        std::vector<std::uint16_t> runs;
-        bool black = true;
-        std::uint32_t x = 0;
-        while (x < w) {
-            std::uint32_t length = 0;
-            while (x + length < w && Drawing(x + length, y, w, h) == black) ++length;
-            runs.push_back(static_cast<std::uint16_t>(length));
-            x += length;
-            black = !black;
-        }
-        qztest::PutLE16(data, 0x5900);
-        qztest::PutLE16(data, static_cast<std::uint16_t>(runs.size() + 1));
-        qztest::PutLE16(data, 0);
-        for (const std::uint16_t run : runs) qztest::PutLE16(data, run);
-    }
-    return data;
-}
-
-// One colour plane of type 27: a count byte 1..127 is followed by that many literal bytes,
-// -1..-128 by one byte repeated that many times.
-void PutPlaneRuns(Bytes& data, const Bytes& plane) {
-    std::size_t x = 0;
-    while (x < plane.size()) {
-        std::size_t repeat = 1;
-        while (x + repeat < plane.size() && plane[x + repeat] == plane[x] && repeat < 128) {
-            ++repeat;
-        }
-        if (repeat >= 3) {
-            data.push_back(static_cast<std::uint8_t>(256 - repeat));
-            data.push_back(plane[x]);
-            x += repeat;
-            continue;
-        }
-        std::size_t literal = 0;
-        while (x + literal < plane.size() && literal < 127) {
-            const std::size_t at = x + literal;
-            if (at + 2 < plane.size() && plane[at] == plane[at + 1] && plane[at] == plane[at + 2]) {
-                break;
-            }
-            ++literal;
-        }
-        data.push_back(static_cast<std::uint8_t>(literal));
-        data.insert(data.end(), plane.begin() + static_cast<std::ptrdiff_t>(x),
-                    plane.begin() + static_cast<std::ptrdiff_t>(x + literal));
-        x += literal;
-    }
-}
-
-Bytes Type27Data(std::uint32_t w, std::uint32_t h) {
-    Bytes data;
-    for (std::uint32_t y = 0; y < h; ++y) {
-        Bytes red(w), green(w), blue(w);
         for (std::uint32_t x = 0; x < w; ++x) {
-            // Flat colour bars in the top half (repeat packets), ramps below (literals).
-            const std::uint32_t bar = 4 * x / w;
-            if (y < h / 2) {
-                red[x] = bar == 0 || bar == 3 ? 230 : 20;
-                green[x] = bar == 1 || bar == 3 ? 200 : 30;
-                blue[x] = bar == 2 ? 220 : 40;
-            } else {
-                red[x] = static_cast<std::uint8_t>(255u * x / (w - 1));
-                green[x] = static_cast<std::uint8_t>(255u * (y - h / 2) / (h - h / 2));
-                blue[x] = static_cast<std::uint8_t>(255u - red[x]);
+            if (on(x, y))
+                picture.lines[y * lineBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return picture;
+}
+
+template <typename Sample>
+SamplePicture SamplesPicture(std::uint16_t dataTypeCode, std::uint32_t w, std::uint32_t h,
+                             const std::function<Sample(std::uint32_t, std::uint32_t)>& value) {
+    SamplePicture picture{dataTypeCode, w, h, {}};
+    picture.lines.reserve(std::size_t{w} * h * sizeof(Sample));
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const Sample sample = value(x, y);
+            std::uint8_t bytes[sizeof(Sample)];
+            std::memcpy(bytes, &sample, sizeof(Sample));
+            picture.lines.insert(picture.lines.end(), bytes, bytes + sizeof(Sample));
+        }
+    }
+    return picture;
+}
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+
+SamplePicture ColourPicture(std::uint16_t dataTypeCode, std::uint32_t w, std::uint32_t h,
+                            const std::function<Rgb(std::uint32_t, std::uint32_t)>& colour) {
+    SamplePicture picture{dataTypeCode, w, h, {}};
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const Rgb c = colour(x, y);
+            picture.lines.insert(picture.lines.end(), {c.red, c.green, c.blue});
+        }
+    }
+    return picture;
+}
+
+// Colour bars in the top half (repeat packets when run-length coded), ramps below (literals).
+Rgb ColourBars(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    const std::uint32_t bar = 4 * x / w;
+    if (y < h / 2) {
+        return {static_cast<std::uint8_t>(bar == 0 || bar == 3 ? 230 : 20),
+                static_cast<std::uint8_t>(bar == 1 || bar == 3 ? 200 : 30),
+                static_cast<std::uint8_t>(bar == 2 ? 220 : 40)};
+    }
+    const auto red = static_cast<std::uint8_t>(255u * x / (w - 1));
+    return {red, static_cast<std::uint8_t>(255u * (y - h / 2) / (h - h / 2)),
+            static_cast<std::uint8_t>(255u - red)};
+}
+
+// Height of a made-up landscape in 0..1 at (u, v) in 0..1: two hills, a ridge, a valley.
+double Terrain(double u, double v) {
+    const auto hill = [](double du, double dv, double spread) {
+        return std::exp(-(du * du + dv * dv) / spread);
+    };
+    double height = 0.55 * hill(u - 0.3, v - 0.35, 0.04) + 0.45 * hill(u - 0.75, v - 0.65, 0.025) +
+                    0.08 * std::sin(9 * u + 3 * v) * std::cos(7 * v) + 0.12;
+    return std::clamp(height, 0.0, 1.0);
+}
+
+// The landscape as a map of classes, with a road across it.
+enum class Land : std::uint8_t { water, lowland, forest, rock, snow, road };
+
+Land MapClass(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    const double u = static_cast<double>(x) / w;
+    const double v = static_cast<double>(y) / h;
+    const double height = Terrain(u, v);
+    if (height < 0.2) return Land::water;
+    if (std::abs((0.85 - 0.6 * u) - v) * h < 1.0) return Land::road;
+    if (height < 0.32) return Land::lowland;
+    if (height < 0.5) return Land::forest;
+    if (height < 0.62) return Land::rock;
+    return Land::snow;
+}
+
+// The grey level a map class is printed in.
+std::uint8_t MapGrey(Land land) {
+    constexpr std::uint8_t levels[] = {70, 170, 110, 200, 250, 20};
+    return levels[static_cast<std::size_t>(land)];
+}
+
+// A whole untiled file of `picture` with what its header holds beyond the data.
+struct UntiledHeader {
+    bool lineHeaders = false;
+    std::uint8_t orientation = 4;
+    std::int16_t deviceResolution = 0;
+    std::array<double, 16> matrix{};  // all zero: not georeferenced
+    Bytes minimum{}, maximum{};       // stored as the sample type has them
+    std::vector<Rgb> colourTable{};   // written as an Environ-V table
+};
+
+Bytes BuildUntiled(const SamplePicture& picture, const UntiledHeader& header) {
+    Bytes file = qztest::MakeUntiledFile(picture, header.lineHeaders, header.orientation);
+    qztest::PutLE16At(file, 192, static_cast<std::uint16_t>(header.deviceResolution));
+    for (std::size_t i = 0; i < header.matrix.size(); ++i) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &header.matrix[i], sizeof bits);
+        qztest::PutLE32At(file, 56 + 8 * i, static_cast<std::uint32_t>(bits));
+        qztest::PutLE32At(file, 56 + 8 * i + 4, static_cast<std::uint32_t>(bits >> 32));
+    }
+    std::copy(header.minimum.begin(), header.minimum.end(), file.begin() + 492);
+    std::copy(header.maximum.begin(), header.maximum.end(), file.begin() + 500);
+    if (!header.colourTable.empty()) {
+        // The table follows block 2; the header grows by whole blocks to hold it.
+        Bytes table;
+        for (std::size_t slot = 0; slot < header.colourTable.size(); ++slot) {
+            const Rgb& c = header.colourTable[slot];
+            qztest::PutLE16(table, static_cast<std::uint16_t>(slot));
+            for (const std::uint8_t level : {c.red, c.green, c.blue}) {
+                qztest::PutLE16(table, static_cast<std::uint16_t>(level << 8 | level));
             }
         }
-        PutPlaneRuns(data, red);
-        PutPlaneRuns(data, green);
-        PutPlaneRuns(data, blue);
+        table.resize((table.size() + 511) / 512 * 512, 0);
+        file.insert(file.begin() + 1024, table.begin(), table.end());
+        qztest::PutLE16At(file, 2, static_cast<std::uint16_t>((1024 + table.size()) / 2 - 2));
+        qztest::PutLE16At(file, 512 + 20, 2);
+        qztest::PutLE32At(file, 512 + 24, static_cast<std::uint32_t>(header.colourTable.size()));
     }
-    return data;
+    return file;
+}
+
+Bytes BuildTiledPicture(const SamplePicture& picture, std::uint32_t tileSize,
+                        std::int16_t deviceResolution) {
+    qztest::TiledFileBuilder builder = qztest::TiledPicture(picture, tileSize);
+    builder.header.deviceResolution = deviceResolution;
+    builder.header.scanlineOrientation = 4;
+    return builder.Build();
+}
+
+// A minimum or maximum field (8 bytes) holding a 32-bit unsigned sample.
+Bytes Unsigned32Field(std::uint32_t value) {
+    Bytes bytes;
+    qztest::PutLE32(bytes, value);
+    bytes.resize(8, 0);
+    return bytes;
 }
 
 // A tiled file: header, tile directory with one entry per tile, then the tiles' data in
@@ -192,6 +268,160 @@ Bytes BuildTiled(const TiledSample& sample, std::int16_t deviceResolution) {
     return file.Build();
 }
 
+// The types and header contents that the reader library reads beyond the filter.
+void AddLibrarySamples(std::vector<SampleFile>& samples) {
+    constexpr std::uint32_t mapW = 96, mapH = 64;
+    const auto metres = [](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+        return 3000.0 * Terrain(static_cast<double>(x) / w, static_cast<double>(y) / h);
+    };
+    samples.push_back(
+        {"type03-elevation.cot",
+         "type 3, 96 x 64 16-bit heights (0 to 3000) of a landscape with two hills, 100 dpi",
+         BuildUntiled(SamplesPicture<std::uint16_t>(3, mapW, mapH,
+                                                    [&](std::uint32_t x, std::uint32_t y) {
+                                                        return static_cast<std::uint16_t>(
+                                                            metres(x, y, mapW, mapH));
+                                                    }),
+                      {.deviceResolution = 100})});
+    {
+        // Heights in millimetres on a 60 m grid whose top left corner is at (440690, 3751290).
+        constexpr std::uint32_t w = 48, h = 32;
+        std::uint32_t lowest = UINT32_MAX, highest = 0;
+        const SamplePicture picture =
+            SamplesPicture<std::uint32_t>(4, w, h, [&](std::uint32_t x, std::uint32_t y) {
+                const auto millimetres = static_cast<std::uint32_t>(1000 * metres(x, y, w, h));
+                lowest = std::min(lowest, millimetres);
+                highest = std::max(highest, millimetres);
+                return millimetres;
+            });
+        UntiledHeader header;
+        header.matrix = {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
+        header.minimum = Unsigned32Field(lowest);
+        header.maximum = Unsigned32Field(highest);
+        samples.push_back({"type04-georeferenced.cot",
+                           "type 4, 48 x 32 32-bit heights in millimetres, georeferenced (60 m "
+                           "pixels from 440690, 3751290), minimum and maximum stored",
+                           BuildUntiled(picture, header)});
+    }
+    {
+        // A wave pattern: -1 to 1 spreading from two centres.
+        const auto waves = [](std::uint32_t x, std::uint32_t y) {
+            const double a = std::hypot(x - 12.0, y - 10.0), b = std::hypot(x - 40.0, y - 26.0);
+            return 0.5 * (std::sin(a / 2.5) + std::sin(b / 3.0));
+        };
+        samples.push_back(
+            {"type05-float-waves.cot",
+             "type 5, 48 x 32 32-bit float wave pattern from two centres (-1 to 1)",
+             BuildUntiled(SamplesPicture<float>(5, 48, 32,
+                                                [&](std::uint32_t x, std::uint32_t y) {
+                                                    return static_cast<float>(waves(x, y));
+                                                }),
+                          {})});
+        samples.push_back(
+            {"type06-double-heights.cot",
+             "type 6, 32 x 24 64-bit float heights (0 to 3000) of the landscape",
+             BuildUntiled(SamplesPicture<double>(6, 32, 24,
+                                                 [&](std::uint32_t x, std::uint32_t y) {
+                                                     return metres(x, y, 32, 24);
+                                                 }),
+                          {})});
+    }
+    const auto mapGrey = [](std::uint32_t w, std::uint32_t h) {
+        return SamplesPicture<std::uint8_t>(10, w, h, [=](std::uint32_t x, std::uint32_t y) {
+            return MapGrey(MapClass(x, y, w, h));
+        });
+    };
+    samples.push_back(
+        {"type10-map.cot",
+         "type 10, 96 x 64 8-bit run-length map in greys (water, fields, forest, "
+         "rock, snow, a road), line headers, 200 dpi",
+         BuildUntiled(mapGrey(mapW, mapH), {.lineHeaders = true, .deviceResolution = 200})});
+    {
+        // A landscape at sunset: sky from orange to blue, the sun, dark hills.
+        constexpr std::uint32_t w = 64, h = 48;
+        const auto scene = [](std::uint32_t x, std::uint32_t y) -> Rgb {
+            const double u = static_cast<double>(x) / w, v = static_cast<double>(y) / h;
+            if (1.0 - v < 0.25 + 0.5 * Terrain(u, 0.4)) {
+                return {static_cast<std::uint8_t>(30 + 40 * v),
+                        static_cast<std::uint8_t>(60 + 50 * v), 30};
+            }
+            if (std::hypot(u - 0.7, v - 0.3) < 0.1) return {255, 230, 120};
+            return {static_cast<std::uint8_t>(80 + 170 * v), static_cast<std::uint8_t>(90 + 60 * v),
+                    static_cast<std::uint8_t>(200 - 120 * v)};
+        };
+        samples.push_back({"type28-rgb-sunset.cot",
+                           "type 28, 64 x 48 uncompressed 24-bit colour: hills against a sunset "
+                           "sky with the sun",
+                           BuildUntiled(ColourPicture(28, w, h, scene), {.deviceResolution = 96})});
+    }
+    {
+        // A grey wedge in eight steps under the line drawing, in black.
+        constexpr std::uint32_t w = 96, h = 64;
+        samples.push_back(
+            {"type29-byteruns.cot",
+             "type 29, 96 x 64 8-bit byte runs: the line drawing in black over a grey wedge of "
+             "eight steps",
+             BuildUntiled(SamplesPicture<std::uint8_t>(29, w, h,
+                                                       [](std::uint32_t x, std::uint32_t y) {
+                                                           if (Drawing(x, y, w, h))
+                                                               return std::uint8_t{0};
+                                                           return static_cast<std::uint8_t>(
+                                                               255 - 24 * (8 * x / w));
+                                                       }),
+                          {.deviceResolution = 150})});
+    }
+    {
+        // An arrow pointing up over a sky that darkens downwards, stored bottom line first.
+        constexpr std::uint32_t w = 40, h = 48;
+        const SamplePicture upright =
+            SamplesPicture<std::uint8_t>(2, w, h, [](std::uint32_t x, std::uint32_t y) {
+                const auto dx = static_cast<std::uint32_t>(std::abs(static_cast<int>(x) - 20));
+                const bool head = y >= 6 && y < 22 && dx <= y - 6;
+                const bool shaft = y >= 22 && y < 42 && dx <= 4;
+                if (head || shaft) return std::uint8_t{0};
+                return static_cast<std::uint8_t>(250 - 3 * y);
+            });
+        SamplePicture stored = upright;
+        for (std::uint32_t y = 0; y < h; ++y) {
+            std::copy_n(upright.lines.begin() + (h - 1 - y) * w, w, stored.lines.begin() + y * w);
+        }
+        samples.push_back({"type02-bottom-first.cot",
+                           "type 2, 40 x 48 8-bit arrow pointing up over a sky that darkens "
+                           "downwards, scan-line orientation 6: lines stored bottom first",
+                           BuildUntiled(stored, {.orientation = 6})});
+    }
+    {
+        // The map's classes as indices into an Environ-V colour table.
+        const std::vector<Rgb> colours = {{40, 90, 200},   {200, 220, 120}, {30, 120, 40},
+                                          {140, 130, 120}, {250, 250, 250}, {200, 30, 30}};
+        samples.push_back(
+            {"type02-palette-map.cot",
+             "type 2, 96 x 64 map of classes (water, fields, forest, rock, snow, a road) as "
+             "indices into a 6-entry Environ-V colour table",
+             BuildUntiled(SamplesPicture<std::uint8_t>(2, mapW, mapH,
+                                                       [&](std::uint32_t x, std::uint32_t y) {
+                                                           return static_cast<std::uint8_t>(
+                                                               MapClass(x, y, mapW, mapH));
+                                                       }),
+                          {.colourTable = colours})});
+    }
+    samples.push_back({"type65-runlength-tiles.cot",
+                       "type 65, 100 x 70 bilevel drawing in 32-pixel type 9 run-length tiles "
+                       "(short last column and row), 300 dpi",
+                       BuildTiledPicture(PackedPicture(9, 100, 70,
+                                                       [](std::uint32_t x, std::uint32_t y) {
+                                                           return Drawing(x, y, 100, 70);
+                                                       }),
+                                         32, -300)});
+    {
+        SamplePicture map = mapGrey(90, 60);
+        samples.push_back({"type65-map-runs-tiles.cot",
+                           "type 65, 90 x 60 map in greys in 32-pixel type 10 run-length tiles "
+                           "(short last column and row), 300 dpi",
+                           BuildTiledPicture(map, 32, -300)});
+    }
+}
+
 }  // namespace
 
 std::vector<SampleFile> BuildSamples() {
@@ -212,16 +442,14 @@ std::vector<SampleFile> BuildSamples() {
                            file.Build()});
     }
     {
-        IngrFileBuilder file;
-        file.dataTypeCode = 9;
-        file.pixelsPerLine = 96;
-        file.numberOfLines = 64;
-        file.deviceResolution = -400;
-        file.data = Type9Data(file.pixelsPerLine, file.numberOfLines);
+        // Each line behind its line header, runs starting with off (0): the layout of real
+        // files, which the filter reads as the same picture.
+        const SamplePicture picture = PackedPicture(
+            9, 96, 64, [](std::uint32_t x, std::uint32_t y) { return Drawing(x, y, 96, 64); });
         samples.push_back({"type09-runlength.cot",
                            "type 9, 96 x 64 bilevel run-length drawing (frame, diagonal, disc, "
-                           "ring), 400 dpi",
-                           file.Build()});
+                           "ring), line headers, 400 dpi",
+                           BuildUntiled(picture, {.lineHeaders = true, .deviceResolution = -400})});
     }
     {
         IngrFileBuilder file;
@@ -245,7 +473,11 @@ std::vector<SampleFile> BuildSamples() {
         file.pixelsPerLine = 64;
         file.numberOfLines = 48;
         file.deviceResolution = 0;  // no resolution: read as 200 dpi
-        file.data = Type27Data(file.pixelsPerLine, file.numberOfLines);
+        file.data = qztest::EncodeLines(ColourPicture(27, 64, 48,
+                                                      [](std::uint32_t x, std::uint32_t y) {
+                                                          return ColourBars(x, y, 64, 48);
+                                                      }),
+                                        false);
         samples.push_back({"type27-colour.rgb",
                            "type 27, 64 x 48 colour bars over colour ramps, byte run-length "
                            "planes, no resolution (200 dpi)",
@@ -267,17 +499,23 @@ std::vector<SampleFile> BuildSamples() {
                        "type 65, 70 x 40 uncompressed tiles, scan-line orientation 2: handed "
                        "back turned a quarter counterclockwise, 40 x 70",
                        BuildTiled({70, 40, 32, 2, 2, false, {}}, -300)});
+    AddLibrarySamples(samples);
     {
+        // A JPEG file's header and the start of its data: what is still refused.
         IngrFileBuilder file;
-        file.dataTypeCode = 10;
-        file.pixelsPerLine = 16;
-        file.numberOfLines = 16;
-        file.data.assign(256, 0x80);
-        samples.push_back({"refused-type10.cot",
-                           "a data type (10) the module does not read: refused, and --info says "
-                           "why",
+        file.dataTypeCode = 30;
+        file.pixelsPerLine = 64;
+        file.numberOfLines = 64;
+        file.scanlineOrientation = 4;
+        file.data = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+        file.data.resize(256, 0x55);
+        samples.push_back({"refused-type30-jpeg.cot",
+                           "type 30 (JPEG grey), 64 x 64, header and the start of its data: "
+                           "refused, and --info says why (its quantisation tables are not known)",
                            file.Build()});
     }
+    std::sort(samples.begin(), samples.end(),
+              [](const SampleFile& a, const SampleFile& b) { return a.name < b.name; });
     return samples;
 }
 
@@ -285,9 +523,12 @@ std::string SamplesReadme(const std::vector<SampleFile>& samples) {
     std::string text =
         "# Sample files\n\n"
         "Small Intergraph raster files made by `generator/` (`qz_make_samples`, built with the\n"
-        "tests) from drawn pictures; Group 4 data is coded with libtiff. Regenerate them with\n"
+        "tests) from drawn pictures, coded with the tests' file writers (`tests/support/`);\n"
+        "untiled Group 4 data and Group 4 tiles are coded with libtiff. Regenerate them with\n"
         "`build/samples/generator/qz_make_samples samples`; the test suite checks that the\n"
-        "files here are what the generator makes.\n\n"
+        "files here are what the generator makes. Every file but the `refused-` one reads\n"
+        "whole in the reader library; the filter module reads types 2, 9, 24, 27 and 65 with\n"
+        "Group 4 or uncompressed tiles.\n\n"
         "| file | what it shows |\n|---|---|\n";
     for (const SampleFile& sample : samples) {
         text += "| " + sample.name + " | " + sample.shows + " |\n";

@@ -1,6 +1,7 @@
-// The bundled sample files: small Intergraph rasters of every data type the module reads
-// (several scan-line orientations, tiled files of both tile codings) and one that it
-// refuses, each built from a drawn picture with the project's file builder.
+// The bundled sample files: small Intergraph rasters of every data type the reader library
+// reads (several scan-line orientations, a colour table, georeferencing, tiled files of
+// several tile types) and one that it refuses, each built from a drawn picture with the
+// tests' file writers.
 #ifndef QZ_SAMPLES_SAMPLE_FILES_H
 #define QZ_SAMPLES_SAMPLE_FILES_H
 

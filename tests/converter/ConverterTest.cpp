@@ -101,7 +101,7 @@ const std::string moduleRefusesType10 =
 
 TEST(ConverterInfo, JsonReportsTheModulesAnswersAndTheRefusalReason) {
     const std::filesystem::path good = Sample("type02-grey.cot");
-    const std::filesystem::path refused = Sample("refused-type10.cot");
+    const std::filesystem::path refused = Sample("type10-map.cot");
     const ScratchFolder scratch;
     const ToolRun run = RunModuleTool(
         {"--info", "--json", good.string(), refused.string(), scratch / "missing.cot"});

@@ -403,12 +403,13 @@ TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     EXPECT_EQ(report[1]["refusal"]["message"], "file not found");
 }
 
-// Every bundled sample and every real one converts to TIFF through the library. The real
-// samples are whole; a bundled sample may be reported damaged (the filter's own type 9
-// sample codes its lines otherwise than real files do) but still gives its output.
+// Every bundled sample but the refused one and every real one converts whole to TIFF
+// through the library.
 TEST(LibraryConverter, EverySampleConverts) {
     std::vector<std::string> inputs;
-    for (const auto& sample : BundledSamples()) inputs.push_back(sample.string());
+    for (const auto& sample : BundledSamples()) {
+        if (!sample.filename().string().starts_with("refused-")) inputs.push_back(sample.string());
+    }
     if (RealSamplesThere()) {
         for (const auto& entry : std::filesystem::directory_iterator(RealSample(""))) {
             const std::string ext = entry.path().extension().string();
@@ -419,11 +420,8 @@ TEST(LibraryConverter, EverySampleConverts) {
     std::vector<std::string> words = inputs;
     words.insert(words.end(), {"-o", out.Path().string(), "--format", "tiff", "-j", "4"});
     const ToolRun run = RunTool(words);
-    EXPECT_LE(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << "a sample is damaged or not converted:\n" << run.err;
     EXPECT_EQ(out.Names().size(), inputs.size()) << run.err;
-    EXPECT_EQ(run.err.find("shared/samples/"), std::string::npos)
-        << "a real sample is damaged or not converted:\n"
-        << run.err;
     for (const std::string& name : out.Names()) {
         EXPECT_EQ(ReadRawTiff(out.Path() / name).error, "") << name;
     }

@@ -1,0 +1,47 @@
+// The bundled samples through the library: each reads whole, between them they hold every
+// data type it reads, and the refused one is refused for its JPEG data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "LibraryHelpers.h"
+
+namespace {
+
+TEST(BundledSamples, EachReadsCleanAndTheRefusedOneSaysWhy) {
+    std::set<std::uint32_t> types;
+    int refused = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(QZ_SOURCE_DIR) / "samples")) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "README.md") continue;
+        SCOPED_TRACE(name);
+        ingr_error error{};
+        const ingrtest::Image image = ingrtest::OpenPath(entry.path(), &error);
+        if (name.starts_with("refused-")) {
+            ++refused;
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(error.status, INGR_UNSUPPORTED_TYPE);
+            EXPECT_EQ(error.data_type, 30u);
+            EXPECT_NE(std::string(error.message).find("JPEG"), std::string::npos) << error.message;
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << error.message;
+        ingr_info info{};
+        ASSERT_EQ(ingr_get_info(image.get(), &info), INGR_OK);
+        types.insert(info.data_type);
+        types.insert(info.tile_type);
+        ASSERT_FALSE(ingrtest::ReadImage(image.get()).bytes.empty());
+        ingr_damage damage{};
+        ASSERT_EQ(ingr_get_damage(image.get(), &damage), INGR_OK);
+        EXPECT_EQ(damage.kind, INGR_DAMAGE_NONE) << damage.description;
+        EXPECT_EQ(damage.lines_decoded, info.height);
+        EXPECT_EQ(damage.lines_read, info.height);
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(types, (std::set<std::uint32_t>{2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29, 65}));
+}
+
+}  // namespace
