@@ -16,7 +16,8 @@ std::string WhyFormatCannotHold(OutputFormat format, const PictureLayout& layout
 }
 
 bool WritePicture(OutputFormat format, const LibraryImage& image, const PictureLayout& layout,
-                  const PictureExtras& extras, OutputSink& sink, std::string& error) {
+                  [[maybe_unused]] const PictureExtras& extras, OutputSink& sink,
+                  std::string& error) {
     if (std::string why = WhyFormatCannotHold(format, layout); !why.empty()) {
         error = std::move(why);
         return false;

@@ -50,12 +50,15 @@ struct DatasetCloser {
 };
 using Dataset = std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, DatasetCloser>;
 
+// The samples that read; the bundled refused-* samples are what the library refuses, and the
+// refusal tests take them.
 std::vector<std::string> SampleFiles(const fs::path& folder) {
     std::vector<std::string> files;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string extension = entry.path().extension().string();
-        if (extension == ".cot" || extension == ".cit" || extension == ".rgb") {
+        const bool refused = entry.path().filename().string().rfind("refused-", 0) == 0;
+        if (!refused && (extension == ".cot" || extension == ".cit" || extension == ".rgb")) {
             files.push_back(entry.path().string());
         }
     }

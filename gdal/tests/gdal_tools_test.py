@@ -72,8 +72,9 @@ def expected_gdal_type(sample_bytes, sample_format):
 def sample_files(folder):
     if not os.path.isdir(folder):
         return []
+    # The bundled refused-* samples are what the library refuses; the refusal tests take them.
     return sorted(os.path.join(folder, name) for name in os.listdir(folder)
-                  if name.endswith((".cot", ".cit", ".rgb")))
+                  if name.endswith((".cot", ".cit", ".rgb")) and not name.startswith("refused-"))
 
 
 class Case(unittest.TestCase):
