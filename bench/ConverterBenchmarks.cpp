@@ -2,19 +2,19 @@
 // at the top) into a Group 4 TIFF, timed against libtiff's own tool converting the same
 // picture from a Group 4 TIFF (one strip, FillOrder 1) to a Group 4 TIFF with the strips
 // the converter writes, in the same run. Both run as child processes; the converter's peak
-// resident memory (ru_maxrss from wait4) is its memory figure. The input files are made
-// once in the workspace, and the converter's first output is checked pixel for pixel
-// against the picture before the picture is let go.
+// resident memory (GNU time's maximum resident set size, from wait4) is its memory figure. The
+// input files are made once in the workspace, and the converter's first output is checked pixel for
+// pixel against the picture before the picture is let go.
 #include "ConverterBenchmarks.h"
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -59,12 +59,17 @@ ChildRun RunChild(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
     int status = 0;
-    struct rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child) return run;
+    if (::waitpid(child, &status, 0) != child) return run;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+    double peakKiB = -1;
+    if (std::FILE* file = std::fopen(peakFile.c_str(), "r")) {
+        if (std::fscanf(file, "%lf", &peakKiB) != 1) peakKiB = -1;
+        std::fclose(file);
+    }
+    if (peakKiB < 0) return run;
     run.seconds = seconds;
-    run.peakResidentMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    run.peakResidentMiB = peakKiB / 1024.0;
     return run;
 }
 
@@ -153,7 +158,7 @@ TimedPair PrepareConversion() {
         "tiffcp",          "-c",           "g4", "-r", std::to_string(rowsPerStrip),
         scanTiff.string(), copied.string()};
     if (RunChild(peer).seconds < 0) {
-        pair.error = "tiffcp fails on the scan's TIFF (apt-get install libtiff-tools)";
+        pair.error = "tiffcp fails on the scan's TIFF (apt-get install libtiff-tools time)";
         return pair;
     }
     pair.width = scanWidth;

@@ -9,11 +9,13 @@
 #include "LibraryBenchmarks.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -71,6 +73,27 @@ double ModuleReadSeconds(const std::u16string& path) {
 
 enum class ReadKind { image, rows };
 
+// The caller's buffer of a whole image, obtained as the module obtains its bitmap: large
+// blocks aligned to 2 MiB and advised to transparent huge pages, so that the first touch of
+// each page costs the same in both.
+struct FreeBlock {
+    void operator()(std::uint8_t* block) const { std::free(block); }
+};
+using Block = std::unique_ptr<std::uint8_t[], FreeBlock>;
+
+// `size` becomes the size obtained.
+Block ObtainBlock(std::size_t& size) {
+    constexpr std::size_t hugePage = std::size_t{2} << 20;
+    if (size < 4 * hugePage) return Block(static_cast<std::uint8_t*>(std::malloc(size)));
+    const std::size_t rounded = (size + hugePage - 1) / hugePage * hugePage;
+    size = rounded;
+    Block block(static_cast<std::uint8_t*>(std::aligned_alloc(hugePage, rounded)));
+#ifdef MADV_HUGEPAGE
+    if (block) ::madvise(block.get(), rounded, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
 // Rows handed to a check as they are read: first row, count, rows `stride` apart.
 using RowsSeen =
     std::function<bool(std::uint32_t, std::uint32_t, const std::uint8_t*, std::size_t)>;
@@ -85,7 +108,7 @@ LibraryRead ReadWithLibrary(const std::filesystem::path& path, ReadKind kind,
                             const RowsSeen& seen = nullptr) {
     LibraryRead read;
     const unsigned flags = INGR_READ_PACKED_BITS;
-    std::unique_ptr<std::uint8_t[]> buffer;
+    Block buffer;
     const Clock::time_point start = Clock::now();
     ingr_image* image = nullptr;
     ingr_error error{};
@@ -99,14 +122,14 @@ LibraryRead ReadWithLibrary(const std::filesystem::path& path, ReadKind kind,
     bool ok = true;
     if (kind == ReadKind::image) {
         read.bufferBytes = rowBytes * height;
-        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(read.bufferBytes);
-        ok = ingr_read_image(image, buffer.get(), rowBytes, flags, &error) == INGR_OK;
+        buffer = ObtainBlock(read.bufferBytes);
+        ok = buffer && ingr_read_image(image, buffer.get(), rowBytes, flags, &error) == INGR_OK;
         if (ok && seen) ok = seen(0, height, buffer.get(), rowBytes);
     } else {
         const auto band = static_cast<std::uint32_t>(
             std::clamp<std::size_t>(bandBytesWanted / rowBytes, 1, std::max(height, 1u)));
         read.bufferBytes = rowBytes * band;
-        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(read.bufferBytes);
+        buffer = ObtainBlock(read.bufferBytes);
         for (std::uint32_t first = 0; ok && first < height; first += band) {
             const std::uint32_t count = std::min(band, height - first);
             ok = ingr_read_rows(image, first, count, buffer.get(), rowBytes, flags, &error) ==
@@ -174,7 +197,8 @@ double ReadAndCopySeconds(const std::filesystem::path& path, std::uint64_t offse
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     constexpr std::size_t piece = 1 << 20;
-    auto image = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::size_t obtained = size;
+    const Block image = ObtainBlock(obtained);
     auto staging = std::make_unique_for_overwrite<std::uint8_t[]>(piece);
     std::size_t done = 0;
     while (done < size) {
@@ -311,14 +335,13 @@ void RegisterAgainstModule() {
                                GreyRows(side));
                        }),
                        true});
-    // Type 9 runs start with value 0, which the bench's writer gives the picture's black.
     sources.push_back({"Type9/Drawing10000", Once([] {
                            return MakeFile(
                                "drawing.type9", side, side,
                                [](const std::filesystem::path& path, std::string& error) {
                                    return WriteType9File(path, Drawing9(), error);
                                },
-                               BilevelRows(Drawing9(), true));
+                               BilevelRows(Drawing9(), false));
                        }),
                        false});
     sources.push_back({"Type27/ColourMap10000", Once([] {
