@@ -41,10 +41,14 @@ struct ChildRun {
     double peakResidentMiB = 0;
 };
 
-// Runs `arguments` (the program found on PATH when it has no slash) with its output
-// discarded, and waits for it.
-ChildRun RunChild(const std::vector<std::string>& arguments) {
+// Runs `program` (found on PATH when it has no slash) with its output discarded, and waits
+// for it. A child started from this large process inherits its memory high-water mark on
+// Linux, so the program runs under GNU time, whose own small child's peak is the program's.
+ChildRun RunChild(const std::vector<std::string>& program) {
     ChildRun run;
+    const std::filesystem::path peakFile = Workspace() / "child-peak.txt";
+    std::vector<std::string> arguments = {"/usr/bin/time", "-f", "%M", "-o", peakFile.string()};
+    arguments.insert(arguments.end(), program.begin(), program.end());
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
