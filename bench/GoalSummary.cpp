@@ -16,7 +16,16 @@ double CounterOr(const benchmark::BenchmarkReporter::Run& run, const char* name,
     return found == run.counters.end() ? absent : found->second.value;
 }
 
+std::map<std::string, double>& PeakGoals() {
+    static std::map<std::string, double> goals;
+    return goals;
+}
+
 }  // namespace
+
+void RegisterPeakGoal(const std::string& benchmarkName, double maxPeakMiB) {
+    PeakGoals()[benchmarkName] = maxPeakMiB;
+}
 
 void RegisterGoal(const std::string& benchmarkName, CaseGoal goal) {
     Goals()[benchmarkName] = std::move(goal);
@@ -35,14 +44,14 @@ void GoalSummaryReporter::Finalize() {
     std::fprintf(out,
                  "\nSummary (times per read or turn; ratio = our time / the other's, same bytes, "
                  "same run)\n");
-    std::fprintf(out, "%-34s %8s %9s %9s %9s  %-22s %6s %6s %-6s %9s %9s %8s %-6s\n", "case",
+    std::fprintf(out, "%-50s %8s %9s %9s %9s  %-22s %6s %6s %-6s %9s %9s %8s %-6s\n", "case",
                  "Mpx/s", "ours ms", "fresh ms", "other ms", "other", "ratio", "goal", "time",
                  "peak MiB", "block MiB", "extra/w", "memory");
     for (const Run& run : runs_) {
         const std::string name = run.run_name.function_name;
         const auto goal = Goals().find(name);
         if (run.error_occurred) {
-            std::fprintf(out, "%-34s skipped: %s\n", name.c_str(), run.error_message.c_str());
+            std::fprintf(out, "%-50s skipped: %s\n", name.c_str(), run.error_message.c_str());
             continue;
         }
         if (goal == Goals().end()) continue;
@@ -58,7 +67,11 @@ void GoalSummaryReporter::Finalize() {
         std::string memory = "n/a";
         char extraText[32] = "n/a";
         char peakText[32] = "n/a";
-        if (peakMiB >= 0) {
+        const auto peakGoal = PeakGoals().find(name);
+        if (peakMiB >= 0 && peakGoal != PeakGoals().end()) {
+            std::snprintf(peakText, sizeof peakText, "%.1f", peakMiB);
+            memory = peakMiB <= peakGoal->second ? "met" : "MISSED";
+        } else if (peakMiB >= 0) {
             std::snprintf(peakText, sizeof peakText, "%.1f", peakMiB);
             const double extraBytes = (peakMiB - goal->second.blocksAllowed * blockMiB) * 1048576.0;
             std::snprintf(extraText, sizeof extraText, "%.1f", extraBytes / width);
@@ -72,7 +85,7 @@ void GoalSummaryReporter::Finalize() {
         const double freshMs = CounterOr(run, "fresh_ms", -1);
         char freshText[32] = "n/a";
         if (freshMs >= 0) std::snprintf(freshText, sizeof freshText, "%.1f", freshMs);
-        std::fprintf(out, "%-34s %8.0f %9.1f %9s %9.1f  %-22s %6.2f %6s %-6s %9s %9.1f %8s %-6s\n",
+        std::fprintf(out, "%-50s %8.0f %9.1f %9s %9.1f  %-22s %6.2f %6s %-6s %9s %9.1f %8s %-6s\n",
                      name.c_str(), CounterOr(run, "Mpx/s", 0), CounterOr(run, "ours_ms", 0),
                      freshText, CounterOr(run, "other_ms", 0), goal->second.peer.c_str(), ratio,
                      goalText,
@@ -90,6 +103,10 @@ void GoalSummaryReporter::Finalize() {
                  "        per pixel of image width (extra/w); the goal allows %.0f bytes per pixel "
                  "of width, or %.0f KiB for each thread the read may use.\n",
                  extraBytesPerPixelOfWidth, extraBytesFixed / 1024);
+    for (const auto& [name, peak] : PeakGoals()) {
+        std::fprintf(out, "        %s: peak resident memory of the process, goal under %.0f MiB.\n",
+                     name.c_str(), peak);
+    }
 }
 
 }  // namespace qzbench

@@ -20,6 +20,9 @@ struct CaseGoal {
 
 // Goals are registered with the benchmark's name.
 void RegisterGoal(const std::string& benchmarkName, CaseGoal goal);
+// A case whose memory goal is a fixed peak (a whole process's resident memory) rather than
+// blocks and a multiple of the width.
+void RegisterPeakGoal(const std::string& benchmarkName, double maxPeakMiB);
 
 // The console output of the library, with the summary table at the end.
 class GoalSummaryReporter : public benchmark::ConsoleReporter {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::uint16_t typeUncompressed = 2;
 constexpr std::uint16_t typeBilevelRuns = 9;
+constexpr std::uint16_t typeValueRuns = 10;
+constexpr std::uint16_t typeByteRuns = 29;
 constexpr std::uint16_t typeGroup4 = 24;
 constexpr std::uint16_t typeColourRuns = 27;
 constexpr std::uint16_t typeTiled = 65;
@@ -103,11 +106,12 @@ bool WriteType9File(const std::filesystem::path& path, const BilevelImage& image
     return file.Finish(path, error);
 }
 
-void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out) {
+void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out,
+                       std::uint32_t longestRun) {
     std::uint32_t x = 0;
     while (x < width) {
         std::uint32_t run = 1;
-        while (x + run < width && run < 128 && plane[x + run] == plane[x]) ++run;
+        while (x + run < width && run < longestRun && plane[x + run] == plane[x]) ++run;
         if (run >= 3) {
             out.push_back(static_cast<std::uint8_t>(256 - run));  // -run as a signed count
             out.push_back(plane[x]);
@@ -180,10 +184,10 @@ bool WriteTiledGreyFile(const std::filesystem::path& path, std::uint32_t width, 
 }
 
 bool WriteType24File(const std::filesystem::path& path, const BilevelImage& image,
-                     const Bytes& group4, std::string& error) {
+                     const Bytes& group4, std::string& error, std::uint8_t orientation) {
     OutputFile file(path);
     file.Write(Header(typeGroup4, static_cast<std::uint32_t>(image.Width()),
-                      static_cast<std::uint32_t>(image.Height()), 300));
+                      static_cast<std::uint32_t>(image.Height()), 300, orientation));
     file.Write(group4);
     return file.Finish(path, error);
 }
@@ -223,6 +227,115 @@ bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage&
     file.Write(Header(typeTiled, width, lines, 300, scanlineOrientation));
     file.Write(qztest::BuildTileDirectory(typeGroup4, tileSize, entries));
     for (const Bytes& tile : tiles) file.Write(tile);
+    return file.Finish(path, error);
+}
+
+std::uint32_t UncompressedPixelBytes(std::uint16_t dataType) {
+    switch (dataType) {
+        case 3:
+            return 2;
+        case 4:
+        case 5:
+            return 4;
+        case 6:
+            return 8;
+        case 28:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+void MakeUncompressedLine(std::uint16_t dataType, std::uint32_t y, std::uint32_t width,
+                          std::uint8_t* line) {
+    std::vector<std::uint8_t> grey(width), green(width), blue(width);
+    if (dataType == 28) {
+        MakeColourLine(y, width, grey.data(), green.data(), blue.data());
+        for (std::uint32_t x = 0; x < width; ++x) {
+            line[3 * std::size_t{x}] = grey[x];
+            line[3 * std::size_t{x} + 1] = green[x];
+            line[3 * std::size_t{x} + 2] = blue[x];
+        }
+        return;
+    }
+    MakeGreyLine(y, width, grey.data());
+    const std::size_t size = UncompressedPixelBytes(dataType);
+    for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint8_t* sample = line + size * x;
+        const std::uint8_t level = grey[x];
+        // Little-endian, as the files store them.
+        if (dataType == 3) {
+            const auto value = static_cast<std::uint16_t>(level * 257u);
+            std::memcpy(sample, &value, 2);
+        } else if (dataType == 4) {
+            const std::uint32_t value = level * 0x01010101u;
+            std::memcpy(sample, &value, 4);
+        } else if (dataType == 5) {
+            const float value = static_cast<float>(level) / 255.0f;
+            std::memcpy(sample, &value, 4);
+        } else {
+            const double value = static_cast<double>(level) / 255.0;
+            std::memcpy(sample, &value, 8);
+        }
+    }
+}
+
+bool WriteUncompressedFile(const std::filesystem::path& path, std::uint16_t dataType,
+                           std::uint32_t width, std::uint32_t lines, std::string& error) {
+    OutputFile file(path);
+    file.Write(Header(dataType, width, lines, 300, 4));
+    std::vector<std::uint8_t> line(std::size_t{width} * UncompressedPixelBytes(dataType));
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        MakeUncompressedLine(dataType, y, width, line.data());
+        file.Write(line.data(), line.size());
+    }
+    return file.Finish(path, error);
+}
+
+bool WriteType10File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                     std::string& error) {
+    Bytes header = Header(typeValueRuns, width, lines, 300, 4);
+    constexpr std::size_t scannableFlag = 195;
+    header[scannableFlag] = 1;  // every line behind a line header
+    OutputFile file(path);
+    file.Write(header);
+    std::vector<std::uint8_t> red(width), green(width), blue(width);
+    Bytes record;
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        MakeColourLine(y, width, red.data(), green.data(), blue.data());
+        Bytes pairs;
+        for (std::uint32_t x = 0; x < width;) {
+            std::uint32_t end = x + 1;
+            while (end < width && end - x < 0xFFFF && red[end] == red[x]) ++end;
+            PutWord(pairs, red[x]);
+            PutWord(pairs, end - x);
+            x = end;
+        }
+        // The header's second word counts the words after the first two.
+        record.clear();
+        PutWord(record, 0x5900);
+        PutWord(record, static_cast<std::uint32_t>(2 + pairs.size() / 2));
+        PutWord(record, y + 1);
+        PutWord(record, 0);
+        file.Write(record);
+        file.Write(pairs);
+    }
+    return file.Finish(path, error);
+}
+
+bool WriteType29File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                     std::string& error) {
+    OutputFile file(path);
+    file.Write(Header(typeByteRuns, width, lines, 300, 4));
+    std::vector<std::uint8_t> red(width), green(width), blue(width);
+    Bytes coded;
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        MakeColourLine(y, width, red.data(), green.data(), blue.data());
+        coded.clear();
+        // A count byte of 128 is never written: runs of up to 127.
+        EncodeType27Plane(red.data(), width, coded, 127);
+        file.Write(coded);
+    }
     return file.Finish(path, error);
 }
 

@@ -22,7 +22,22 @@ bool WriteType27File(const std::filesystem::path& path, std::uint32_t width, std
                      std::string& error);
 // `group4`: the image's Group 4 data as EncodeGroup4 gives it.
 bool WriteType24File(const std::filesystem::path& path, const BilevelImage& image,
-                     const Bytes& group4, std::string& error);
+                     const Bytes& group4, std::string& error, std::uint8_t orientation = 0);
+// Uncompressed types 3, 4, 5, 6 (the grey picture's levels as 16- and 32-bit integers and as
+// floats from 0 to 1) and 28 (the colour map, red first), lines of MakeUncompressedLine.
+bool WriteUncompressedFile(const std::filesystem::path& path, std::uint16_t dataType,
+                           std::uint32_t width, std::uint32_t lines, std::string& error);
+// Line y of such a file: its stored bytes, which a little-endian reader also delivers.
+void MakeUncompressedLine(std::uint16_t dataType, std::uint32_t y, std::uint32_t width,
+                          std::uint8_t* line);
+// Bytes per pixel of the uncompressed types above.
+std::uint32_t UncompressedPixelBytes(std::uint16_t dataType);
+// 8-bit run lengths (type 10, each line behind a line header, as scanners write it) and
+// byte runs (type 29, no line headers) of the red plane of the colour map.
+bool WriteType10File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                     std::string& error);
+bool WriteType29File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
+                     std::string& error);
 // Tiled, every tile coded with Group 4 on its own (tiles of the last column are as wide as
 // what is left of the image). `scanlineOrientation` goes into the header as it is.
 bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage& image,
@@ -35,8 +50,9 @@ bool WriteTiledGreyFile(const std::filesystem::path& path, std::uint32_t width, 
                         std::uint32_t tileSize, std::string& error);
 
 // The 8-bit type 27 code of one plane: repeat packets for runs of three or more equal
-// bytes, literal packets between them.
-void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out);
+// bytes, literal packets between them; no run is longer than `longestRun` (at most 128).
+void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out,
+                       std::uint32_t longestRun = 128);
 
 }  // namespace qzbench
 

@@ -23,10 +23,12 @@
 
 #include "BenchInputs.h"
 #include "BitmapChecks.h"
+#include "ConverterBenchmarks.h"
 #include "GoalSummary.h"
 #include "HeapPeak.h"
 #include "IngrBenchFiles.h"
 #include "IngrFileBuilder.h"
+#include "LibraryBenchmarks.h"
 #include "RotationBenchmarks.h"
 #include "TestPictures.h"
 #include "qzrdINGR/qzGlobalMemory.h"
@@ -562,6 +564,8 @@ int main(int argc, char** argv) {
     qzbench::RegisterCases();
     qzbench::RegisterRotationCases();
     qzbench::RegisterBoundedWorkCases();
+    qzbench::RegisterLibraryCases();
+    qzbench::RegisterConverterCases();
     qzbench::GoalSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

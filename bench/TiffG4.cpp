@@ -186,7 +186,7 @@ Bytes EncodeGroup4(const BilevelImage& image, std::string& error) {
 }
 
 Bytes WrapGroup4InTiff(const Bytes& group4, std::int32_t width, std::int32_t height,
-                       std::string& error) {
+                       std::string& error, bool lsbFirst) {
     MemoryFile file;
     {
         TiffHandle tif = CreateInMemory(file);
@@ -194,8 +194,9 @@ Bytes WrapGroup4InTiff(const Bytes& group4, std::int32_t width, std::int32_t hei
             error = "cannot create a TIFF in memory: " + lastTiffMessage;
             return {};
         }
-        SetGroup4Tags(tif.get(), width, height, FILLORDER_LSB2MSB);
+        SetGroup4Tags(tif.get(), width, height, lsbFirst ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
         Bytes coded = group4;
+        if (!lsbFirst) std::transform(coded.begin(), coded.end(), coded.begin(), ReverseBits);
         if (TIFFWriteRawStrip(tif.get(), 0, coded.data(), static_cast<tmsize_t>(coded.size())) <
             0) {
             error = "cannot store the coded strip: " + lastTiffMessage;

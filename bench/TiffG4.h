@@ -27,9 +27,10 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes EncodeGroup4(const BilevelImage& image, std::string& error);
 
 // A one-strip TIFF, FillOrder 2, white is 0, holding `group4` (as EncodeGroup4 gives it) as
-// the coded data of a width x height image.
+// the coded data of a width x height image. With `lsbFirst` false the bytes are turned
+// back to the usual order and the TIFF says FillOrder 1, as most Group 4 TIFFs do.
 Bytes WrapGroup4InTiff(const Bytes& group4, std::int32_t width, std::int32_t height,
-                       std::string& error);
+                       std::string& error, bool lsbFirst = true);
 
 // libtiff's read of such a TIFF: opening it from memory (mapped, so the coded bytes are not
 // copied) and decoding its strip into a new buffer of `size` bytes: packed rows of
