@@ -1,5 +1,6 @@
 #include "GoalSummary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qzbench {
@@ -76,10 +77,14 @@ void GoalSummaryReporter::Finalize() {
             const double extraBytes = (peakMiB - goal->second.blocksAllowed * blockMiB) * 1048576.0;
             std::snprintf(extraText, sizeof extraText, "%.1f", extraBytes / width);
             const double threads = CounterOr(run, "threads", 1);
-            memory = extraBytes <= extraBytesPerPixelOfWidth * width ||
-                             extraBytes <= extraBytesFixed * threads
-                         ? "met"
-                         : "MISSED";
+            // The library's reads keep a read-ahead window of coded bytes and a row of tiles
+            // beside the caller's buffer, which the module's rule does not allow for.
+            const bool library = name.rfind("Library/", 0) == 0;
+            const double allowed =
+                library
+                    ? libraryExtraBytesFixed * threads + libraryExtraBytesPerPixelOfWidth * width
+                    : std::max(extraBytesPerPixelOfWidth * width, extraBytesFixed * threads);
+            memory = extraBytes <= allowed ? "met" : "MISSED";
         }
         // A turn's counterpart, a copy into a fresh block, already shows what one costs.
         const double freshMs = CounterOr(run, "fresh_ms", -1);
@@ -103,6 +108,10 @@ void GoalSummaryReporter::Finalize() {
                  "        per pixel of image width (extra/w); the goal allows %.0f bytes per pixel "
                  "of width, or %.0f KiB for each thread the read may use.\n",
                  extraBytesPerPixelOfWidth, extraBytesFixed / 1024);
+    std::fprintf(out,
+                 "        Library cases: %.0f MiB for each thread and %.0f bytes per pixel of "
+                 "width (a row of 256-pixel tiles).\n",
+                 libraryExtraBytesFixed / 1048576, libraryExtraBytesPerPixelOfWidth);
     for (const auto& [name, peak] : PeakGoals()) {
         std::fprintf(out, "        %s: peak resident memory of the process, goal under %.0f MiB.\n",
                      name.c_str(), peak);

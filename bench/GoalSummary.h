@@ -41,6 +41,11 @@ constexpr double extraBytesPerPixelOfWidth = 64.0;
 // tiled read), which an image a pixel or two wide would otherwise show as many bytes per
 // pixel of width.
 constexpr double extraBytesFixed = 96.0 * 1024;
+// The reader library's reads beside the caller's buffer: a read-ahead window of coded bytes
+// and the handle on each thread, and a row of tiles (256 rows, two of them while a row is
+// turned into bytes) for each pixel of width.
+constexpr double libraryExtraBytesFixed = 4.0 * 1048576;
+constexpr double libraryExtraBytesPerPixelOfWidth = 512.0;
 
 }  // namespace qzbench
 

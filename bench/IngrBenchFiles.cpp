@@ -78,16 +78,20 @@ bool WriteType2File(const std::filesystem::path& path, std::uint32_t width, std:
 
 bool WriteType9File(const std::filesystem::path& path, const BilevelImage& image,
                     std::string& error) {
+    Bytes header = Header(typeBilevelRuns, static_cast<std::uint32_t>(image.Width()),
+                          static_cast<std::uint32_t>(image.Height()), 300);
+    constexpr std::size_t scannableFlag = 195;
+    header[scannableFlag] = 1;  // every line behind a line header, as real files have it
     OutputFile file(path);
-    file.Write(Header(typeBilevelRuns, static_cast<std::uint32_t>(image.Width()),
-                      static_cast<std::uint32_t>(image.Height()), 300));
+    file.Write(header);
     Bytes record;
     std::vector<std::uint32_t> runs;
     for (std::int32_t y = 0; y < image.Height(); ++y) {
-        // Runs alternate black, white, ... from the left edge; a line that starts white
-        // starts with a black run of length 0.
+        // Runs alternate off (white), on (black), ... from the left edge, an odd number of
+        // them: a line that starts black starts with an off run of length 0, and one that
+        // ends black ends with one.
         runs.clear();
-        bool black = true;
+        bool black = false;
         std::int32_t x = 0;
         while (x < image.Width()) {
             std::int32_t end = x;
@@ -96,9 +100,12 @@ bool WriteType9File(const std::filesystem::path& path, const BilevelImage& image
             x = end;
             black = !black;
         }
+        if (runs.size() % 2 == 0) runs.push_back(0);
+        // The line header: 0x5900, the words after these two, the line number from 1, 0.
         record.clear();
-        PutWord(record, 0);
-        PutWord(record, static_cast<std::uint32_t>(runs.size() + 1));
+        PutWord(record, 0x5900);
+        PutWord(record, static_cast<std::uint32_t>(runs.size() + 2));
+        PutWord(record, static_cast<std::uint32_t>(y + 1));
         PutWord(record, 0);
         for (std::uint32_t run : runs) PutWord(record, run);
         file.Write(record);
