@@ -1,10 +1,14 @@
 // Fuzz target for the reader library, through its C API as a host uses it: open from
-// memory, everything the header tells, then every row in stored order in bands, every tile,
-// and the whole image upright with the colour table applied. Every byte a read hands back
-// is read, so that the sanitizers see it.
+// memory, everything the header tells, then every row in stored order in bands (as bytes and
+// as packed bits), every tile, and the whole image upright with the colour table applied.
+// Every byte a read hands back is read, so that the sanitizers see it.
 //
-// The harness allocates the buffers it reads into, so its limits keep an image at 64 MiB as
-// stored; within them every header reaches the reads.
+// Limits keep an image at 64 MiB as stored, so that every header up to that reaches the
+// reads. What one way of reading delivers is kept at 64 MiB too: a bilevel image of 64 MiB
+// is 512 million pixels, half a gigabyte as bytes and three times that as colours, whose
+// reads would only repeat the same paths for longer. For the same reason a grid of more than
+// 4096 tiles is read along its edges only (first and last tile rows and columns), where tiles
+// are clipped and the directory's entries begin and end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +20,26 @@
 namespace {
 
 constexpr std::uint64_t harnessImageBytes = std::uint64_t{64} << 20;
-constexpr std::size_t harnessBufferBytes = std::size_t{256} << 20;
+constexpr std::uint64_t harnessReadBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t harnessWholeGridTiles = 4096;
 constexpr std::uint32_t bandRows = 16;
 
-void ReadAllRows(ingr_image* image, const ingr_info& info, unsigned flags) {
+// The rows' bytes of a read with `flags`, when the whole of it stays within the harness's
+// bound; 0 otherwise.
+std::size_t BoundedRowBytes(ingr_image* image, unsigned flags, std::uint32_t* height) {
+    std::uint32_t rows = 0;
     std::size_t rowBytes = 0;
-    if (ingr_get_layout(image, flags, nullptr, nullptr, nullptr, nullptr, &rowBytes) != INGR_OK ||
-        rowBytes == 0 || rowBytes > harnessBufferBytes / bandRows) {
-        return;
+    if (ingr_get_layout(image, flags, nullptr, &rows, nullptr, nullptr, &rowBytes) != INGR_OK ||
+        rowBytes == 0 || rows > harnessReadBytes / rowBytes) {
+        return 0;
     }
+    if (height != nullptr) *height = rows;
+    return rowBytes;
+}
+
+void ReadAllRows(ingr_image* image, const ingr_info& info, unsigned flags) {
+    const std::size_t rowBytes = BoundedRowBytes(image, flags, nullptr);
+    if (rowBytes == 0) return;
     std::vector<std::uint8_t> band(rowBytes * bandRows);
     for (std::uint32_t first = 0; first < info.height; first += bandRows) {
         const std::uint32_t rows = info.height - first < bandRows ? info.height - first : bandRows;
@@ -33,6 +48,23 @@ void ReadAllRows(ingr_image* image, const ingr_info& info, unsigned flags) {
         }
         qzfuzz::ReadEveryByte(band.data(), rowBytes * rows);
     }
+}
+
+// Reads tile (column, row) and every byte it delivers: its clipped rows only.
+bool ReadOneTile(ingr_image* image, const ingr_info& info, std::uint64_t column, std::uint64_t row,
+                 std::size_t pixelBytes, std::uint8_t* tile, std::size_t rowBytes) {
+    if (ingr_read_tile(image, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row),
+                       tile, rowBytes, 0, nullptr) != INGR_OK) {
+        return false;
+    }
+    const std::uint64_t size = info.tile_size;
+    const std::uint64_t width = std::min<std::uint64_t>(size, info.width - column * size);
+    const std::uint64_t height = std::min<std::uint64_t>(size, info.height - row * size);
+    for (std::uint64_t line = 0; line < height; ++line) {
+        qzfuzz::ReadEveryByte(tile + static_cast<std::size_t>(line) * rowBytes,
+                              static_cast<std::size_t>(width) * pixelBytes);
+    }
+    return true;
 }
 
 void ReadAllTiles(ingr_image* image, const ingr_info& info) {
@@ -45,26 +77,21 @@ void ReadAllTiles(ingr_image* image, const ingr_info& info) {
     }
     // Edge tiles are clipped, so a tile's rows fit in the image's rows.
     const std::uint64_t tileRows = info.tile_size < info.height ? info.tile_size : info.height;
-    if (rowBytes == 0 || tileRows * rowBytes > harnessBufferBytes) return;
+    if (rowBytes == 0 || tileRows > harnessReadBytes / rowBytes) return;
     std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileRows * rowBytes));
+    const std::size_t pixelBytes = std::size_t{bands} * sampleBytes;
     const std::uint64_t size = info.tile_size;
     const std::uint64_t columns = (std::uint64_t{info.width} + size - 1) / size;
     const std::uint64_t rows = (std::uint64_t{info.height} + size - 1) / size;
+    const bool edgesOnly = columns * rows > harnessWholeGridTiles;
     for (std::uint64_t row = 0; row < rows; ++row) {
-        const std::uint64_t height = std::min<std::uint64_t>(size, info.height - row * size);
+        const bool edgeRow = row == 0 || row + 1 == rows;
         for (std::uint64_t column = 0; column < columns; ++column) {
-            if (ingr_read_tile(image, static_cast<std::uint32_t>(column),
-                               static_cast<std::uint32_t>(row), tile.data(), rowBytes, 0,
-                               nullptr) != INGR_OK) {
-                return;
+            if (edgesOnly && !edgeRow && column != 0) {
+                // Straight to the last column, which is the row's other edge.
+                if (column + 1 < columns) column = columns - 1;
             }
-            // Only what the tile delivers: its clipped rows, not the rest of the buffer.
-            const std::uint64_t width = std::min<std::uint64_t>(size, info.width - column * size);
-            const std::size_t bytes = static_cast<std::size_t>(width * bands * sampleBytes);
-            for (std::uint64_t line = 0; line < height; ++line) {
-                qzfuzz::ReadEveryByte(tile.data() + static_cast<std::size_t>(line) * rowBytes,
-                                      bytes);
-            }
+            if (!ReadOneTile(image, info, column, row, pixelBytes, tile.data(), rowBytes)) return;
         }
     }
 }
@@ -72,11 +99,8 @@ void ReadAllTiles(ingr_image* image, const ingr_info& info) {
 void ReadUpright(ingr_image* image) {
     const unsigned flags = INGR_READ_UPRIGHT | INGR_READ_EXPAND_COLOURS;
     std::uint32_t height = 0;
-    std::size_t rowBytes = 0;
-    if (ingr_get_layout(image, flags, nullptr, &height, nullptr, nullptr, &rowBytes) != INGR_OK ||
-        rowBytes == 0 || height > harnessBufferBytes / rowBytes) {
-        return;
-    }
+    const std::size_t rowBytes = BoundedRowBytes(image, flags, &height);
+    if (rowBytes == 0) return;
     std::vector<std::uint8_t> picture(rowBytes * height);
     if (ingr_read_image(image, picture.data(), rowBytes, flags, nullptr) == INGR_OK) {
         qzfuzz::ReadEveryByte(picture.data(), picture.size());
