@@ -22,6 +22,10 @@ bool WritePicture(OutputFormat format, const LibraryImage& image, const PictureL
         error = std::move(why);
         return false;
     }
+#if !QZ_CONVERTER_HAS_PNG && !QZ_CONVERTER_HAS_TIFF
+    // Only BMP is written here, which takes none of the extras.
+    static_cast<void>(extras);
+#endif
     switch (format) {
         case OutputFormat::png:
 #if QZ_CONVERTER_HAS_PNG

@@ -111,14 +111,20 @@ void PlaceLine(const ReadLayout& layout, std::uint32_t storedWidth, std::uint32_
         }
         return;
     }
-    // A turned line is one column: sample x goes to row sampleSlot(x), column lineSlot.
-    for (std::uint32_t x = 0; x < storedWidth; ++x) {
-        std::uint8_t* row = buffer + sampleSlot(x) * stride;
-        if (layout.packedBits) {
-            SetBit(row, lineSlot, BitAt(pixels, x));
-        } else {
-            std::memcpy(row + lineSlot * pixelBytes, pixels + x * pixelBytes, pixelBytes);
+    // A turned line is one column: sample x goes to row sampleSlot(x), column lineSlot. A
+    // pixel is a few bytes here, written in place rather than through a call per pixel: the
+    // turn of a large image is one such write for each of its pixels.
+    if (layout.packedBits) {
+        for (std::uint32_t x = 0; x < storedWidth; ++x) {
+            SetBit(buffer + sampleSlot(x) * stride, lineSlot, BitAt(pixels, x));
         }
+        return;
+    }
+    std::uint8_t* const column = buffer + lineSlot * pixelBytes;
+    const std::uint8_t* pixel = pixels;
+    for (std::uint32_t x = 0; x < storedWidth; ++x, pixel += pixelBytes) {
+        std::uint8_t* const target = column + sampleSlot(x) * stride;
+        for (std::size_t byte = 0; byte < pixelBytes; ++byte) target[byte] = pixel[byte];
     }
 }
 

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Builds qzrdINGR.dll and ingr-convert.exe with the mingw-w64 cross compiler and tests them
-# under wine: the unit suite against the Windows platform layer, the DLL's export and import
-# tables, a host that loads the DLL with LoadLibraryW, a comparison of every bitmap block the
-# DLL hands back with the Linux build's, for every sample file (bundled and shared), test
-# fixture and fuzz regression input, and the tool: its imports, its BMP outputs and reports
-# against the Linux tool's, and file names outside ASCII.
+# Builds qzrdINGR.dll, ingr.dll and ingr-convert.exe with the mingw-w64 cross compiler and
+# tests them under wine: the unit suites (module and library) against the Windows platform
+# layer, both DLLs' export and import tables, hosts that load each DLL with LoadLibraryW, a
+# comparison of every bitmap block qzrdINGR.dll hands back and of every read of ingr.dll with
+# the Linux build's, for every sample file (bundled and shared), test fixture and fuzz
+# regression input, and the tool: its imports, its BMP outputs and reports against the Linux
+# tool's, and file names outside ASCII.
 #
-# The Linux reference comes first: a native build whose unit suite, run once with
+# The Linux reference comes first: a native build whose unit suites, run once with
 # QZ_RECORD_FIXTURES, keeps every file the tests read, whose qz_block_manifest writes down
 # what libqzrdINGR.so makes of those files, the samples and the regression inputs, and whose
-# ingr-convert the Windows tool is run against.
+# ingr-convert the Windows tool is run against; ingr_library_manifest does the same for
+# libingr.so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
+[ "$jobs" -gt 6 ] && jobs=6
 root=$PWD
 reference=$root/build/windows-reference
 start=$SECONDS
@@ -24,12 +26,15 @@ start=$SECONDS
 echo "=== windows: Linux reference ==="
 CC=gcc CXX=g++ cmake -S . -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON >/dev/null
-cmake --build "$reference" -j "$jobs" --target qz_unit_tests qz_block_manifest ingr-convert
+cmake --build "$reference" -j "$jobs" --target qz_unit_tests ingr_library_tests qz_block_manifest \
+    ingr_library_manifest ingr-convert
 rm -rf "$reference/fixtures"
 QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/qz_unit_tests" --gtest_brief=1
+QZ_RECORD_FIXTURES=$reference/fixtures "$reference/tests/library/ingr_library_tests" --gtest_brief=1
 roots=(fixtures="$reference/fixtures" regressions="$root/fuzz/regressions" bundled="$root/samples")
 [ -d ../shared/samples ] && roots+=(samples="$(cd ../shared/samples && pwd)")
 "$reference/tests/windows/qz_block_manifest" write "$reference/blocks.manifest" "${roots[@]}"
+"$reference/tests/windows/ingr_library_manifest" write "$reference/library.manifest" "${roots[@]}"
 
 # Wine in CI: no display, no debug chatter, a 64-bit prefix of our own, and a UTF-8 locale
 # (without one, file names outside ASCII do not survive). The prefix is made once and
@@ -54,6 +59,7 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON \
     -DQZ_REFERENCE_MANIFEST="$reference/blocks.manifest" \
+    -DQZ_REFERENCE_LIBRARY_MANIFEST="$reference/library.manifest" \
     -DQZ_REFERENCE_CONVERTER="$reference/ingr-convert/ingr-convert" >/dev/null
 cmake --build build/windows -j "$jobs"
 echo "=== windows tests (under wine) ==="

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "ReadHelpers.h"
+
 namespace ingrtest {
 
 Image OpenBytes(const Bytes& bytes, ingr_error* error, const ingr_limits* limits) {
+    qztest::RecordReadBytes(bytes);
     ingr_image* image = nullptr;
     ingr_open_memory(bytes.data(), bytes.size(), limits, &image, error);
     return Image(image);

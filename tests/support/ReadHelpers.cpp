@@ -59,6 +59,13 @@ void RecordFixture(const Bytes& contents, const std::filesystem::path& unique) {
 
 }  // namespace
 
+void RecordReadBytes(const Bytes& contents) {
+    if (std::getenv("QZ_RECORD_FIXTURES") == nullptr) return;
+    static std::atomic<unsigned> counter{0};
+    std::random_device seed;
+    RecordFixture(contents, "memory-" + std::to_string(seed()) + "-" + std::to_string(counter++));
+}
+
 TempFile::TempFile(const Bytes& contents, const std::string& name) {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;

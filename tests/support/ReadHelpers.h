@@ -13,6 +13,10 @@
 
 namespace qztest {
 
+// With QZ_RECORD_FIXTURES set to a folder, keeps `contents` there as a file a test read, as
+// TempFile does: for tests that read their files from memory.
+void RecordReadBytes(const Bytes& contents);
+
 // A file in a fresh temporary folder, removed with the object. With QZ_RECORD_FIXTURES set
 // to a folder, its contents are also kept there (see RecordFixture).
 class TempFile {

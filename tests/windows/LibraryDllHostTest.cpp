@@ -1,0 +1,202 @@
+// ingr.dll as a Windows host meets it: loaded with LoadLibraryW from the host's own folder,
+// its functions found by name, files named by UTF-16 paths with characters outside ASCII
+// (one outside the Basic Multilingual Plane, as a surrogate pair) and by the same paths in
+// UTF-8. The host links nothing of the library: every call goes through GetProcAddress.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "IngrFileBuilder.h"
+#include "ingr/ingr.h"
+
+namespace {
+
+using qztest::Bytes;
+
+std::wstring HostFolder() {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    std::wstring path(buffer.data(), length);
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(size) - 1);
+    return out;
+}
+
+bool WriteWholeFile(const std::wstring& path, const Bytes& contents) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok =
+        WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok != 0 && written == contents.size();
+}
+
+// A 3 x 2 grey image stored bottom line first: stored rows {1, 2, 3} and {4, 5, 6}.
+Bytes SmallBottomFirstFile() {
+    qztest::IngrFileBuilder builder;
+    builder.dataTypeCode = 2;
+    builder.pixelsPerLine = 3;
+    builder.numberOfLines = 2;
+    builder.scanlineOrientation = 6;
+    builder.data = {1, 2, 3, 4, 5, 6};
+    return builder.Build();
+}
+const Bytes storedPixels = {1, 2, 3, 4, 5, 6};
+const Bytes uprightPixels = {4, 5, 6, 1, 2, 3};
+
+// A folder in the temporary folder whose name, like the file names in it, is not ASCII.
+class NonAsciiFolder {
+public:
+    NonAsciiFolder() {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        path_ = std::wstring(temp, length) + L"ingr-\u00c4gypten-\u5730\u56f3-" +
+                std::to_wstring(GetCurrentProcessId()) + L"\\";
+        created_ = CreateDirectoryW(path_.c_str(), nullptr) != 0;
+    }
+    ~NonAsciiFolder() {
+        for (const std::wstring& file : files_) DeleteFileW(file.c_str());
+        RemoveDirectoryW(path_.c_str());
+    }
+    NonAsciiFolder(const NonAsciiFolder&) = delete;
+    NonAsciiFolder& operator=(const NonAsciiFolder&) = delete;
+
+    bool Created() const { return created_; }
+    const std::wstring& Path() const { return path_; }
+    std::wstring Add(const std::wstring& name, const Bytes& contents) {
+        const std::wstring file = path_ + name;
+        files_.push_back(file);
+        EXPECT_TRUE(WriteWholeFile(file, contents)) << "cannot write a test file";
+        return file;
+    }
+
+private:
+    std::wstring path_;
+    std::vector<std::wstring> files_;
+    bool created_ = false;
+};
+
+template <class Function>
+Function AsFunction(FARPROC address) {
+    // Through the generic function pointer type, which converts to any other without a
+    // cast-function-type warning.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
+class LoadedLibrary : public testing::Test {
+protected:
+    void SetUp() override {
+        module_ = LoadLibraryW((HostFolder() + L"ingr.dll").c_str());
+        ASSERT_NE(module_, nullptr) << "LoadLibraryW failed, error " << GetLastError();
+        Find(openWide_, "ingr_open_file_w");
+        Find(openUtf8_, "ingr_open_file");
+        Find(close_, "ingr_close");
+        Find(getInfo_, "ingr_get_info");
+        Find(readImage_, "ingr_read_image");
+        Find(version_, "ingr_version");
+    }
+    void TearDown() override {
+        if (module_ != nullptr) {
+            EXPECT_NE(FreeLibrary(module_), 0);
+        }
+    }
+
+    template <class Function>
+    void Find(Function& function, const char* name) {
+        function = AsFunction<Function>(GetProcAddress(module_, name));
+        ASSERT_NE(function, nullptr) << name;
+    }
+
+    // The image of an open handle, read with `flags`, closed afterwards.
+    Bytes ReadAndClose(ingr_image* image, unsigned flags) const {
+        ingr_info info{};
+        EXPECT_EQ(getInfo_(image, &info), INGR_OK);
+        Bytes pixels(std::size_t{info.width} * info.height, 0xA5);
+        ingr_error error{};
+        EXPECT_EQ(readImage_(image, pixels.data(), info.width, flags, &error), INGR_OK)
+            << error.message;
+        close_(image);
+        return pixels;
+    }
+
+    HMODULE module_ = nullptr;
+    decltype(&ingr_open_file_w) openWide_ = nullptr;
+    decltype(&ingr_open_file) openUtf8_ = nullptr;
+    decltype(&ingr_close) close_ = nullptr;
+    decltype(&ingr_get_info) getInfo_ = nullptr;
+    decltype(&ingr_read_image) readImage_ = nullptr;
+    decltype(&ingr_version) version_ = nullptr;
+};
+
+TEST_F(LoadedLibrary, OpensAndReadsAFileNamedOutsideAsciiInUtf16AndUtf8) {
+    NonAsciiFolder folder;
+    ASSERT_TRUE(folder.Created());
+    const std::wstring path =
+        folder.Add(L"Zeichnung \u00e4\u20ac\U0001F5FA.cot", SmallBottomFirstFile());
+
+    ingr_image* image = nullptr;
+    ingr_error error{};
+    ASSERT_EQ(openWide_(path.c_str(), nullptr, &image, &error), INGR_OK) << error.message;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(error.message[0], '\0');
+    ingr_info info{};
+    ASSERT_EQ(getInfo_(image, &info), INGR_OK);
+    EXPECT_EQ(info.data_type, 2u);
+    EXPECT_EQ(info.width, 3u);
+    EXPECT_EQ(info.height, 2u);
+    EXPECT_EQ(info.orientation, 6u);
+    EXPECT_EQ(ReadAndClose(image, 0), storedPixels);
+
+    // The same name in UTF-8 names the same file.
+    image = nullptr;
+    ASSERT_EQ(openUtf8_(Utf8(path).c_str(), nullptr, &image, &error), INGR_OK) << error.message;
+    EXPECT_EQ(ReadAndClose(image, INGR_READ_UPRIGHT), uprightPixels);
+}
+
+TEST_F(LoadedLibrary, RefusesPathsThatNameNoRegularFile) {
+    NonAsciiFolder folder;
+    ASSERT_TRUE(folder.Created());
+    folder.Add(L"Zeichnung \u00e4.cot", SmallBottomFirstFile());
+    const struct {
+        std::wstring path;
+        ingr_status status;
+    } cases[] = {
+        // The same name in another normalisation form (a + combining diaeresis) is another file.
+        {folder.Path() + L"Zeichnung a\u0308.cot", INGR_CANNOT_OPEN},
+        {folder.Path() + L"missing\U0001F5FA.cot", INGR_CANNOT_OPEN},
+        {folder.Path(), INGR_NOT_REGULAR_FILE},
+    };
+    for (const auto& c : cases) {
+        for (const bool wide : {true, false}) {
+            ingr_image* image = reinterpret_cast<ingr_image*>(static_cast<ULONG_PTR>(0x5EED));
+            ingr_error error{};
+            const ingr_status status =
+                wide ? openWide_(c.path.c_str(), nullptr, &image, &error)
+                     : openUtf8_(Utf8(c.path).c_str(), nullptr, &image, &error);
+            EXPECT_EQ(status, c.status) << Utf8(c.path) << (wide ? " in UTF-16" : " in UTF-8");
+            EXPECT_EQ(error.status, c.status);
+            EXPECT_NE(error.message[0], '\0');
+            EXPECT_EQ(image, nullptr);
+        }
+    }
+}
+
+TEST_F(LoadedLibrary, VersionIsTheProjectVersion) {
+    EXPECT_STREQ(version_(), INGR_VERSION_TEXT);
+}
+
+}  // namespace
