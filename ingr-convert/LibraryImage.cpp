@@ -110,35 +110,4 @@ std::string DamageText(const ingr_damage& damage, std::uint32_t height) {
     return "damaged at line " + line;
 }
 
-const char* DataTypeName(std::uint32_t code) {
-    switch (code) {
-        case 2:
-            return "8-bit";
-        case 3:
-            return "16-bit integer";
-        case 4:
-            return "32-bit integer";
-        case 5:
-            return "32-bit float";
-        case 6:
-            return "64-bit float";
-        case 9:
-            return "bilevel run lengths";
-        case 10:
-            return "8-bit run lengths";
-        case 24:
-            return "CCITT Group 4";
-        case 27:
-            return "24-bit colour run lengths";
-        case 28:
-            return "24-bit colour";
-        case 29:
-            return "8-bit byte runs";
-        case 65:
-            return "tiled";
-        default:
-            return "";
-    }
-}
-
 }  // namespace ingrconvert

@@ -42,8 +42,6 @@ std::string RefusalText(const ingr_error& error);
 // empty for an undamaged file.
 std::string DamageText(const ingr_damage& damage, std::uint32_t height);
 
-// The name of a data type, e.g. "CCITT Group 4", "32-bit integer"; "" for a code not known.
-const char* DataTypeName(std::uint32_t code);
 
 }  // namespace ingrconvert
 

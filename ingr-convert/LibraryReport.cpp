@@ -42,7 +42,7 @@ const char* ColourTableName(ingr_colour_table_type type) {
 }
 
 std::string TypeText(std::uint32_t code) {
-    const std::string name = DataTypeName(code);
+    const std::string name = ingr_data_type_name(code);
     return std::to_string(code) + (name.empty() ? "" : " (" + name + ")");
 }
 
@@ -116,7 +116,7 @@ std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& tabl
     auto n = [](auto v) { return std::to_string(v); };
     std::string out;
     out += "\"dataType\": " + n(i.data_type) +
-           ", \"dataTypeName\": " + JsonString(DataTypeName(i.data_type));
+           ", \"dataTypeName\": " + JsonString(ingr_data_type_name(i.data_type));
     out += ", \"tileType\": " + n(i.tile_type) + ", \"tileSize\": " + n(i.tile_size);
     out += ", \"width\": " + n(i.width) + ", \"height\": " + n(i.height);
     out += ", \"bands\": " + n(i.bands) + ", \"bitsPerSample\": " + n(i.bits_per_sample);

@@ -86,6 +86,12 @@ const char* ingr_orientation_text(uint8_t orientation) {
     return OrientationText(orientation);
 }
 
+const char* ingr_data_type_name(uint32_t data_type) {
+    if (data_type > UINT16_MAX) return "";
+    const qz::DataTypeTraits* traits = qz::FindDataType(static_cast<std::uint16_t>(data_type));
+    return traits != nullptr ? traits->name : "";
+}
+
 const char* ingr_status_text(ingr_status status) {
     switch (status) {
         case INGR_OK:

@@ -158,6 +158,10 @@ INGR_API ingr_status ingr_get_info(const ingr_image* image, ingr_info* info);
  * static string, never null. */
 INGR_API const char* ingr_orientation_text(uint8_t orientation);
 
+/* The name of a data type code, e.g. "CCITT Group 4" for 24, "tiled" for 65; "" for a code
+ * not known. A static string, never null. */
+INGR_API const char* ingr_data_type_name(uint32_t data_type);
+
 typedef struct ingr_rgb {
     uint8_t red, green, blue;
 } ingr_rgb;
