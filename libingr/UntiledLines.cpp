@@ -6,18 +6,7 @@ namespace {
 
 // Data types whose lines are all the same length, one after another from the data offset.
 bool LinesAtKnownOffsets(const RasterInfo& info) {
-    if (info.lineHeaders) return false;
-    switch (info.traits->code) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 28:
-            return true;
-        default:
-            return false;
-    }
+    return !info.lineHeaders && StoresPlainSamples(info.traits->code);
 }
 
 }  // namespace

@@ -39,6 +39,12 @@ inline bool ModuleReadsTileType(std::uint16_t code) {
     return traits != nullptr && traits->readByModuleInTiles;
 }
 
+// Whether `code` stores its samples as they are (types 2 to 6 and 28): lines of one length,
+// one after another, so line n lies at n times that length (without line headers).
+inline bool StoresPlainSamples(std::uint16_t code) {
+    return (code >= 2 && code <= 6) || code == 28;
+}
+
 // Bytes of one sample as the line decoders deliver it: 1 for bilevel (packed 8 to a byte
 // in a line, see LineDecoder.h), otherwise bitsPerSample / 8.
 inline std::uint32_t BytesPerSample(const DataTypeTraits& traits) {

@@ -51,14 +51,8 @@ std::unique_ptr<LineDecoder> MakeLineDecoder(const LineShape& shape, ByteStream&
     if (shape.width == 0) return std::make_unique<EmptyLines>();
     const std::size_t lineBytes = LineBytes(shape);
     if (lineBytes == 0) return nullptr;
+    if (StoresPlainSamples(shape.dataTypeCode)) return MakeRawLineDecoder(shape, lineBytes, file);
     switch (shape.dataTypeCode) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 28:
-            return MakeRawLineDecoder(shape, lineBytes, file);
         case 9:
             return MakeBilevelRunLineDecoder(shape, lineBytes, file, budget);
         case 10:
