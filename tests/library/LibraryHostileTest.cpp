@@ -153,28 +153,25 @@ TEST(LibraryHostile, UntiledHeadersThatClaimMoreThanTheFileHolds) {
 }
 
 // A read far past where the data broke off passes the white lines between without decoding
-// them: the last row of a coded image of 2^36 bytes (the default limit) whose data is gone
-// costs about one row. (Decoding the lines between was 64 GiB of white, minutes of work.)
-TEST(LibraryHostile, TheLastRowPastBrokenDataCostsAboutOneRow) {
+// them: the last rows of a coded image of 2^20 x 2^20 pixels (limits raised by the caller)
+// whose data is gone cost about their own rows, not a white decode of every line between
+// (terabytes of white, minutes of work).
+TEST(LibraryHostile, TheLastRowsPastBrokenDataCostAboutTheirRows) {
+    const ingr_limits raised{0, 0, std::uint64_t{1} << 42};
     for (const std::uint16_t type : {std::uint16_t{9}, std::uint16_t{10}, std::uint16_t{24},
                                      std::uint16_t{27}, std::uint16_t{29}}) {
         SCOPED_TRACE("type " + std::to_string(type));
-        const std::uint32_t height = static_cast<std::uint32_t>(
-            (std::uint64_t{1} << 39) / (mostWidth * EighthsPerPixel(type)));
-        const Bytes file = Untiled(type, mostWidth, std::min(height, mostWidth), Bytes(5, 0x03));
-        const Image image = ingrtest::OpenBytes(file);
-        ASSERT_NE(image, nullptr);
-        ingr_info info{};
-        ASSERT_EQ(ingr_get_info(image.get(), &info), INGR_OK);
+        const Bytes file = Untiled(type, mostWidth, mostWidth, Bytes(5, 0x03));
+        ingr_error error{};
+        const Image image = ingrtest::OpenBytes(file, &error, &raised);
+        ASSERT_NE(image, nullptr) << error.message;
         ASSERT_EQ(ReadRows(image.get(), 0, 2).status, INGR_OK);
-        const RowsRead last = ReadRows(image.get(), info.height - 2, 2);
+        const RowsRead last = ReadRows(image.get(), mostWidth - 2, 2);
         ASSERT_EQ(last.status, INGR_OK);
         EXPECT_EQ(last.damage.lines_read, 4u);
-        // A stall guard, not a speed goal: the lines between would take minutes.
+        // A stall guard, not a speed goal: the lines between take minutes.
         EXPECT_LT(last.seconds, 5.0) << "the rows between were decoded";
         EXPECT_LE(static_cast<std::uint64_t>(last.peakWorkBytes), WidthBound(type, mostWidth));
-        RecordProperty("type" + std::to_string(type) + "_last_rows_ms",
-                       std::to_string(static_cast<int>(last.seconds * 1000)));
     }
 }
 
