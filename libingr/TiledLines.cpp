@@ -17,11 +17,60 @@ void NoteTileDamage(const TileDamage& found, DamageLog& damage) {
     damage.damagedTiles += found.damagedTiles < room ? found.damagedTiles : room;
 }
 
+ReadStatus TiledLines::ChooseStreaming(std::uint32_t tileRow, bool& streaming) {
+    // Beyond this a band must also be cheap beside the decoders of its stored tiles.
+    constexpr std::uint64_t freeBandBytes = std::uint64_t{16} << 20;
+    std::uint32_t stored = 0;
+    if (const ReadStatus counted = reader_.CountStoredTiles(tileRow, stored);
+        counted != ReadStatus::ok) {
+        return counted;
+    }
+    const std::uint64_t bandBytes =
+        std::uint64_t{reader_.TileHeight(tileRow)} * reader_.ImageLineBytes();
+    streaming =
+        stored == 0 || (bandBytes > freeBandBytes && bandBytes / 4 > reader_.RowLinesCost(stored));
+    return ReadStatus::ok;
+}
+
+ReadStatus TiledLines::ReadStreamedLine(std::uint32_t row, std::uint8_t* destination,
+                                        DamageLog& damage) {
+    const std::uint32_t tileRow = row / reader_.TileSize();
+    const std::uint32_t lineInRow = row - tileRow * reader_.TileSize();
+    if (tileRow != streamedRow_ || lineInRow < streamedNext_) {
+        streamedRow_ = noRow;
+        if (const ReadStatus started = reader_.StartRowLines(tileRow); started != ReadStatus::ok) {
+            return started;
+        }
+        streamedRow_ = tileRow;
+        streamedNext_ = 0;
+    }
+    // Lines passed over land in the destination, which the line asked for then overwrites.
+    TileDamage found;
+    bool whole = false;
+    for (; streamedNext_ <= lineInRow; ++streamedNext_) {
+        const ReadStatus status = reader_.NextRowLine(destination, whole, found);
+        if (status != ReadStatus::ok) {
+            streamedRow_ = noRow;
+            return status;
+        }
+    }
+    NoteTileDamage(found, damage);
+    damage.NoteLine(whole);
+    return ReadStatus::ok;
+}
+
 ReadStatus TiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination, DamageLog& damage) {
     const std::uint32_t tileSize = reader_.TileSize();
     const std::uint32_t tileRow = row / tileSize;
     const std::size_t lineBytes = reader_.ImageLineBytes();
+    if (tileRow == streamedRow_) return ReadStreamedLine(row, destination, damage);
     if (tileRow != bandRow_) {
+        bool streaming = false;
+        if (const ReadStatus chosen = ChooseStreaming(tileRow, streaming);
+            chosen != ReadStatus::ok) {
+            return chosen;
+        }
+        if (streaming) return ReadStreamedLine(row, destination, damage);
         if (band_.Get() == nullptr) {
             // One row of tiles, no taller than the image.
             const std::uint32_t bandLines = reader_.TileHeight(0);

@@ -1,6 +1,9 @@
 // Stored lines of a tiled image through one row of tiles held in a band: a line in the row
 // held is a copy, a line in another row decodes that row into the band first. Rows read in
-// order thus decode each tile once.
+// order thus decode each tile once. The band is only for rows whose tiles store bytes, and
+// only while it costs little beside their decoders: a row of tiles that store nothing is
+// white straight into the caller's lines, and a row whose band would be large (tall tiles
+// claimed over a short file) is pulled a line at a time from one decoder per stored tile.
 #ifndef INGR_LIBRARY_TILED_LINES_H
 #define INGR_LIBRARY_TILED_LINES_H
 
@@ -24,6 +27,10 @@ public:
     TileReader& Reader() { return reader_; }
 
 private:
+    // Whether tile row `tileRow` is pulled a line at a time rather than held in the band.
+    ReadStatus ChooseStreaming(std::uint32_t tileRow, bool& streaming);
+    ReadStatus ReadStreamedLine(std::uint32_t row, std::uint8_t* destination, DamageLog& damage);
+
     ByteStream& file_;
     const RasterInfo& info_;
     WorkingMemoryBudget& budget_;
@@ -32,6 +39,8 @@ private:
     static constexpr std::uint32_t noRow = UINT32_MAX;
     std::uint32_t bandRow_ = noRow;  // the tile row in the band
     std::uint32_t bandWholeLines_ = 0;
+    std::uint32_t streamedRow_ = noRow;  // the tile row pulled a line at a time
+    std::uint32_t streamedNext_ = 0;     // its next line
 };
 
 // Notes what a read of tiles found in `damage`.

@@ -60,6 +60,12 @@ ReadStatus UntiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination, 
         return ReadStatus::outOfMemory;
     }
     for (; nextLine_ < row; ++nextLine_) {
+        // Once the data has broken off, every later line is white: passing over them costs
+        // nothing, so a read far past the data's end costs no decode of the lines between.
+        if (decoder_->DamageFound().kind != DamageKind::none) {
+            nextLine_ = row;
+            break;
+        }
         if (!decoder_->DecodeLine(skipped_.Get())) noteDamage();
     }
     const bool whole = decoder_->DecodeLine(destination);

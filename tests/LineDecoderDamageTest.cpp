@@ -207,9 +207,10 @@ std::vector<BrokenCase> BrokenCases() {
         {"Type29CountZero", 29, false, 8, Concat({runs29, Bytes{0, 5}, runs29}), K::unknownCode, 1},
         {"Type27CountZeroInBlue", 27, false, 8, Concat({runs29, runs29, Bytes{0, 5}}),
          K::unknownCode, 0},
-        // Runs of length 0 without end: the decode ends with the data.
-        {"Type9ZeroRunsToTheEnd", 9, false, 8, Bytes(20000, 0), K::endOfData, 0},
-        {"Type10ZeroCountsToTheEnd", 10, false, 8, Bytes(20000, 0), K::endOfData, 0},
+        // Runs of length 0 without end: corrupt runs once line 0 holds more runs than a
+        // sound line of its width could need, long before the data ends.
+        {"Type9ZeroRunsToTheEnd", 9, false, 8, Bytes(20000, 0), K::corruptRuns, 0},
+        {"Type10ZeroCountsToTheEnd", 10, false, 8, Bytes(20000, 0), K::corruptRuns, 0},
         // Group 4: line 0 is horizontal mode (white 2, black 3) and V0; line 1's VL3 would
         // put a1 before the start of the line.
         {"Type24CodeBreaksRules", 24, false, 8, PackG4Bits("001 0111 10 1  0000010"),

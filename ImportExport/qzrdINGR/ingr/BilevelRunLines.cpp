@@ -57,13 +57,16 @@ private:
         return x == width || Stop(DamageKind::corruptRuns);
     }
 
-    // Each run takes two bytes of the file, so even a line of runs of length 0 ends when the
-    // data does.
+    // Each run takes two bytes of the file, and a line takes no more runs than a sound line
+    // could need (as with line headers): runs of length 0 without end are corrupt runs at
+    // that bound, not a line that eats the rest of the data.
     bool DecodeToWidth(std::uint8_t* line) {
         const std::uint64_t width = Shape().width;
+        const std::uint64_t mostRuns = 2 * width + 3;
         std::uint64_t x = 0;
         bool on = false;
-        for (;;) {
+        for (std::uint64_t runs = 1;; ++runs) {
+            if (runs > mostRuns) return Stop(DamageKind::corruptRuns);
             if (!window_.Reserve(2)) return Stop(DamageKind::endOfData);
             const std::uint32_t length = LoadLE16(window_.next);
             window_.next += 2;

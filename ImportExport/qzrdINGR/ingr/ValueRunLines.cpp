@@ -64,15 +64,19 @@ private:
         return x == width || Stop(DamageKind::corruptRuns);
     }
 
-    // Each pair takes four bytes of the file, so even pairs of count 0 end with the data.
+    // Each pair takes four bytes of the file, and a line takes no more pairs than a sound
+    // line could need (as with line headers): pairs of count 0 without end are corrupt runs
+    // at that bound, not a line that eats the rest of the data.
     bool DecodeToWidth(std::uint8_t* line) {
         const std::uint32_t width = Shape().width;
+        std::uint64_t pairsLeft = 2 * std::uint64_t{width} + 1;
         std::uint32_t x = 0;
         while (x < width) {
+            if (pairsLeft == 0) return Stop(DamageKind::corruptRuns);
             if (!window_.Reserve(4)) return Stop(DamageKind::endOfData);
             const std::uint8_t* pair = window_.next;
             const std::uint8_t* const end = window_.end;
-            for (; x < width && end - pair >= 4; pair += 4) {
+            for (; x < width && end - pair >= 4 && pairsLeft != 0; pair += 4, --pairsLeft) {
                 const std::uint32_t value = LoadLE16(pair);
                 const std::uint32_t count = LoadLE16(pair + 2);
                 if (value > 0xFF || count > width - x) return Stop(DamageKind::corruptRuns);

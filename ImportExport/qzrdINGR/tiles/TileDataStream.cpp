@@ -26,6 +26,9 @@ TileDataStream::TileDataStream(ByteStream& file, std::uint64_t offset, std::uint
 std::size_t TileDataStream::ReadFromSource(std::uint8_t* destination, std::size_t count) {
     if (position_ >= length_) return 0;
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, length_ - position_));
+    // Streams of several tiles may take turns on one file stream: each reads from its own
+    // place (a seek inside the file stream's buffer costs nothing).
+    file_.Seek(offset_ + position_, take);
     const std::size_t got = file_.Read(destination, take);
     position_ += got;
     return got;

@@ -16,7 +16,7 @@ namespace qz {
 class TileDataStream final : public ByteStream {
 public:
     // A window of `length` bytes of `file` from `offset`, clipped to the file's size. The
-    // file stream is moved there now and is read by this stream alone while it lives.
+    // file stream is moved there now; other windows may read it in turn between reads.
     TileDataStream(ByteStream& file, std::uint64_t offset, std::uint64_t length);
     // A window is one reader's view of one tile: no second stream over it is opened.
     std::unique_ptr<ByteStream> OpenAnother() const override { return nullptr; }

@@ -371,4 +371,164 @@ ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::s
     return ReadStatus::ok;
 }
 
+// The decoders of one row of tiles read a line at a time (StartRowLines), in working memory
+// charged to the reader's budget: a fixed part, then one source per stored tile.
+struct TileReader::RowLines {
+    struct Source {
+        Source(ByteStream& file, const Entry& entry, std::uint32_t tileColumn)
+            : column(tileColumn), stream(file, entry.position, entry.usedBytes) {}
+        std::uint32_t column;
+        TileDataStream stream;
+        std::unique_ptr<LineDecoder> decoder;
+        bool damageNoted = false;
+    };
+    std::uint32_t row = 0;
+    std::uint32_t nextLine = 0;  // in the tile row
+    std::uint32_t sourceCount = 0;
+    Source* sources = nullptr;
+    std::uint32_t outsideTiles = 0;  // tiles outside the file: no line of the row is whole
+    bool outsideNoted = false;
+    WorkBuffer<std::uint8_t> lineBuffer;  // bilevel tiles that share bytes with neighbours
+
+    ~RowLines() {
+        for (std::uint32_t i = 0; i < sourceCount; ++i) sources[i].~Source();
+        FreeWorkMemory(sources);
+    }
+};
+
+TileReader::~TileReader() {
+    if (rowLines_ != nullptr) {
+        rowLines_->~RowLines();
+        FreeWorkMemory(rowLines_);
+    }
+}
+
+ReadStatus TileReader::CountStoredTiles(std::uint32_t row, std::uint32_t& stored) {
+    stored = 0;
+    if (file_ == nullptr || row >= down_) return ReadStatus::invalidArgument;
+    const std::uint64_t tableStart = directoryOffset_ + tileDirectorySize;
+    const std::uint64_t size = file_->Size();
+    const std::uint64_t firstIndex = std::uint64_t{row} * across_;
+    const std::uint64_t entriesInFile =
+        tableStart <= size ? (size - tableStart) / tileEntrySize : 0;
+    const auto inFile = static_cast<std::uint32_t>(
+        firstIndex < entriesInFile ? std::min<std::uint64_t>(across_, entriesInFile - firstIndex)
+                                   : 0);
+    // A record at a time: the count needs no buffer of the row's entries.
+    for (std::uint32_t column = 0; column < inFile; ++column) {
+        std::uint8_t record[tileEntrySize] = {};
+        file_->Seek(tableStart + (firstIndex + column) * tileEntrySize,
+                    std::size_t{inFile - column} * tileEntrySize);
+        if (file_->Read(record, sizeof record) != sizeof record) break;
+        if (RowEntry(record, 1, 0).kind == EntryKind::stored) ++stored;
+    }
+    return ReadStatus::ok;
+}
+
+std::uint64_t TileReader::RowLinesCost(std::uint32_t storedTiles) const {
+    // A tile's stream, its decoder's window of coded bytes and the decoder's lines (a
+    // Group 4 decoder keeps two lists of changing elements, a colour decoder its planes).
+    const std::uint64_t perTile =
+        sizeof(RowLines::Source) + 3 * ByteStream::bufferSize +
+        16 * std::uint64_t{std::min(tileSize_, width_)} * (pixelBytes_ == 0 ? 1 : pixelBytes_);
+    return sizeof(RowLines) + storedTiles * perTile;
+}
+
+ReadStatus TileReader::StartRowLines(std::uint32_t row) {
+    if (rowLines_ != nullptr) {
+        rowLines_->~RowLines();
+        FreeWorkMemory(rowLines_);
+        rowLines_ = nullptr;
+    }
+    std::uint32_t stored = 0;
+    if (const ReadStatus counted = CountStoredTiles(row, stored); counted != ReadStatus::ok) {
+        return counted;
+    }
+    void* memory = AllocateWorkMemory(sizeof(RowLines), budget_);
+    if (memory == nullptr) return ReadStatus::outOfMemory;
+    rowLines_ = new (memory) RowLines;
+    RowLines& lines = *rowLines_;
+    lines.row = row;
+    if (bilevel_ && tileSize_ % 8 != 0 && !lines.lineBuffer.Allocate(TileLineBytes(0), budget_)) {
+        return ReadStatus::outOfMemory;
+    }
+    if (stored != 0) {
+        lines.sources = static_cast<RowLines::Source*>(
+            AllocateWorkMemory(sizeof(RowLines::Source) * std::size_t{stored}, budget_));
+        if (lines.sources == nullptr) return ReadStatus::outOfMemory;
+    }
+    const std::uint64_t tableStart = directoryOffset_ + tileDirectorySize;
+    const std::uint64_t size = file_->Size();
+    for (std::uint32_t column = 0; column < across_; ++column) {
+        const std::uint64_t index = std::uint64_t{row} * across_ + column;
+        std::uint8_t record[tileEntrySize] = {};
+        bool supplied = false;
+        if (tableStart <= size && index < (size - tableStart) / tileEntrySize) {
+            file_->Seek(tableStart + index * tileEntrySize, tileEntrySize);
+            supplied = file_->Read(record, sizeof record) == sizeof record;
+        }
+        const Entry entry = RowEntry(record, supplied ? 1 : 0, 0);
+        if (entry.kind == EntryKind::outside) {
+            ++lines.outsideTiles;
+            // Past the entries the file holds, every later one is outside too.
+            if (!supplied) {
+                lines.outsideTiles += across_ - column - 1;
+                break;
+            }
+            continue;
+        }
+        if (entry.kind != EntryKind::stored || lines.sourceCount == stored) continue;
+        RowLines::Source& source =
+            *new (lines.sources + lines.sourceCount) RowLines::Source(*file_, entry, column);
+        ++lines.sourceCount;
+        source.decoder =
+            MakeLineDecoder(LineShape{tileType_, TileWidth(column), TileHeight(row), lineHeaders_},
+                            source.stream, budget_);
+        if (source.decoder == nullptr) return ReadStatus::unsupportedType;
+        if (!source.decoder->Ready()) return ReadStatus::outOfMemory;
+    }
+    return ReadStatus::ok;
+}
+
+ReadStatus TileReader::NextRowLine(std::uint8_t* line, bool& whole, TileDamage& damage) {
+    if (rowLines_ == nullptr || line == nullptr ||
+        rowLines_->nextLine >= TileHeight(rowLines_->row)) {
+        return ReadStatus::invalidArgument;
+    }
+    RowLines& lines = *rowLines_;
+    const std::uint32_t y = lines.row * tileSize_ + lines.nextLine;  // inside the image
+    ++lines.nextLine;
+    // White first; the stored tiles then write their part.
+    std::memset(line, white_, imageLineBytes_);
+    whole = lines.outsideTiles == 0;
+    const auto noteFirst = [&](const Damage& found) {
+        ++damage.damagedTiles;
+        if (damage.first.kind == DamageKind::none) damage.first = found;
+    };
+    if (!lines.outsideNoted && lines.outsideTiles != 0) {
+        lines.outsideNoted = true;
+        damage.damagedTiles += lines.outsideTiles - 1;
+        noteFirst(Damage{DamageKind::badTile, y});
+    }
+    for (std::uint32_t i = 0; i < lines.sourceCount; ++i) {
+        RowLines::Source& source = lines.sources[i];
+        const Placement placement = RowPlacement(line, 0, source.column);
+        std::uint8_t* target = placement.merged ? lines.lineBuffer.Get() : placement.firstLine;
+        const bool tileWhole = source.decoder->DecodeLine(target);
+        if (placement.merged) {
+            CopyBits(target, TileWidth(source.column), line, placement.firstPixel);
+        }
+        if (tileWhole) continue;
+        whole = false;
+        if (source.damageNoted) continue;
+        source.damageNoted = true;
+        const DamageKind kind = source.decoder->DamageFound().kind;
+        noteFirst(Damage{kind == DamageKind::none ? DamageKind::endOfData : kind, y});
+    }
+    if (bilevel_ && width_ % 8 != 0) {
+        line[imageLineBytes_ - 1] &= static_cast<std::uint8_t>(0xFFu << (8 - width_ % 8));
+    }
+    return ReadStatus::ok;
+}
+
 }  // namespace qz

@@ -71,8 +71,28 @@ public:
     ReadStatus ReadTileRow(std::uint32_t row, std::uint8_t* band, std::size_t stride,
                            TileDamage& damage);
 
+    // The tiles of row `row` that store bytes inside the file (their entries read as far as
+    // the file holds them); outOfMemory when the entries' buffer cannot be obtained.
+    ReadStatus CountStoredTiles(std::uint32_t row, std::uint32_t& stored);
+
+    // Tile row `row` one image line at a time, without a band: StartRowLines opens a decoder
+    // for each tile of the row that stores bytes (the others need none), and every
+    // NextRowLine writes the row's next line into `line` (ImageLineBytes()), pulling one line
+    // from each decoder. The memory follows the stored tiles, not the row's height, so a
+    // header that claims tall tiles over a short file costs no band of them. `whole` tells
+    // whether the line came whole from every tile; damage found on the way is added to
+    // `damage` (first damage and damaged tiles). At most TileHeight(row) lines.
+    ReadStatus StartRowLines(std::uint32_t row);
+    ReadStatus NextRowLine(std::uint8_t* line, bool& whole, TileDamage& damage);
+    // Bytes the decoders of `storedTiles` tiles are taken to hold, for choosing between
+    // a band and StartRowLines.
+    std::uint64_t RowLinesCost(std::uint32_t storedTiles) const;
+
+    ~TileReader();
+
 private:
     struct Entry;
+    struct RowLines;
     struct Placement;
     struct TileOutcome;
     struct RowJob;
@@ -102,6 +122,7 @@ private:
     std::uint32_t across_ = 0;
     std::uint32_t down_ = 0;
     std::size_t imageLineBytes_ = 0;
+    RowLines* rowLines_ = nullptr;  // of StartRowLines, in working memory
 };
 
 }  // namespace qz
