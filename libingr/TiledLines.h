@@ -1,6 +1,7 @@
 // Stored lines of a tiled image through one row of tiles held in a band: a line in the row
 // held is a copy, a line in another row decodes that row into the band first. Rows read in
-// order thus decode each tile once.
+// order thus decode each tile once. Rows of tiles that a read of several lines covers whole
+// are decoded straight into the caller's rows instead, several tile rows at a time.
 #ifndef INGR_LIBRARY_TILED_LINES_H
 #define INGR_LIBRARY_TILED_LINES_H
 
@@ -21,9 +22,15 @@ public:
     // The grid from the header; the band is obtained with the first line.
     HeaderRefusal Open();
     ReadStatus ReadLine(std::uint32_t row, std::uint8_t* destination, DamageLog& damage) override;
+    ReadStatus ReadLines(std::uint32_t first, std::uint32_t count, std::uint8_t* destination,
+                         std::size_t stride, DamageLog& damage) override;
     TileReader& Reader() { return reader_; }
 
 private:
+    // Tile rows from `line`, the first line of one, that end by line `end`: none when the
+    // band holds that row already.
+    std::uint32_t WholeRowsFrom(std::uint32_t line, std::uint32_t end) const;
+
     ByteStream& file_;
     const RasterInfo& info_;
     WorkingMemoryBudget& budget_;
