@@ -56,11 +56,11 @@ ReadStatus ReadStoredLines(ingr_image& image, const ReadLayout& layout, std::uin
             std::memset(buffer + row * stride, 0, layout.rowBytes);
         }
     }
+    if (inPlace) return image.lines->ReadLines(first, count, buffer, stride, image.damage);
     for (std::uint32_t line = 0; line < count; ++line) {
-        std::uint8_t* const target = inPlace ? buffer + line * stride : lines.decoded.Get();
-        const ReadStatus status = image.lines->ReadLine(first + line, target, image.damage);
+        const ReadStatus status =
+            image.lines->ReadLine(first + line, lines.decoded.Get(), image.damage);
         if (status != ReadStatus::ok) return status;
-        if (inPlace) continue;
         const std::uint8_t* pixels = lines.decoded.Get();
         if (layout.conversion != SampleConversion::none) {
             ConvertLine(info, layout, width, pixels, lines.converted.Get());

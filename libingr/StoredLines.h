@@ -24,6 +24,16 @@ public:
     // outOfMemory when working memory cannot be obtained (then nothing is counted).
     virtual ReadStatus ReadLine(std::uint32_t row, std::uint8_t* destination,
                                 DamageLog& damage) = 0;
+    // Lines first to first + count - 1 (within the image) into rows of `destination`,
+    // `stride` bytes apart, as ReadLine would write them one by one.
+    virtual ReadStatus ReadLines(std::uint32_t first, std::uint32_t count,
+                                 std::uint8_t* destination, std::size_t stride, DamageLog& damage) {
+        for (std::uint32_t line = 0; line < count; ++line) {
+            const ReadStatus status = ReadLine(first + line, destination + line * stride, damage);
+            if (status != ReadStatus::ok) return status;
+        }
+        return ReadStatus::ok;
+    }
 
 protected:
     StoredLines() = default;

@@ -1,5 +1,7 @@
 #include "TiledLines.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qz::library {
@@ -88,6 +90,50 @@ ReadStatus TiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination, Da
     const std::uint32_t lineInBand = row - tileRow * tileSize;
     std::memcpy(destination, band_.Get() + lineInBand * lineBytes, lineBytes);
     damage.NoteLine(lineInBand < bandWholeLines_);
+    return ReadStatus::ok;
+}
+
+std::uint32_t TiledLines::WholeRowsFrom(std::uint32_t line, std::uint32_t end) const {
+    const std::uint32_t tileSize = reader_.TileSize();
+    const std::uint32_t tileRow = line / tileSize;
+    if (line % tileSize != 0 || tileRow == bandRow_) return 0;
+    std::uint32_t rows = 0;
+    for (std::uint32_t row = tileRow; row < reader_.TilesDown(); ++row) {
+        // Below 2^32: the row starts inside the image, and TileHeight clips it there.
+        if (std::uint64_t{row} * tileSize + reader_.TileHeight(row) > end) break;
+        ++rows;
+    }
+    return rows;
+}
+
+ReadStatus TiledLines::ReadLines(std::uint32_t first, std::uint32_t count,
+                                 std::uint8_t* destination, std::size_t stride, DamageLog& damage) {
+    const std::uint32_t tileSize = reader_.TileSize();
+    const std::uint32_t end = first + count;  // within the image
+    std::uint32_t line = first;
+    while (line < end) {
+        std::uint8_t* const target = destination + std::size_t{line - first} * stride;
+        std::uint32_t rows = WholeRowsFrom(line, end);
+        if (rows == 0) {
+            if (const ReadStatus status = ReadLine(line, target, damage);
+                status != ReadStatus::ok) {
+                return status;
+            }
+            ++line;
+            continue;
+        }
+        rows = std::min(rows, reader_.RowsAtOnce());
+        std::array<TileDamage, TileReader::maxRowsAtOnce> found;
+        const std::uint32_t tileRow = line / tileSize;
+        const ReadStatus status = reader_.ReadTileRows(tileRow, rows, target, stride, found.data());
+        if (status != ReadStatus::ok) return status;
+        for (std::uint32_t i = 0; i < rows; ++i) {
+            NoteTileDamage(found[i], damage);
+            const std::uint32_t lines = reader_.TileHeight(tileRow + i);
+            for (std::uint32_t r = 0; r < lines; ++r) damage.NoteLine(r < found[i].wholeLines);
+            line += lines;
+        }
+    }
     return ReadStatus::ok;
 }
 

@@ -4,6 +4,8 @@
 // only while it costs little beside their decoders: a row of tiles that store nothing is
 // white straight into the caller's lines, and a row whose band would be large (tall tiles
 // claimed over a short file) is pulled a line at a time from one decoder per stored tile.
+// Rows of tiles that a read of several lines covers whole are decoded straight into the
+// caller's rows instead, several tile rows at a time.
 #ifndef INGR_LIBRARY_TILED_LINES_H
 #define INGR_LIBRARY_TILED_LINES_H
 
@@ -24,12 +26,17 @@ public:
     // The grid from the header; the band is obtained with the first line.
     HeaderRefusal Open();
     ReadStatus ReadLine(std::uint32_t row, std::uint8_t* destination, DamageLog& damage) override;
+    ReadStatus ReadLines(std::uint32_t first, std::uint32_t count, std::uint8_t* destination,
+                         std::size_t stride, DamageLog& damage) override;
     TileReader& Reader() { return reader_; }
 
 private:
     // Whether tile row `tileRow` is pulled a line at a time rather than held in the band.
     ReadStatus ChooseStreaming(std::uint32_t tileRow, bool& streaming);
     ReadStatus ReadStreamedLine(std::uint32_t row, std::uint8_t* destination, DamageLog& damage);
+    // Tile rows from `line`, the first line of one, that end by line `end`: none when the
+    // band holds that row already.
+    std::uint32_t WholeRowsFrom(std::uint32_t line, std::uint32_t end) const;
 
     ByteStream& file_;
     const RasterInfo& info_;

@@ -2,6 +2,7 @@ list(APPEND QZ_MODULE_SOURCES
     platform/ByteStream.cpp
     platform/Memory.cpp
     platform/TestHooks.cpp
+    platform/WorkerPool.cpp
     platform/WorkerThreads.cpp
 )
 if(WIN32)

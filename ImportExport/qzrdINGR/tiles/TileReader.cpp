@@ -1,10 +1,12 @@
 // Tiles are independent: each entry locates its own data, and each tile is decoded by a
 // decoder of its own reading a window of the file that ends with the tile's used bytes.
-// A row of tiles is therefore decoded on several threads when it is wide enough to pay,
-// each thread with its own stream of the file, taking the next column from a shared
-// counter. Bilevel tiles whose size is no multiple of 8 share bytes of an image line with
-// their neighbours: those rows are decoded in two rounds, even columns and then odd ones,
-// so that no two threads ever write one byte (tiles below 8 pixels stay on one thread).
+// Rows of tiles are therefore decoded on several threads when they hold enough pixels to
+// pay, each thread with its own stream of the file, taking the next tile from a shared
+// counter. The threads and streams are the reader's, kept from one call to the next: a row
+// of tiles may decode in less time than starting threads afresh takes. Bilevel tiles whose
+// size is no multiple of 8 share bytes of an image line with their neighbours: those rows
+// are decoded in two rounds, even columns and then odd ones, so that no two threads ever
+// write one byte (tiles below 8 pixels stay on one thread).
 #include "TileReader.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "ByteOrder.h"
 #include "ingr/DataTypes.h"
@@ -26,7 +29,11 @@ namespace {
 
 // Threads pay only for a band of many pixels in more than one stored tile.
 constexpr std::uint64_t parallelMinimumPixels = 1u << 20;
-constexpr std::uint32_t parallelMinimumStoredTiles = 2;
+constexpr std::uint64_t parallelMinimumStoredTiles = 2;
+
+// One call of several tile rows reads at most this many entries (more only when one row
+// holds more).
+constexpr std::uint64_t maxEntriesAtOnce = 1u << 16;
 
 enum class EntryKind : std::uint8_t { stored, blank, outside };
 
@@ -53,29 +60,27 @@ struct TileReader::TileOutcome {
     std::uint32_t wholeLines = 0;
 };
 
-// One row of tiles being decoded, shared by the workers.
-struct TileReader::RowJob {
-    std::uint32_t row = 0;
-    std::uint8_t* band = nullptr;
+// Rows of tiles being decoded, shared by the workers, which take the tiles in entry order
+// (row by row) from a shared counter.
+struct TileReader::RowsJob {
+    std::uint32_t firstRow = 0;
+    std::uint32_t rows = 0;
+    std::uint8_t* lines = nullptr;  // image line firstRow * T
     std::size_t stride = 0;
-    const std::uint8_t* records = nullptr;  // the entries of the row the file supplied
-    std::uint32_t supplied = 0;
+    const std::uint8_t* records = nullptr;  // the entries of the rows the file supplied
+    std::uint64_t supplied = 0;
     std::uint32_t firstColumn = 0;  // columns firstColumn, firstColumn + step, ...
     std::uint32_t step = 1;
-    std::atomic<std::uint32_t> next{0};
+    std::atomic<std::uint64_t> next{0};
     std::atomic<bool> failed{false};
-    // Per worker: what its tiles found, combined once all have ended.
-    struct Progress {
-        ReadStatus status = ReadStatus::ok;
-        std::uint32_t firstDamagedColumn = UINT32_MAX;
-        Damage first;
-        std::uint32_t damagedTiles = 0;
-        std::uint32_t wholeLines = UINT32_MAX;
-    };
-    std::array<Progress, maxWorkerThreads> progress{};
     std::array<std::uint8_t*, maxWorkerThreads> lineBuffers{};
+    // What the tiles found, per row; tiles that come whole change nothing, so the lock is
+    // taken only for damaged ones.
+    std::mutex noting;
+    ReadStatus status = ReadStatus::ok;
+    TileDamage* found = nullptr;  // `rows` of them
+    std::array<std::uint32_t, maxRowsAtOnce> firstDamagedColumn{};
 };
-
 HeaderRefusal TileReader::Open(ByteStream& file, const RasterInfo& info,
                                WorkingMemoryBudget* budget) {
     const DataTypeTraits* traits = FindDataType(info.tileDataTypeCode);
@@ -224,10 +229,10 @@ ReadStatus TileReader::ReadTile(std::uint32_t column, std::uint32_t row, std::ui
     return ReadStatus::ok;
 }
 
-TileReader::Entry TileReader::RowEntry(const std::uint8_t* records, std::uint32_t supplied,
-                                       std::uint32_t column) const {
-    if (column >= supplied) return ClassifyEntry(0, 0, false);
-    const IngrTileEntry parsed = ParseTileEntry(records + std::size_t{column} * tileEntrySize);
+TileReader::Entry TileReader::RecordEntry(const std::uint8_t* records, std::uint64_t supplied,
+                                          std::uint64_t index) const {
+    if (index >= supplied) return ClassifyEntry(0, 0, false);
+    const IngrTileEntry parsed = ParseTileEntry(records + index * tileEntrySize);
     return ClassifyEntry(parsed.tileOffset, parsed.usedBytes, true);
 }
 
@@ -241,96 +246,127 @@ TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::size_t s
     return Placement{band, stride, x0, true};
 }
 
-unsigned TileReader::RowWorkers(std::uint32_t row, std::uint32_t storedTiles) const {
+unsigned TileReader::JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const {
     if (storedTiles < parallelMinimumStoredTiles) return 1;
-    if (std::uint64_t{width_} * TileHeight(row) < parallelMinimumPixels) return 1;
+    if (pixels < parallelMinimumPixels) return 1;
     // Tiles narrower than a byte may share one byte among three or more of them.
     if (bilevel_ && tileSize_ < 8) return 1;
-    return std::min<unsigned>(WorkerThreadsWanted(), storedTiles);
+    return static_cast<unsigned>(std::min<std::uint64_t>(WorkerThreadsWanted(), storedTiles));
 }
 
-void TileReader::RunRowJob(RowJob& job, unsigned workers, ByteStream* const* streams) const {
-    const std::uint32_t count = (across_ - job.firstColumn + job.step - 1) / job.step;
-    job.next = 0;
-    const auto work = [&](unsigned worker) {
-        RowJob::Progress& progress = job.progress[worker];
-        while (!job.failed.load(std::memory_order_relaxed)) {
-            const std::uint32_t k = job.next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= count) return;
-            const std::uint32_t column = job.firstColumn + k * job.step;
-            const TileOutcome outcome = DecodeTile(
-                *streams[worker], RowEntry(job.records, job.supplied, column), column, job.row,
-                RowPlacement(job.band, job.stride, column), job.lineBuffers[worker]);
-            if (outcome.status != ReadStatus::ok) {
-                progress.status = outcome.status;
-                job.failed = true;
-                return;
-            }
-            progress.wholeLines = std::min(progress.wholeLines, outcome.wholeLines);
-            if (outcome.damage.kind == DamageKind::none) continue;
-            ++progress.damagedTiles;
-            if (column < progress.firstDamagedColumn) {
-                progress.firstDamagedColumn = column;
-                progress.first = outcome.damage;
-            }
+unsigned TileReader::PrepareWorkers(unsigned workers) {
+    if (workers <= 1) return 1;
+    workers = pool_.Prepare(workers);
+    for (unsigned i = 1; i < workers; ++i) {
+        if (streams_[i] == nullptr) streams_[i] = file_->OpenAnother();
+        if (streams_[i] == nullptr) return i;  // fewer workers: the lines are the same
+    }
+    return workers;
+}
+
+void TileReader::DecodeJobTiles(RowsJob& job, unsigned worker) const {
+    ByteStream& file = worker == 0 ? *file_ : *streams_[worker];
+    const std::uint64_t perRow = (across_ - job.firstColumn + job.step - 1) / job.step;
+    const std::uint64_t count = perRow * job.rows;
+    while (!job.failed.load(std::memory_order_relaxed)) {
+        const std::uint64_t k = job.next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= count) return;
+        const auto rowInJob = static_cast<std::uint32_t>(k / perRow);
+        const auto column = static_cast<std::uint32_t>(job.firstColumn + (k % perRow) * job.step);
+        const std::uint32_t row = job.firstRow + rowInJob;
+        std::uint8_t* const rowLines = job.lines + std::size_t{rowInJob} * tileSize_ * job.stride;
+        const TileOutcome outcome = DecodeTile(
+            file,
+            RecordEntry(job.records, job.supplied, std::uint64_t{rowInJob} * across_ + column),
+            column, row, RowPlacement(rowLines, job.stride, column), job.lineBuffers[worker]);
+        if (outcome.status == ReadStatus::ok && outcome.damage.kind == DamageKind::none &&
+            outcome.wholeLines == TileHeight(row)) {
+            continue;
         }
-    };
+        const std::lock_guard<std::mutex> lock(job.noting);
+        if (outcome.status != ReadStatus::ok) {
+            job.status = outcome.status;
+            job.failed = true;
+            return;
+        }
+        TileDamage& found = job.found[rowInJob];
+        found.wholeLines = std::min(found.wholeLines, outcome.wholeLines);
+        if (outcome.damage.kind == DamageKind::none) continue;
+        ++found.damagedTiles;
+        if (column < job.firstDamagedColumn[rowInJob]) {
+            job.firstDamagedColumn[rowInJob] = column;
+            found.first = outcome.damage;
+        }
+    }
+}
+
+void TileReader::RunRowsJob(RowsJob& job, unsigned workers) {
+    job.next = 0;
     if (workers <= 1) {
-        work(0);
-    } else if (!RunOnWorkerThreads(workers, work)) {
-        job.progress[0].status = ReadStatus::outOfMemory;  // a worker threw: memory short
+        DecodeJobTiles(job, 0);
+    } else if (!pool_.Run(workers, [&](unsigned worker) { DecodeJobTiles(job, worker); })) {
+        job.status = ReadStatus::outOfMemory;  // a worker threw: memory short
         job.failed = true;
     }
 }
 
+std::uint32_t TileReader::RowsAtOnce() const {
+    const std::uint64_t byEntries = maxEntriesAtOnce / std::max<std::uint32_t>(across_, 1);
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(byEntries, 1, maxRowsAtOnce));
+}
+
 ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::size_t stride,
                                    TileDamage& damage) {
-    damage = TileDamage{};
-    if (file_ == nullptr || row >= down_ || band == nullptr || stride < imageLineBytes_) {
+    return ReadTileRows(row, 1, band, stride, &damage);
+}
+
+ReadStatus TileReader::ReadTileRows(std::uint32_t firstRow, std::uint32_t rowCount,
+                                    std::uint8_t* lines, std::size_t stride, TileDamage* damage) {
+    if (file_ == nullptr || firstRow >= down_ || rowCount == 0 || rowCount > down_ - firstRow ||
+        rowCount > RowsAtOnce() || lines == nullptr || damage == nullptr ||
+        stride < imageLineBytes_) {
         return ReadStatus::invalidArgument;
     }
-    // The row's entries, as far as the file holds them: never more than its bytes.
+    // The rows' entries, as far as the file holds them: never more than its bytes.
     const std::uint64_t tableStart = directoryOffset_ + tileDirectorySize;
     const std::uint64_t size = file_->Size();
-    const std::uint64_t firstIndex = std::uint64_t{row} * across_;
+    const std::uint64_t firstIndex = std::uint64_t{firstRow} * across_;
+    const std::uint64_t entries = std::uint64_t{rowCount} * across_;  // below maxEntriesAtOnce
     const std::uint64_t entriesInFile =
         tableStart <= size ? (size - tableStart) / tileEntrySize : 0;
-    const auto inFile = static_cast<std::uint32_t>(
-        firstIndex < entriesInFile ? std::min<std::uint64_t>(across_, entriesInFile - firstIndex)
-                                   : 0);
+    const std::uint64_t inFile =
+        firstIndex < entriesInFile ? std::min(entries, entriesInFile - firstIndex) : 0;
     WorkBuffer<std::uint8_t> records;
-    if (!records.Allocate(std::size_t{inFile} * tileEntrySize, budget_)) {
+    if (!records.Allocate(static_cast<std::size_t>(inFile) * tileEntrySize, budget_)) {
         return ReadStatus::outOfMemory;
     }
-    std::uint32_t supplied = 0;
+    std::uint64_t supplied = 0;
     if (inFile != 0) {
-        file_->Seek(tableStart + firstIndex * tileEntrySize, std::size_t{inFile} * tileEntrySize);
-        supplied = static_cast<std::uint32_t>(
-            file_->Read(records.Get(), std::size_t{inFile} * tileEntrySize) / tileEntrySize);
+        const auto bytes = static_cast<std::size_t>(inFile) * tileEntrySize;
+        file_->Seek(tableStart + firstIndex * tileEntrySize, bytes);
+        supplied = file_->Read(records.Get(), bytes) / tileEntrySize;
     }
-    std::uint32_t storedTiles = 0;
-    for (std::uint32_t column = 0; column < supplied; ++column) {
-        if (RowEntry(records.Get(), supplied, column).kind == EntryKind::stored) ++storedTiles;
+    std::uint64_t storedTiles = 0;
+    for (std::uint64_t index = 0; index < supplied; ++index) {
+        if (RecordEntry(records.Get(), supplied, index).kind == EntryKind::stored) ++storedTiles;
     }
+    const std::uint32_t lastRow = firstRow + rowCount - 1;
+    const std::uint64_t jobLines = std::uint64_t{rowCount - 1} * tileSize_ + TileHeight(lastRow);
 
-    unsigned workers = RowWorkers(row, storedTiles);
-    std::array<std::unique_ptr<ByteStream>, maxWorkerThreads> opened;
-    std::array<ByteStream*, maxWorkerThreads> streams{};
-    streams[0] = file_;
-    for (unsigned i = 1; i < workers; ++i) {
-        opened[i] = file_->OpenAnother();
-        if (opened[i] == nullptr) {
-            workers = i;  // fewer workers: the lines are the same
-            break;
-        }
-        streams[i] = opened[i].get();
-    }
-    RowJob job;
-    job.row = row;
-    job.band = band;
+    const unsigned workers = PrepareWorkers(JobWorkers(width_ * jobLines, storedTiles));
+    RowsJob job;
+    job.firstRow = firstRow;
+    job.rows = rowCount;
+    job.lines = lines;
     job.stride = stride;
     job.records = records.Get();
     job.supplied = supplied;
+    job.found = damage;
+    for (std::uint32_t i = 0; i < rowCount; ++i) {
+        damage[i] = TileDamage{};
+        damage[i].wholeLines = TileHeight(firstRow + i);
+        job.firstDamagedColumn[i] = UINT32_MAX;
+    }
     std::array<WorkBuffer<std::uint8_t>, maxWorkerThreads> lineBuffers;
     if (bilevel_ && tileSize_ % 8 != 0) {
         for (unsigned i = 0; i < workers; ++i) {
@@ -341,31 +377,20 @@ ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::s
     if (workers > 1 && bilevel_ && tileSize_ % 8 != 0) {
         // Neighbours share bytes; columns two apart are at least 8 pixels apart.
         job.step = 2;
-        RunRowJob(job, workers, streams.data());
+        RunRowsJob(job, workers);
         job.firstColumn = 1;
-        if (!job.failed && across_ > 1) RunRowJob(job, workers, streams.data());
+        if (!job.failed && across_ > 1) RunRowsJob(job, workers);
     } else {
-        RunRowJob(job, workers, streams.data());
+        RunRowsJob(job, workers);
     }
+    if (job.status != ReadStatus::ok) return job.status;
 
-    // Merged tiles leave the pixels past the image's width as the band held them; the line
+    // Merged tiles leave the pixels past the image's width as the lines held them; the line
     // layout has them 0.
     if (bilevel_ && width_ % 8 != 0) {
         const auto padding = static_cast<std::uint8_t>(0xFFu << (8 - width_ % 8));
-        for (std::uint32_t r = 0; r < TileHeight(row); ++r) {
-            band[r * stride + imageLineBytes_ - 1] &= padding;
-        }
-    }
-
-    std::uint32_t firstDamagedColumn = UINT32_MAX;
-    damage.wholeLines = TileHeight(row);
-    for (const RowJob::Progress& progress : job.progress) {
-        if (progress.status != ReadStatus::ok) return progress.status;
-        damage.damagedTiles += progress.damagedTiles;
-        damage.wholeLines = std::min(damage.wholeLines, progress.wholeLines);
-        if (progress.firstDamagedColumn < firstDamagedColumn) {
-            firstDamagedColumn = progress.firstDamagedColumn;
-            damage.first = progress.first;
+        for (std::uint64_t r = 0; r < jobLines; ++r) {
+            lines[r * stride + imageLineBytes_ - 1] &= padding;
         }
     }
     return ReadStatus::ok;
@@ -420,7 +445,7 @@ ReadStatus TileReader::CountStoredTiles(std::uint32_t row, std::uint32_t& stored
         file_->Seek(tableStart + (firstIndex + column) * tileEntrySize,
                     std::size_t{inFile - column} * tileEntrySize);
         if (file_->Read(record, sizeof record) != sizeof record) break;
-        if (RowEntry(record, 1, 0).kind == EntryKind::stored) ++stored;
+        if (RecordEntry(record, 1, 0).kind == EntryKind::stored) ++stored;
     }
     return ReadStatus::ok;
 }
@@ -467,7 +492,7 @@ ReadStatus TileReader::StartRowLines(std::uint32_t row) {
             file_->Seek(tableStart + index * tileEntrySize, tileEntrySize);
             supplied = file_->Read(record, sizeof record) == sizeof record;
         }
-        const Entry entry = RowEntry(record, supplied ? 1 : 0, 0);
+        const Entry entry = RecordEntry(record, supplied ? 1 : 0, 0);
         if (entry.kind == EntryKind::outside) {
             ++lines.outsideTiles;
             // Past the entries the file holds, every later one is outside too.

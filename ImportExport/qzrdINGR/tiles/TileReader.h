@@ -10,20 +10,25 @@
 // outside the file (reported as a bad tile); a tile whose data breaks off reads as far as
 // it goes and white below.
 //
-// Memory: the entries of one tile row (never more than the file holds) and, per worker
-// thread, one tile line and a tile's decoder. The entries are read when a row is asked for,
-// so a header that claims more tiles than its file can hold costs no memory for them.
+// Memory: the entries of the tile rows being read (never more than the file holds, nor more
+// than RowsAtOnce() rows) and, per worker thread, a stream of the file, one tile line and a
+// tile's decoder. The entries are read when a row is asked for, so a header that claims more
+// tiles than its file can hold costs no memory for them. The worker threads and their streams
+// are started with the first read that pays for them and kept until the reader is destroyed.
 #ifndef QZ_TILES_TILE_READER_H
 #define QZ_TILES_TILE_READER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "ingr/LineDecoder.h"
 #include "ingr/RasterInfo.h"
 #include "ingr/ReadStatus.h"
 #include "platform/ByteStream.h"
 #include "platform/Memory.h"
+#include "platform/WorkerPool.h"
 
 namespace qz {
 
@@ -89,24 +94,37 @@ public:
     std::uint64_t RowLinesCost(std::uint32_t storedTiles) const;
 
     ~TileReader();
+    // The most tile rows one ReadTileRows call takes: at least 1, at most maxRowsAtOnce.
+    static constexpr std::uint32_t maxRowsAtOnce = 64;
+    std::uint32_t RowsAtOnce() const;
+    // Decodes tile rows `firstRow` to firstRow + rowCount - 1 (rowCount at most RowsAtOnce())
+    // into their whole image lines, line firstRow * TileSize() at `lines` and the others
+    // `stride` bytes apart, all tiles of the rows shared out among the threads at once.
+    // damage[i] tells what row firstRow + i found. Results as ReadTileRow's.
+    ReadStatus ReadTileRows(std::uint32_t firstRow, std::uint32_t rowCount, std::uint8_t* lines,
+                            std::size_t stride, TileDamage* damage);
 
 private:
     struct Entry;
     struct RowLines;
     struct Placement;
     struct TileOutcome;
-    struct RowJob;
+    struct RowsJob;
 
     Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied) const;
-    // Entry `column` of a row whose first `supplied` records the file held.
-    Entry RowEntry(const std::uint8_t* records, std::uint32_t supplied, std::uint32_t column) const;
+    // Entry `index` of records of which the file held the first `supplied`.
+    Entry RecordEntry(const std::uint8_t* records, std::uint64_t supplied,
+                      std::uint64_t index) const;
     TileOutcome DecodeTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                            std::uint32_t row, const Placement& placement,
                            std::uint8_t* lineBuffer) const;
     void FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t lines) const;
     Placement RowPlacement(std::uint8_t* band, std::size_t stride, std::uint32_t column) const;
-    unsigned RowWorkers(std::uint32_t row, std::uint32_t storedTiles) const;
-    void RunRowJob(RowJob& job, unsigned workers, ByteStream* const* streams) const;
+    unsigned JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const;
+    // Starts up to `workers` workers with their streams; how many can run.
+    unsigned PrepareWorkers(unsigned workers);
+    void DecodeJobTiles(RowsJob& job, unsigned worker) const;
+    void RunRowsJob(RowsJob& job, unsigned workers);
 
     ByteStream* file_ = nullptr;
     WorkingMemoryBudget* budget_ = nullptr;
@@ -123,6 +141,10 @@ private:
     std::uint32_t down_ = 0;
     std::size_t imageLineBytes_ = 0;
     RowLines* rowLines_ = nullptr;  // of StartRowLines, in working memory
+    // The streams of workers 1 and on (worker 0 reads file_), then the threads, which end
+    // before the streams are closed.
+    std::array<std::unique_ptr<ByteStream>, maxWorkerThreads> streams_;
+    WorkerPool pool_;
 };
 
 }  // namespace qz

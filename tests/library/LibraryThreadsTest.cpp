@@ -1,0 +1,108 @@
+// Tiled files read on several threads give what one thread gives: the whole image (whole
+// rows of tiles decoded straight into the caller's rows) and rows in bands (through the row
+// of tiles held, and straight in where a band covers whole rows of tiles), for grey tiles and
+// for bilevel tiles whose size is no multiple of 8, whose neighbours share bytes of a row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "LibraryHelpers.h"
+#include "ThreadsSetting.h"
+#include "TiledLinesWriter.h"
+#include "platform/TestHooks.h"
+
+namespace {
+
+using ingrtest::Bytes;
+
+struct ThreadsCase {
+    const char* name;
+    std::uint16_t code;
+    std::uint32_t width, height, tileSize;  // wide enough for a row of tiles to be shared
+};
+
+const ThreadsCase threadsCases[] = {
+    {"grey", 2, 4133, 600, 256},
+    {"bilevelSharedBytes", 9, 5003, 520, 250},
+};
+
+qztest::SamplePicture MakePicture(const ThreadsCase& c) {
+    qztest::SamplePicture picture{c.code, c.width, c.height, {}};
+    const std::uint32_t lineBytes = c.code == 9 ? (c.width + 7) / 8 : c.width;
+    picture.lines.assign(std::size_t{lineBytes} * c.height, 0);
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+        std::uint8_t* line = picture.lines.data() + std::size_t{y} * lineBytes;
+        for (std::uint32_t x = 0; x < c.width; ++x) {
+            if (c.code != 9) {
+                line[x] = static_cast<std::uint8_t>(x * 7 + y * 13 + x / 97);
+            } else if ((x / (1 + y % 5) + y / 3) % 3 == 0) {
+                line[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+            }
+        }
+    }
+    return picture;
+}
+
+// The rows of the image read with `flags`, whole (band 0) or `band` rows at a time.
+Bytes ReadRows(const Bytes& file, unsigned flags, std::uint32_t band) {
+    const ingrtest::Image image = ingrtest::OpenBytes(file);
+    if (image == nullptr) return {};
+    std::uint32_t height = 0;
+    std::size_t rowBytes = 0;
+    ingr_get_layout(image.get(), flags, nullptr, &height, nullptr, nullptr, &rowBytes);
+    Bytes rows(rowBytes * height, 0xA5);
+    ingr_error error{};
+    if (band == 0) {
+        EXPECT_EQ(ingr_read_image(image.get(), rows.data(), rowBytes, flags, &error), INGR_OK)
+            << error.message;
+    }
+    for (std::uint32_t first = 0; band != 0 && first < height; first += band) {
+        const std::uint32_t count = std::min(band, height - first);
+        EXPECT_EQ(ingr_read_rows(image.get(), first, count, rows.data() + first * rowBytes,
+                                 rowBytes, flags, &error),
+                  INGR_OK)
+            << error.message;
+    }
+    ingr_damage damage{};
+    EXPECT_EQ(ingr_get_damage(image.get(), &damage), INGR_OK);
+    EXPECT_EQ(damage.kind, INGR_DAMAGE_NONE) << damage.description;
+    EXPECT_EQ(damage.lines_decoded, height);
+    return rows;
+}
+
+TEST(LibraryThreads, ThreadedReadsEqualTheOneThreadRead) {
+    for (const ThreadsCase& c : threadsCases) {
+        const qztest::SamplePicture picture = MakePicture(c);
+        const Bytes file = qztest::TiledPicture(picture, c.tileSize).Build();
+        const bool bilevel = c.code == 9;
+        // Bilevel rows as bytes go through the row of tiles held; packed ones need no change.
+        const std::vector<unsigned> flagSets =
+            bilevel ? std::vector<unsigned>{0u, INGR_READ_PACKED_BITS} : std::vector<unsigned>{0u};
+        for (const unsigned flags : flagSets) {
+            Bytes oneThread;
+            {
+                const qztest::ThreadsSetting setting("1");
+                const int before = qz::testhooks::Current().workerThreadsStarted;
+                oneThread = ReadRows(file, flags, 0);
+                EXPECT_EQ(qz::testhooks::Current().workerThreadsStarted, before) << c.name;
+            }
+            // Stored lines as the file holds them: packed bits, or grey bytes.
+            if (flags == INGR_READ_PACKED_BITS || !bilevel) {
+                EXPECT_EQ(oneThread, picture.lines) << c.name;
+            }
+            // Bands of rows within one row of tiles, and bands that also cover whole ones.
+            for (const std::uint32_t band : {0u, 100u, 300u}) {
+                SCOPED_TRACE(std::string(c.name) + ", flags " + std::to_string(flags) + ", band " +
+                             std::to_string(band));
+                const qztest::ThreadsSetting setting("6");
+                const int before = qz::testhooks::Current().workerThreadsStarted;
+                EXPECT_EQ(ReadRows(file, flags, band), oneThread);
+                EXPECT_GT(qz::testhooks::Current().workerThreadsStarted, before);
+            }
+        }
+    }
+}
+
+}  // namespace
