@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,8 @@ HeaderRefusal TileReader::Open(ByteStream& file, const RasterInfo& info,
     tileType_ = info.tileDataTypeCode;
     lineHeaders_ = info.lineHeaders;
     bilevel_ = traits->bitsPerSample == 1;
+    plainTiles_ = StoresPlainSamples(tileType_) && !lineHeaders_ && !bilevel_ &&
+                  (BytesPerSample(*traits) == 1 || std::endian::native == std::endian::little);
     white_ = traits->bitsPerSample == 8 ? 0xFF : 0x00;
     pixelBytes_ = bilevel_ ? 0 : BytesPerSample(*traits) * traits->bands;
     width_ = info.header.pixelsPerLine;
@@ -174,6 +177,7 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
         outcome.wholeLines = entry.kind == EntryKind::blank ? lines : 0;
         return outcome;
     }
+    if (plainTiles_ && !placement.merged) return CopyPlainTile(file, entry, column, row, placement);
     TileDataStream data(file, entry.position, entry.usedBytes);
     // The decoder is told the tile's height, and asked for no more lines than that.
     const std::unique_ptr<LineDecoder> decoder =
@@ -197,6 +201,36 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
                 Damage{kind == DamageKind::none ? DamageKind::endOfData : kind, y0 + r};
             outcome.wholeLines = r;
         }
+    }
+    return outcome;
+}
+
+TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry& entry,
+                                                  std::uint32_t column, std::uint32_t row,
+                                                  const Placement& placement) const {
+    const std::uint32_t lines = TileHeight(row);
+    const std::size_t lineBytes = TileLineBytes(column);
+    // The tile's bytes end with its used bytes or with the file, whichever comes first; no
+    // more than its lines are read, whatever its entry claims.
+    const std::uint64_t inFile =
+        std::min<std::uint64_t>(entry.usedBytes, file.Size() - entry.position);
+    const std::uint64_t available =
+        std::min<std::uint64_t>(inFile, std::uint64_t{lines} * lineBytes);
+    file.Seek(entry.position, static_cast<std::size_t>(available));
+    TileOutcome outcome;
+    outcome.wholeLines = lines;
+    std::uint64_t left = available;
+    for (std::uint32_t r = 0; r < lines; ++r) {
+        std::uint8_t* line = placement.firstLine + r * placement.stride;
+        if (left >= lineBytes && file.Read(line, lineBytes) == lineBytes) {
+            left -= lineBytes;
+            continue;
+        }
+        // A line cut short reads white, and so does every line below it.
+        FillWhite(Placement{line, placement.stride, 0, false}, TileWidth(column), lines - r);
+        outcome.damage = Damage{DamageKind::endOfData, row * tileSize_ + r};
+        outcome.wholeLines = r;
+        break;
     }
     return outcome;
 }

@@ -118,6 +118,10 @@ private:
     TileOutcome DecodeTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                            std::uint32_t row, const Placement& placement,
                            std::uint8_t* lineBuffer) const;
+    // A tile of plain samples, lines back to back, read from the file straight into its
+    // place, as DecodeTile would decode it.
+    TileOutcome CopyPlainTile(ByteStream& file, const Entry& entry, std::uint32_t column,
+                              std::uint32_t row, const Placement& placement) const;
     void FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t lines) const;
     Placement RowPlacement(std::uint8_t* band, std::size_t stride, std::uint32_t column) const;
     unsigned JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const;
@@ -132,7 +136,8 @@ private:
     std::uint16_t tileType_ = 0;
     bool lineHeaders_ = false;
     bool bilevel_ = false;
-    std::uint8_t white_ = 0;        // the byte of a white line of a byte-sized sample type
+    bool plainTiles_ = false;  // tiles of plain samples in the machine's order, no line headers
+    std::uint8_t white_ = 0;   // the byte of a white line of a byte-sized sample type
     std::uint32_t pixelBytes_ = 0;  // bytes per pixel, all bands; 0 for bilevel
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
