@@ -66,19 +66,15 @@ ReadStatus TiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination, Da
     const std::uint32_t tileRow = row / tileSize;
     const std::size_t lineBytes = reader_.ImageLineBytes();
     if (tileRow == streamedRow_) return ReadStreamedLine(row, destination, damage);
-    if (tileRow != bandRow_) {
+    const std::uint32_t lineInBand = row - tileRow * tileSize;
+    if (tileRow != bandRow_ || (lineInBand >= bandHoleFrom_ && lineInBand < bandHoleTo_)) {
         bool streaming = false;
         if (const ReadStatus chosen = ChooseStreaming(tileRow, streaming);
             chosen != ReadStatus::ok) {
             return chosen;
         }
         if (streaming) return ReadStreamedLine(row, destination, damage);
-        if (band_.Get() == nullptr) {
-            // One row of tiles, no taller than the image.
-            const std::uint32_t bandLines = reader_.TileHeight(0);
-            if (lineBytes != 0 && bandLines > SIZE_MAX / lineBytes) return ReadStatus::outOfMemory;
-            if (!band_.Allocate(lineBytes * bandLines, &budget_)) return ReadStatus::outOfMemory;
-        }
+        if (const ReadStatus obtained = ObtainBand(); obtained != ReadStatus::ok) return obtained;
         TileDamage found;
         bandRow_ = noRow;
         const ReadStatus status = reader_.ReadTileRow(tileRow, band_.Get(), lineBytes, found);
@@ -86,10 +82,57 @@ ReadStatus TiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination, Da
         NoteTileDamage(found, damage);
         bandRow_ = tileRow;
         bandWholeLines_ = found.wholeLines;
+        bandHoleFrom_ = bandHoleTo_ = 0;
     }
-    const std::uint32_t lineInBand = row - tileRow * tileSize;
     std::memcpy(destination, band_.Get() + lineInBand * lineBytes, lineBytes);
     damage.NoteLine(lineInBand < bandWholeLines_);
+    return ReadStatus::ok;
+}
+
+ReadStatus TiledLines::ObtainBand() {
+    if (band_.Get() != nullptr) return ReadStatus::ok;
+    // One row of tiles, no taller than the image.
+    const std::size_t lineBytes = reader_.ImageLineBytes();
+    const std::uint32_t bandLines = reader_.TileHeight(0);
+    if (lineBytes != 0 && bandLines > SIZE_MAX / lineBytes) return ReadStatus::outOfMemory;
+    if (!band_.Allocate(lineBytes * bandLines, &budget_)) return ReadStatus::outOfMemory;
+    return ReadStatus::ok;
+}
+
+ReadStatus TiledLines::ReadPartOfRow(std::uint32_t line, std::uint32_t end,
+                                     std::uint8_t* destination, std::size_t stride,
+                                     DamageLog& damage, std::uint32_t& lines) {
+    lines = 0;
+    const std::uint32_t tileSize = reader_.TileSize();
+    const std::uint32_t tileRow = line / tileSize;
+    const std::uint32_t rowStart = tileRow * tileSize;
+    const std::uint32_t lineInRow = line - rowStart;
+    if (tileRow == bandRow_ && (lineInRow < bandHoleFrom_ || lineInRow >= bandHoleTo_)) {
+        return ReadStatus::ok;  // the band holds the line
+    }
+    if (tileRow == streamedRow_) return ReadStatus::ok;
+    bool streaming = false;
+    if (const ReadStatus chosen = ChooseStreaming(tileRow, streaming); chosen != ReadStatus::ok) {
+        return chosen;
+    }
+    if (streaming) return ReadStatus::ok;
+    if (const ReadStatus obtained = ObtainBand(); obtained != ReadStatus::ok) return obtained;
+    // The lines asked for go straight to the caller; the band keeps the rest of the row for
+    // the lines a later read asks for.
+    const std::uint32_t windowEnd = std::min(end - rowStart, reader_.TileHeight(tileRow));
+    const TileReader::RowWindow window{destination, stride, lineInRow, windowEnd};
+    TileDamage found;
+    bandRow_ = noRow;
+    const ReadStatus status =
+        reader_.ReadTileRowAround(tileRow, band_.Get(), reader_.ImageLineBytes(), window, found);
+    if (status != ReadStatus::ok) return status;
+    NoteTileDamage(found, damage);
+    bandRow_ = tileRow;
+    bandWholeLines_ = found.wholeLines;
+    bandHoleFrom_ = lineInRow;
+    bandHoleTo_ = windowEnd;
+    for (std::uint32_t r = lineInRow; r < windowEnd; ++r) damage.NoteLine(r < found.wholeLines);
+    lines = windowEnd - lineInRow;
     return ReadStatus::ok;
 }
 
@@ -115,6 +158,16 @@ ReadStatus TiledLines::ReadLines(std::uint32_t first, std::uint32_t count,
         std::uint8_t* const target = destination + std::size_t{line - first} * stride;
         std::uint32_t rows = WholeRowsFrom(line, end);
         if (rows == 0) {
+            std::uint32_t straight = 0;
+            if (const ReadStatus status =
+                    ReadPartOfRow(line, end, target, stride, damage, straight);
+                status != ReadStatus::ok) {
+                return status;
+            }
+            if (straight != 0) {
+                line += straight;
+                continue;
+            }
             if (const ReadStatus status = ReadLine(line, target, damage);
                 status != ReadStatus::ok) {
                 return status;

@@ -46,13 +46,24 @@ struct TileReader::Entry {
     std::uint32_t usedBytes = 0;
 };
 
-// Where the lines of one tile go: line r at firstLine + r * stride. Bilevel tiles that do
-// not own every byte they touch go through a line buffer and are merged in at firstPixel.
+// Where the lines of one tile go: line r at firstLine + r * stride, except the lines of the
+// window [windowFrom, windowTo), which go to window + (r - windowFrom) * windowStride. Bilevel
+// tiles that do not own every byte they touch go through a line buffer and are merged in at
+// firstPixel.
 struct TileReader::Placement {
     std::uint8_t* firstLine = nullptr;
     std::size_t stride = 0;
     std::uint64_t firstPixel = 0;
     bool merged = false;
+    std::uint8_t* window = nullptr;
+    std::size_t windowStride = 0;
+    std::uint32_t windowFrom = 0;
+    std::uint32_t windowTo = 0;
+
+    std::uint8_t* Line(std::uint32_t r) const {
+        if (r >= windowFrom && r < windowTo) return window + (r - windowFrom) * windowStride;
+        return firstLine + r * stride;
+    }
 };
 
 struct TileReader::TileOutcome {
@@ -81,6 +92,7 @@ struct TileReader::RowsJob {
     ReadStatus status = ReadStatus::ok;
     TileDamage* found = nullptr;  // `rows` of them
     std::array<std::uint32_t, maxRowsAtOnce> firstDamagedColumn{};
+    RowWindow window;  // of the job's first row
 };
 HeaderRefusal TileReader::Open(ByteStream& file, const RasterInfo& info,
                                WorkingMemoryBudget* budget) {
@@ -149,12 +161,12 @@ TileReader::Entry TileReader::ClassifyEntry(std::uint32_t tileOffset, std::uint3
     return entry;
 }
 
-void TileReader::FillWhite(const Placement& placement, std::uint32_t width,
+void TileReader::FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t from,
                            std::uint32_t lines) const {
     const std::size_t bytes =
         bilevel_ ? (std::size_t{width} + 7) / 8 : std::size_t{width} * pixelBytes_;
-    for (std::uint32_t r = 0; r < lines; ++r) {
-        std::uint8_t* line = placement.firstLine + r * placement.stride;
+    for (std::uint32_t r = from; r < lines; ++r) {
+        std::uint8_t* line = placement.Line(r);
         if (placement.merged) {
             ClearBits(line, placement.firstPixel, width);
         } else {
@@ -172,7 +184,7 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
     const std::uint32_t y0 = row * tileSize_;  // inside the image: below 2^32
     TileOutcome outcome;
     if (entry.kind != EntryKind::stored) {
-        FillWhite(placement, width, lines);
+        FillWhite(placement, width, 0, lines);
         if (entry.kind == EntryKind::outside) outcome.damage = Damage{DamageKind::badTile, y0};
         outcome.wholeLines = entry.kind == EntryKind::blank ? lines : 0;
         return outcome;
@@ -192,7 +204,7 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
     }
     outcome.wholeLines = lines;
     for (std::uint32_t r = 0; r < lines; ++r) {
-        std::uint8_t* line = placement.firstLine + r * placement.stride;
+        std::uint8_t* line = placement.Line(r);
         const bool whole = decoder->DecodeLine(placement.merged ? lineBuffer : line);
         if (placement.merged) CopyBits(lineBuffer, width, line, placement.firstPixel);
         if (!whole && outcome.damage.kind == DamageKind::none) {
@@ -221,13 +233,13 @@ TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry&
     outcome.wholeLines = lines;
     std::uint64_t left = available;
     for (std::uint32_t r = 0; r < lines; ++r) {
-        std::uint8_t* line = placement.firstLine + r * placement.stride;
+        std::uint8_t* line = placement.Line(r);
         if (left >= lineBytes && file.Read(line, lineBytes) == lineBytes) {
             left -= lineBytes;
             continue;
         }
         // A line cut short reads white, and so does every line below it.
-        FillWhite(Placement{line, placement.stride, 0, false}, TileWidth(column), lines - r);
+        FillWhite(placement, TileWidth(column), r, lines);
         outcome.damage = Damage{DamageKind::endOfData, row * tileSize_ + r};
         outcome.wholeLines = r;
         break;
@@ -280,6 +292,20 @@ TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::size_t s
     return Placement{band, stride, x0, true};
 }
 
+TileReader::Placement TileReader::JobPlacement(const RowsJob& job, std::uint32_t rowInJob,
+                                               std::uint8_t* rowLines, std::uint32_t column) const {
+    Placement placement = RowPlacement(rowLines, job.stride, column);
+    const RowWindow& window = job.window;
+    if (rowInJob == 0 && window.from < window.to) {
+        // The same place within a line as in the row's own lines.
+        placement.window = window.lines + (placement.firstLine - rowLines);
+        placement.windowStride = window.stride;
+        placement.windowFrom = window.from;
+        placement.windowTo = window.to;
+    }
+    return placement;
+}
+
 unsigned TileReader::JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const {
     if (storedTiles < parallelMinimumStoredTiles) return 1;
     if (pixels < parallelMinimumPixels) return 1;
@@ -312,7 +338,7 @@ void TileReader::DecodeJobTiles(RowsJob& job, unsigned worker) const {
         const TileOutcome outcome = DecodeTile(
             file,
             RecordEntry(job.records, job.supplied, std::uint64_t{rowInJob} * across_ + column),
-            column, row, RowPlacement(rowLines, job.stride, column), job.lineBuffers[worker]);
+            column, row, JobPlacement(job, rowInJob, rowLines, column), job.lineBuffers[worker]);
         if (outcome.status == ReadStatus::ok && outcome.damage.kind == DamageKind::none &&
             outcome.wholeLines == TileHeight(row)) {
             continue;
@@ -354,8 +380,22 @@ ReadStatus TileReader::ReadTileRow(std::uint32_t row, std::uint8_t* band, std::s
     return ReadTileRows(row, 1, band, stride, &damage);
 }
 
+ReadStatus TileReader::ReadTileRowAround(std::uint32_t row, std::uint8_t* band, std::size_t stride,
+                                         const RowWindow& window, TileDamage& damage) {
+    if (window.from >= window.to || window.to > TileHeight(row) || window.lines == nullptr ||
+        window.stride < imageLineBytes_) {
+        return ReadStatus::invalidArgument;
+    }
+    return ReadRows(row, 1, band, stride, &damage, window);
+}
+
 ReadStatus TileReader::ReadTileRows(std::uint32_t firstRow, std::uint32_t rowCount,
                                     std::uint8_t* lines, std::size_t stride, TileDamage* damage) {
+    return ReadRows(firstRow, rowCount, lines, stride, damage, RowWindow{});
+}
+
+ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, std::uint8_t* lines,
+                                std::size_t stride, TileDamage* damage, const RowWindow& window) {
     if (file_ == nullptr || firstRow >= down_ || rowCount == 0 || rowCount > down_ - firstRow ||
         rowCount > RowsAtOnce() || lines == nullptr || damage == nullptr ||
         stride < imageLineBytes_) {
@@ -396,6 +436,7 @@ ReadStatus TileReader::ReadTileRows(std::uint32_t firstRow, std::uint32_t rowCou
     job.records = records.Get();
     job.supplied = supplied;
     job.found = damage;
+    job.window = window;
     for (std::uint32_t i = 0; i < rowCount; ++i) {
         damage[i] = TileDamage{};
         damage[i].wholeLines = TileHeight(firstRow + i);
@@ -423,8 +464,10 @@ ReadStatus TileReader::ReadTileRows(std::uint32_t firstRow, std::uint32_t rowCou
     // layout has them 0.
     if (bilevel_ && width_ % 8 != 0) {
         const auto padding = static_cast<std::uint8_t>(0xFFu << (8 - width_ % 8));
+        Placement whole{lines,        stride,        0,           false,
+                        window.lines, window.stride, window.from, window.to};
         for (std::uint64_t r = 0; r < jobLines; ++r) {
-            lines[r * stride + imageLineBytes_ - 1] &= padding;
+            whole.Line(static_cast<std::uint32_t>(r))[imageLineBytes_ - 1] &= padding;
         }
     }
     return ReadStatus::ok;

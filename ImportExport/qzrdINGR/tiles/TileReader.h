@@ -76,6 +76,19 @@ public:
     ReadStatus ReadTileRow(std::uint32_t row, std::uint8_t* band, std::size_t stride,
                            TileDamage& damage);
 
+    // Lines of a tile row that go elsewhere than the row's own lines: lines [from, to) of the
+    // row (counted from its top) to `lines`, `stride` bytes apart.
+    struct RowWindow {
+        std::uint8_t* lines = nullptr;
+        std::size_t stride = 0;
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
+    };
+    // As ReadTileRow, but the lines of `window` (not empty, within the row) are decoded
+    // into its lines instead of the band's, which keep what they held.
+    ReadStatus ReadTileRowAround(std::uint32_t row, std::uint8_t* band, std::size_t stride,
+                                 const RowWindow& window, TileDamage& damage);
+
     // The tiles of row `row` that store bytes inside the file (their entries read as far as
     // the file holds them); outOfMemory when the entries' buffer cannot be obtained.
     ReadStatus CountStoredTiles(std::uint32_t row, std::uint32_t& stored);
@@ -122,8 +135,14 @@ private:
     // place, as DecodeTile would decode it.
     TileOutcome CopyPlainTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                               std::uint32_t row, const Placement& placement) const;
-    void FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t lines) const;
+    // White lines `from` to `lines` - 1 of a tile `width` pixels wide.
+    void FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t from,
+                   std::uint32_t lines) const;
     Placement RowPlacement(std::uint8_t* band, std::size_t stride, std::uint32_t column) const;
+    Placement JobPlacement(const RowsJob& job, std::uint32_t rowInJob, std::uint8_t* rowLines,
+                           std::uint32_t column) const;
+    ReadStatus ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, std::uint8_t* lines,
+                        std::size_t stride, TileDamage* damage, const RowWindow& window);
     unsigned JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const;
     // Starts up to `workers` workers with their streams; how many can run.
     unsigned PrepareWorkers(unsigned workers);
