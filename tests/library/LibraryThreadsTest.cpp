@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LibraryHelpers.h"
@@ -100,6 +101,44 @@ TEST(LibraryThreads, ThreadedReadsEqualTheOneThreadRead) {
                 const int before = qz::testhooks::Current().workerThreadsStarted;
                 EXPECT_EQ(ReadRows(file, flags, band), oneThread);
                 EXPECT_GT(qz::testhooks::Current().workerThreadsStarted, before);
+            }
+        }
+    }
+}
+
+// Rows read again, out of order, after a read that took part of a row of tiles straight into
+// the caller's rows: the lines the held row lacks are decoded afresh, the others copied. For
+// bilevel the reads alternate packed bits (straight in) and bytes (a line at a time).
+TEST(LibraryThreads, RowsReadAgainOutOfOrderAreTheWholeImagesRows) {
+    const std::pair<std::uint32_t, std::uint32_t> reads[] = {
+        {100, 100}, {0, 300}, {120, 5}, {250, 20}, {510, 10}, {0, 520}, {260, 1}, {150, 20}};
+    for (const ThreadsCase& c : threadsCases) {
+        const qztest::SamplePicture picture = MakePicture(c);
+        const Bytes file = qztest::TiledPicture(picture, c.tileSize).Build();
+        const std::vector<unsigned> flagSets =
+            c.code == 9 ? std::vector<unsigned>{INGR_READ_PACKED_BITS, 0u}
+                        : std::vector<unsigned>{0u};
+        std::vector<Bytes> wholes;
+        for (const unsigned flags : flagSets) wholes.push_back(ReadRows(file, flags, 0));
+        for (const char* threads : {"1", "6"}) {
+            const qztest::ThreadsSetting setting(threads);
+            const ingrtest::Image image = ingrtest::OpenBytes(file);
+            ASSERT_NE(image, nullptr);
+            for (std::size_t i = 0; i < std::size(reads); ++i) {
+                const auto [first, count] = reads[i];
+                const unsigned flags = flagSets[i % flagSets.size()];
+                SCOPED_TRACE(std::string(c.name) + ", flags " + std::to_string(flags) +
+                             ", threads " + threads + ", rows " + std::to_string(first) + "+" +
+                             std::to_string(count));
+                std::size_t rowBytes = 0;
+                ingr_get_layout(image.get(), flags, nullptr, nullptr, nullptr, nullptr, &rowBytes);
+                Bytes rows(rowBytes * count, 0xA5);
+                ASSERT_EQ(ingr_read_rows(image.get(), first, count, rows.data(), rowBytes, flags,
+                                         nullptr),
+                          INGR_OK);
+                const Bytes& whole = wholes[i % flagSets.size()];
+                const auto from = whole.begin() + static_cast<std::ptrdiff_t>(first * rowBytes);
+                EXPECT_TRUE(std::equal(rows.begin(), rows.end(), from));
             }
         }
     }
