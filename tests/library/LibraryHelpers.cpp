@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <vector>
 
+#include "PeerChecksum.h"
 #include "ReadHelpers.h"
 
 namespace ingrtest {
@@ -41,9 +43,8 @@ Pixels ReadImage(ingr_image* image, unsigned flags) {
 }
 
 std::uint16_t PeerChecksum(const Pixels& pixels, std::uint32_t band) {
-    static constexpr std::uint32_t primes[] = {7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43};
-    std::uint32_t sum = 0;
-    std::size_t k = 0;
+    std::vector<std::uint64_t> samples;
+    samples.reserve(std::size_t{pixels.width} * pixels.height);
     for (std::uint32_t y = 0; y < pixels.height; ++y) {
         const std::uint8_t* row = pixels.bytes.data() + y * pixels.rowBytes;
         for (std::uint32_t x = 0; x < pixels.width; ++x) {
@@ -61,11 +62,10 @@ std::uint16_t PeerChecksum(const Pixels& pixels, std::uint32_t band) {
                 std::memcpy(&v, sample, sizeof v);
                 value = v;
             }
-            sum = (sum + static_cast<std::uint32_t>(value % primes[k])) & 0xFFFFu;
-            k = (k + 1) % std::size(primes);
+            samples.push_back(value);
         }
     }
-    return static_cast<std::uint16_t>(sum);
+    return qztest::PeerChecksum(samples);
 }
 
 TemporaryFile::TemporaryFile(const std::string& name, const Bytes& bytes) {

@@ -34,8 +34,8 @@ struct Pixels {
 // The whole image with `flags`; fails the test (empty result) when the read fails.
 Pixels ReadImage(ingr_image* image, unsigned flags = 0);
 
-// Over the samples of `band` in stored order, each sample value modulo the next of the
-// primes 7 to 43 in turn (across lines too), summed in 16 bits.
+// The recorded results' checksum (qztest::PeerChecksum) of the samples of `band`, in
+// stored order.
 std::uint16_t PeerChecksum(const Pixels& pixels, std::uint32_t band);
 
 // A file in the test's temporary folder holding `bytes`, removed with the object.
