@@ -18,8 +18,9 @@ all_packages=(
     libgtest-dev libgmock-dev
     libbenchmark-dev nlohmann-json3-dev
     binutils pkg-config
-    # libtiff's tools (tiffcp, for the benchmarks) and GNU time (a child's peak memory); GDAL, whose gdalinfo reads our GeoTIFFs
-    # back in the tests, with its headers and Python bindings for the plugin.
+    # libtiff's tools (tiffcp, for the benchmarks) and GNU time (a child's peak memory);
+    # GDAL, whose gdalinfo reads our GeoTIFFs back in the tests, with its headers and Python
+    # bindings for the plugin.
     libtiff-tools time gdal-bin libgdal-dev python3-gdal
     # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run.
     g++-mingw-w64-x86-64-posix googletest wine wine64
