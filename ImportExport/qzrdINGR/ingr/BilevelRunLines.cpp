@@ -6,7 +6,6 @@
 
 #include "../ByteOrder.h"
 #include "LineDecoderBase.h"
-#include "LineHeader.h"
 #include "LineWindow.h"
 #include "PackedBits.h"
 
@@ -21,11 +20,8 @@ public:
         : StoppingLineDecoder(shape, lineBytes), window_(file) {
         // A sound line needs at most width + 2 runs, and a few more of length 0 to split
         // runs longer than a word holds: twice that leaves room for any writer.
-        const std::uint64_t most = 2 * std::uint64_t{shape.width} + 3;
-        mostDataWords_ =
-            most < mostLineDataWords ? static_cast<std::uint32_t>(most) : mostLineDataWords;
-        const std::size_t reserved =
-            shape.lineHeaders ? lineHeaderBytes + 2 * std::size_t{mostDataWords_} : 2;
+        mostDataWords_ = BoundedLineDataWords(2 * std::uint64_t{shape.width} + 3);
+        const std::size_t reserved = shape.lineHeaders ? HeaderedLineBytes(mostDataWords_) : 2;
         ready_ = window_.Allocate(reserved, budget);
     }
     bool Ready() const override { return ready_; }
@@ -37,12 +33,13 @@ private:
     }
 
     bool DecodeWithHeader(std::uint8_t* line) {
-        if (!window_.Reserve(lineHeaderBytes)) return Stop(DamageKind::endOfData);
-        const std::int32_t words = LineDataWords(window_.next, LineIndex(), 1, mostDataWords_);
-        if (words < 0) return Stop(DamageKind::badLineHeader);
-        window_.next += lineHeaderBytes;
-        const std::size_t bytes = 2 * static_cast<std::size_t>(words);
-        if (!window_.Reserve(bytes)) return Stop(DamageKind::endOfData);
+        std::size_t bytes = 0;
+        if (const DamageKind damage =
+                ReserveHeaderedLine(window_, LineIndex(), 1, mostDataWords_, bytes);
+            damage != DamageKind::none) {
+            return Stop(damage);
+        }
+        const auto words = static_cast<std::int32_t>(bytes / 2);
         const std::uint8_t* runs = window_.next;
         window_.next += bytes;
         if (words % 2 == 0) return Stop(DamageKind::corruptRuns);

@@ -15,7 +15,6 @@
 
 #include "ColourInterleave.h"
 #include "LineDecoderBase.h"
-#include "LineHeader.h"
 #include "LineWindow.h"
 
 namespace qz {
@@ -100,12 +99,9 @@ public:
           planes_(shape.dataTypeCode == 27 ? 3 : 1) {
         // Every packet yields at least one sample for its two bytes or more: a sound line
         // takes at most two bytes per sample, and one padding byte.
-        const std::uint64_t most = std::uint64_t{planes_} * shape.width + 1;
-        mostDataWords_ =
-            most < mostLineDataWords ? static_cast<std::uint32_t>(most) : mostLineDataWords;
-        const std::size_t reserved = shape.lineHeaders
-                                         ? lineHeaderBytes + 2 * std::size_t{mostDataWords_}
-                                         : maxPacketBytes + 1;
+        mostDataWords_ = BoundedLineDataWords(std::uint64_t{planes_} * shape.width + 1);
+        const std::size_t reserved =
+            shape.lineHeaders ? HeaderedLineBytes(mostDataWords_) : maxPacketBytes + 1;
         ready_ = window_.Allocate(reserved, budget);
         if (ready_ && planes_ == 3)
             ready_ = planeBytes_.Allocate(3 * std::size_t{shape.width}, budget);
@@ -117,12 +113,12 @@ private:
         PacketSource source{&window_, window_.next, window_.end};
         const std::uint8_t* recordEnd = nullptr;
         if (Shape().lineHeaders) {
-            if (!window_.Reserve(lineHeaderBytes)) return Stop(DamageKind::endOfData);
-            const std::int32_t words = LineDataWords(window_.next, LineIndex(), 1, mostDataWords_);
-            if (words < 0) return Stop(DamageKind::badLineHeader);
-            window_.next += lineHeaderBytes;
-            const std::size_t bytes = 2 * static_cast<std::size_t>(words);
-            if (!window_.Reserve(bytes)) return Stop(DamageKind::endOfData);
+            std::size_t bytes = 0;
+            if (const DamageKind damage =
+                    ReserveHeaderedLine(window_, LineIndex(), 1, mostDataWords_, bytes);
+                damage != DamageKind::none) {
+                return Stop(damage);
+            }
             recordEnd = window_.next + bytes;
             source = PacketSource{nullptr, window_.next, recordEnd};
         }

@@ -29,4 +29,20 @@ bool LineWindow::Refill(std::size_t count) {
     return kept + got >= count;
 }
 
+std::uint32_t BoundedLineDataWords(std::uint64_t soundMost) {
+    return soundMost < mostLineDataWords ? static_cast<std::uint32_t>(soundMost)
+                                         : mostLineDataWords;
+}
+
+DamageKind ReserveHeaderedLine(LineWindow& window, std::uint32_t lineIndex,
+                               std::uint32_t leastDataWords, std::uint32_t mostDataWords,
+                               std::size_t& dataBytes) {
+    if (!window.Reserve(lineHeaderBytes)) return DamageKind::endOfData;
+    const std::int32_t words = LineDataWords(window.next, lineIndex, leastDataWords, mostDataWords);
+    if (words < 0) return DamageKind::badLineHeader;
+    window.next += lineHeaderBytes;
+    dataBytes = 2 * static_cast<std::size_t>(words);
+    return window.Reserve(dataBytes) ? DamageKind::none : DamageKind::endOfData;
+}
+
 }  // namespace qz

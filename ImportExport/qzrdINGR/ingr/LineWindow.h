@@ -9,6 +9,8 @@
 
 #include "../platform/ByteStream.h"
 #include "../platform/Memory.h"
+#include "LineDecoder.h"
+#include "LineHeader.h"
 
 namespace qz {
 
@@ -41,6 +43,23 @@ private:
     std::size_t capacity_ = 0;
     bool ended_ = false;
 };
+
+// The most data words a run-length line is taken to hold: `soundMost`, what a sound line
+// can need with room to spare for any writer, at most what a line header can announce.
+std::uint32_t BoundedLineDataWords(std::uint64_t soundMost);
+
+// The window room a line of at most `mostDataWords` data words takes with its header.
+inline std::size_t HeaderedLineBytes(std::uint32_t mostDataWords) {
+    return lineHeaderBytes + 2 * std::size_t{mostDataWords};
+}
+
+// Takes the line header of line `lineIndex` from `window` and makes the data words it
+// announces (between `leastDataWords` and `mostDataWords`) stand at window.next, their
+// bytes in `dataBytes`. badLineHeader for a header that is not one, endOfData when the file
+// ends first, otherwise none.
+DamageKind ReserveHeaderedLine(LineWindow& window, std::uint32_t lineIndex,
+                               std::uint32_t leastDataWords, std::uint32_t mostDataWords,
+                               std::size_t& dataBytes);
 
 }  // namespace qz
 

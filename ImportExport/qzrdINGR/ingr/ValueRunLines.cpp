@@ -11,7 +11,6 @@
 
 #include "../ByteOrder.h"
 #include "LineDecoderBase.h"
-#include "LineHeader.h"
 #include "LineWindow.h"
 
 namespace qz {
@@ -27,11 +26,8 @@ public:
         : StoppingLineDecoder(shape, lineBytes), window_(file) {
         // A sound line needs at most one pair per pixel, and a few more to split counts
         // longer than a word holds: twice that leaves room for any writer.
-        const std::uint64_t most = 4 * std::uint64_t{shape.width} + 2;
-        mostDataWords_ =
-            most < mostLineDataWords ? static_cast<std::uint32_t>(most) : mostLineDataWords;
-        const std::size_t reserved =
-            shape.lineHeaders ? lineHeaderBytes + 2 * std::size_t{mostDataWords_} : 4;
+        mostDataWords_ = BoundedLineDataWords(4 * std::uint64_t{shape.width} + 2);
+        const std::size_t reserved = shape.lineHeaders ? HeaderedLineBytes(mostDataWords_) : 4;
         ready_ = window_.Allocate(reserved, budget);
     }
     bool Ready() const override { return ready_; }
@@ -42,12 +38,13 @@ private:
     }
 
     bool DecodeWithHeader(std::uint8_t* line) {
-        if (!window_.Reserve(lineHeaderBytes)) return Stop(DamageKind::endOfData);
-        const std::int32_t words = LineDataWords(window_.next, LineIndex(), 2, mostDataWords_);
-        if (words < 0) return Stop(DamageKind::badLineHeader);
-        window_.next += lineHeaderBytes;
-        const std::size_t bytes = 2 * static_cast<std::size_t>(words);
-        if (!window_.Reserve(bytes)) return Stop(DamageKind::endOfData);
+        std::size_t bytes = 0;
+        if (const DamageKind damage =
+                ReserveHeaderedLine(window_, LineIndex(), 2, mostDataWords_, bytes);
+            damage != DamageKind::none) {
+            return Stop(damage);
+        }
+        const std::size_t words = bytes / 2;
         const std::uint8_t* pair = window_.next;
         const std::uint8_t* const end = pair + bytes;
         window_.next = end;
