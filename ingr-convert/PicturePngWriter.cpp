@@ -6,36 +6,16 @@
 
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "PictureOutput.h"
+#include "PngSink.h"
 #include "RowBands.h"
 
 namespace ingrconvert {
 
 namespace {
-
-struct PngOutput {
-    OutputSink* sink = nullptr;
-    char error[256] = {};
-};
-
-void WriteData(png_structp png, png_bytep data, png_size_t length) {
-    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
-    if (!output->sink->Write(data, length)) png_error(png, "cannot write the output");
-}
-
-void FlushData(png_structp) {}
-
-void ReportError(png_structp png, png_const_charp message) {
-    auto* output = static_cast<PngOutput*>(png_get_error_ptr(png));
-    std::snprintf(output->error, sizeof output->error, "libpng: %s", message);
-    png_longjmp(png, 1);
-}
-
-void IgnoreWarning(png_structp, png_const_charp) {}
 
 int ColourType(PixelKind kind) {
     switch (kind) {
@@ -106,15 +86,12 @@ bool WritePicturePng(const LibraryImage& image, const PictureLayout& layout,
     std::vector<std::uint8_t> row(layout.rowBytes);
     PngOutput output;
     output.sink = &sink;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &ReportError, &IgnoreWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!CreatePngWriter(output, png, info)) {
         error = "libpng: out of memory";
         return false;
     }
-    png_set_write_fn(png, &output, &WriteData, &FlushData);
     bool written = HeaderWritten(png, info, layout, extras.dpi);
     const bool invert = layout.kind == PixelKind::bilevel;
     const auto take = [&](const RowBand& band) {

@@ -3,34 +3,13 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 
+#include "PngSink.h"
 #include "RowConversion.h"
 
 namespace ingrconvert {
 
 namespace {
-
-struct PngOutput {
-    OutputSink* sink = nullptr;
-    char error[256] = {};
-};
-
-void WriteData(png_structp png, png_bytep data, png_size_t length) {
-    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
-    // The sink keeps the reason of a failed write for the message.
-    if (!output->sink->Write(data, length)) png_error(png, "cannot write the output");
-}
-
-void FlushData(png_structp) {}
-
-void ReportError(png_structp png, png_const_charp message) {
-    auto* output = static_cast<PngOutput*>(png_get_error_ptr(png));
-    std::snprintf(output->error, sizeof output->error, "libpng: %s", message);
-    png_longjmp(png, 1);
-}
-
-void IgnoreWarning(png_structp, png_const_charp) {}
 
 enum class PngLayout { bilevelGrey, bilevelPalette, grey, palette, rgb };
 
@@ -109,17 +88,14 @@ bool WritePng(const DibImage& image, Resolution resolution, OutputSink& sink, st
     PngOutput output;
     output.sink = &sink;
 
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &ReportError, &IgnoreWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!CreatePngWriter(output, png, info)) {
         error = "libpng: out of memory";
         return false;
     }
     volatile bool written = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, &output, &WriteData, &FlushData);
         WriteImage(png, info, image, layout, resolution, lines);
         written = true;
     }
