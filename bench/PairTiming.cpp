@@ -10,79 +10,82 @@
 
 namespace qzbench {
 
+ThreadsVariable::ThreadsVariable(const char* value) : active_(value == nullptr || *value != '\0') {
+    if (!active_) return;
+    if (const char* old = std::getenv("INGR_THREADS")) saved_ = old;
+    if (value != nullptr) {
+        ::setenv("INGR_THREADS", value, 1);
+    } else {
+        ::unsetenv("INGR_THREADS");
+    }
+}
+
+ThreadsVariable::~ThreadsVariable() {
+    if (!active_) return;
+    if (saved_) {
+        ::setenv("INGR_THREADS", saved_->c_str(), 1);
+    } else {
+        ::unsetenv("INGR_THREADS");
+    }
+}
+
+std::optional<AlternatedTimes> TimeAlternately(benchmark::State& state, const TimedRun& ours,
+                                               const TimedRun& other, double limitSeconds,
+                                               const char* oursFails, const char* otherFails) {
+    AlternatedTimes times;
+    for (auto _ : state) {
+        const bool otherFirst = times.iterations++ % 2 == 1;
+        double otherTime = limitSeconds;
+        const auto timeOther = [&] {
+            if (other) otherTime = other();
+            return otherTime >= 0;
+        };
+        if (otherFirst && !timeOther()) {
+            state.SkipWithError(otherFails);
+            break;
+        }
+        const double ourTime = ours();
+        if (ourTime < 0) {
+            state.SkipWithError(oursFails);
+            break;
+        }
+        if (!otherFirst && !timeOther()) {
+            state.SkipWithError(otherFails);
+            break;
+        }
+        state.SetIterationTime(ourTime);
+        times.ourSeconds += ourTime;
+        times.otherSeconds += otherTime;
+    }
+    if (state.error_occurred() || times.iterations == 0) return std::nullopt;
+    return times;
+}
+
+void SetPairCounters(benchmark::State& state, const AlternatedTimes& times, double pixels,
+                     double width, double blockBytes, double peakBytes) {
+    const auto n = static_cast<double>(times.iterations);
+    state.counters["Mpx/s"] = pixels * n / times.ourSeconds / 1e6;
+    state.counters["other_Mpx/s"] = pixels * n / times.otherSeconds / 1e6;
+    state.counters["ours_ms"] = times.ourSeconds / n * 1e3;
+    state.counters["other_ms"] = times.otherSeconds / n * 1e3;
+    state.counters["ratio"] = times.ourSeconds / times.otherSeconds;
+    state.counters["width"] = width;
+    state.counters["block_MiB"] = blockBytes / 1048576.0;
+    if (peakBytes >= 0) state.counters["peak_MiB"] = peakBytes / 1048576.0;
+}
+
 namespace {
-
-// Sets INGR_THREADS while it lives ("" leaves it as it is, nullptr removes it).
-class ThreadsVariable {
-public:
-    explicit ThreadsVariable(const char* value) : active_(value == nullptr || *value != '\0') {
-        if (!active_) return;
-        if (const char* old = std::getenv("INGR_THREADS")) saved_ = old;
-        if (value != nullptr) {
-            ::setenv("INGR_THREADS", value, 1);
-        } else {
-            ::unsetenv("INGR_THREADS");
-        }
-    }
-    ~ThreadsVariable() {
-        if (!active_) return;
-        if (saved_) {
-            ::setenv("INGR_THREADS", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("INGR_THREADS");
-        }
-    }
-    ThreadsVariable(const ThreadsVariable&) = delete;
-    ThreadsVariable& operator=(const ThreadsVariable&) = delete;
-
-private:
-    bool active_;
-    std::optional<std::string> saved_;
-};
 
 void TimePair(benchmark::State& state, const TimedPair& pair) {
     if (!pair.error.empty()) {
         state.SkipWithError(pair.error.c_str());
         return;
     }
-    double ourSeconds = 0, otherSeconds = 0;
-    std::int64_t iteration = 0;
-    for (auto _ : state) {
-        // The two take turns at going first, so neither always finds the caches warm.
-        const bool otherFirst = iteration++ % 2 == 1;
-        double other = pair.limitSeconds;
-        const auto timeOther = [&] {
-            if (pair.other) other = pair.other();
-            return other >= 0;
-        };
-        if (otherFirst && !timeOther()) {
-            state.SkipWithError("the other fails");
-            break;
-        }
-        const double ours = pair.ours();
-        if (ours < 0) {
-            state.SkipWithError("our run fails");
-            break;
-        }
-        if (!otherFirst && !timeOther()) {
-            state.SkipWithError("the other fails");
-            break;
-        }
-        state.SetIterationTime(ours);
-        ourSeconds += ours;
-        otherSeconds += other;
-    }
-    if (state.error_occurred() || iteration == 0) return;
-    const auto n = static_cast<double>(iteration);
-    const auto pixels = static_cast<double>(pair.pixels);
-    state.counters["Mpx/s"] = pixels * n / ourSeconds / 1e6;
-    state.counters["other_Mpx/s"] = pixels * n / otherSeconds / 1e6;
-    state.counters["ours_ms"] = ourSeconds / n * 1e3;
-    state.counters["other_ms"] = otherSeconds / n * 1e3;
-    state.counters["ratio"] = ourSeconds / otherSeconds;
-    state.counters["width"] = pair.width;
-    state.counters["block_MiB"] = pair.blockBytes / 1048576.0;
-    if (pair.peakBytes >= 0) state.counters["peak_MiB"] = pair.peakBytes / 1048576.0;
+    const std::optional<AlternatedTimes> times = TimeAlternately(
+        state, pair.ours, pair.other, pair.limitSeconds, "our run fails", "the other fails");
+    if (!times) return;
+    SetPairCounters(state, *times, static_cast<double>(pair.pixels), pair.width, pair.blockBytes,
+                    pair.peakBytes);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "IngrBenchFiles.h"
 #include "IngrFileBuilder.h"
 #include "LibraryBenchmarks.h"
+#include "PairTiming.h"
 #include "RotationBenchmarks.h"
 #include "TestPictures.h"
 #include "qzrdINGR/qzGlobalMemory.h"
@@ -398,58 +399,35 @@ void TimeCase(benchmark::State& state, const PreparedCase& prepared) {
         state.SkipWithError(prepared.error.c_str());
         return;
     }
-    double ourSeconds = 0, otherSeconds = 0;
-    std::int64_t iteration = 0;
-    for (auto _ : state) {
-        // The two take turns at going first, so neither always finds the caches warm.
-        const bool peerFirst = iteration++ % 2 == 1;
-        double other = prepared.limitSeconds;
-        auto timePeer = [&] {
-            if (prepared.timedPeer) {
-                other = prepared.timedPeer();
-                return other >= 0;
-            }
-            if (!prepared.peer) return true;
-            const Clock::time_point start = Clock::now();
-            Output output = prepared.peer();
-            other = SecondsSince(start);
-            return output != nullptr;  // freed untimed
-        };
-        if (peerFirst && !timePeer()) {
-            state.SkipWithError("the peer fails");
-            break;
-        }
+    const TimedRun ours = [&prepared]() -> double {
         const Clock::time_point start = Clock::now();
         const OurRead read = ReadWithModule(prepared.path);
-        const double ours = SecondsSince(start);
-        if (read.status == S_OK) GlobalFree(read.bitmap);
-        if (read.status != S_OK) {
-            state.SkipWithError("the read fails");
-            break;
-        }
-        if (!peerFirst && !timePeer()) {
-            state.SkipWithError("the peer fails");
-            break;
-        }
-        state.SetIterationTime(ours);
-        ourSeconds += ours;
-        otherSeconds += other;
+        const double seconds = SecondsSince(start);
+        if (read.status != S_OK) return -1;
+        GlobalFree(read.bitmap);
+        return seconds;
+    };
+    TimedRun peer;
+    if (prepared.timedPeer) {
+        peer = prepared.timedPeer;
+    } else if (prepared.peer) {
+        peer = [&prepared]() -> double {
+            const Clock::time_point start = Clock::now();
+            Output output = prepared.peer();
+            const double seconds = SecondsSince(start);
+            return output != nullptr ? seconds : -1;  // freed untimed
+        };
     }
-    if (state.error_occurred() || iteration == 0) return;
-    const auto n = static_cast<double>(iteration);
-    const auto pixels = static_cast<double>(prepared.pixels);
-    state.counters["Mpx/s"] = pixels * n / ourSeconds / 1e6;
-    state.counters["other_Mpx/s"] = pixels * n / otherSeconds / 1e6;
-    state.counters["ours_ms"] = ourSeconds / n * 1e3;
-    state.counters["other_ms"] = otherSeconds / n * 1e3;
-    state.counters["ratio"] = ourSeconds / otherSeconds;
+    const std::optional<AlternatedTimes> times = TimeAlternately(
+        state, ours, peer, prepared.limitSeconds, "the read fails", "the peer fails");
+    if (!times) return;
+    SetPairCounters(state, *times, static_cast<double>(prepared.pixels), prepared.width,
+                    prepared.blockBytes, prepared.peakBytes);
+    const auto n = static_cast<double>(times->iterations);
     state.counters["fresh_ms"] = prepared.freshBlockSeconds * 1e3;
-    state.counters["width"] = prepared.width;
-    state.counters["block_MiB"] = prepared.blockBytes / 1048576.0;
-    if (prepared.peakBytes >= 0) state.counters["peak_MiB"] = prepared.peakBytes / 1048576.0;
     if (prepared.bitmapBytes > 0) {
-        state.counters["ns/B"] = ourSeconds / n / prepared.bitmapBytes * 1e9;
-        state.counters["other_ns/B"] = otherSeconds / n / prepared.bitmapBytes * 1e9;
+        state.counters["ns/B"] = times->ourSeconds / n / prepared.bitmapBytes * 1e9;
+        state.counters["other_ns/B"] = times->otherSeconds / n / prepared.bitmapBytes * 1e9;
     }
 }
 
@@ -466,31 +444,6 @@ void AddCase(const std::string& name, CaseGoal goal, std::function<PreparedCase(
         ->Unit(benchmark::kMillisecond);
 }
 
-// Sets INGR_THREADS (or removes it, for nullptr) while it lives; restores it after.
-class ThreadsSetting {
-public:
-    explicit ThreadsSetting(const char* value) {
-        if (const char* old = std::getenv("INGR_THREADS")) saved_ = old;
-        if (value != nullptr) {
-            ::setenv("INGR_THREADS", value, 1);
-        } else {
-            ::unsetenv("INGR_THREADS");
-        }
-    }
-    ~ThreadsSetting() {
-        if (saved_) {
-            ::setenv("INGR_THREADS", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("INGR_THREADS");
-        }
-    }
-    ThreadsSetting(const ThreadsSetting&) = delete;
-    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 // A tiled case twice: read on the calling thread alone (INGR_THREADS=1) and on as many
 // threads as the machine offers, each against the same single-threaded peer. Each is
 // prepared (and its first read checked and its peak heap taken) with its own setting.
@@ -502,7 +455,7 @@ void AddTiledCase(const std::string& name, const CaseGoal& goal,
         RegisterGoal(timedName, goal);
         benchmark::RegisterBenchmark(timedName.c_str(),
                                      [prepared, prepare, threads](benchmark::State& state) {
-                                         const ThreadsSetting setting(threads);
+                                         const ThreadsVariable setting(threads);
                                          if (!*prepared) *prepared = prepare();
                                          TimeCase(state, **prepared);
                                          // The most threads the read may use: each holds
