@@ -15,43 +15,21 @@
 #include <vector>
 
 #include "IngrFileBuilder.h"
+#include "WindowsHost.h"
 #include "qzrdINGR/qzrdINGR.h"
 
 namespace {
 
 using qztest::Bytes;
+using qzwindows::AsFunction;
+using qzwindows::HostFolder;
+using qzwindows::WriteWholeFile;
 using CanReadFunction = decltype(&qzCanReadFileW);
 using CanSaveFunction = decltype(&qzCanSave);
 using ReadFunction = decltype(&qzReadImageW);
 
-std::wstring HostFolder() {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    std::wstring path(buffer.data(), length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
 LPCSTR Ordinal(unsigned ordinal) {
     return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal));
-}
-
-template <class Function>
-Function AsFunction(FARPROC address) {
-    // Through the generic function pointer type, which converts to any other without a
-    // cast-function-type warning.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
-
-bool WriteWholeFile(const std::wstring& path, const Bytes& contents) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok != 0 && written == contents.size();
 }
 
 // A 3 x 2 grey image at 300 dpi: rows {1, 2, 3} and {4, 5, 6}.
@@ -67,38 +45,6 @@ Bytes SmallType2File() {
 // Its block: 40-byte header, 256 palette entries, then the rows bottom-up, 4 bytes each.
 constexpr std::size_t smallType2Pixels = 40 + 256 * 4;
 const Bytes smallType2Rows = {4, 5, 6, 0, 1, 2, 3, 0};
-
-// A folder in the temporary folder whose name, like the file names in it, is not ASCII.
-class NonAsciiFolder {
-public:
-    NonAsciiFolder() {
-        wchar_t temp[MAX_PATH + 1];
-        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-        path_ = std::wstring(temp, length) + L"qz-\u00c4gypten-\u5730\u56f3-" +
-                std::to_wstring(GetCurrentProcessId()) + L"\\";
-        created_ = CreateDirectoryW(path_.c_str(), nullptr) != 0;
-    }
-    ~NonAsciiFolder() {
-        for (const std::wstring& file : files_) DeleteFileW(file.c_str());
-        RemoveDirectoryW(path_.c_str());
-    }
-    NonAsciiFolder(const NonAsciiFolder&) = delete;
-    NonAsciiFolder& operator=(const NonAsciiFolder&) = delete;
-
-    bool Created() const { return created_; }
-    const std::wstring& Path() const { return path_; }
-    std::wstring Add(const std::wstring& name, const Bytes& contents) {
-        const std::wstring file = path_ + name;
-        files_.push_back(file);
-        EXPECT_TRUE(WriteWholeFile(file, contents)) << "cannot write a test file";
-        return file;
-    }
-
-private:
-    std::wstring path_;
-    std::vector<std::wstring> files_;
-    bool created_ = false;
-};
 
 struct Read {
     QzStatus status = 0;
@@ -169,7 +115,7 @@ TEST_F(LoadedDll, ExportsTheThreeFunctionsByNameAndByOrdinal) {
 }
 
 TEST_F(LoadedDll, ReadsAFileNamedWithCharactersOutsideAscii) {
-    NonAsciiFolder folder;
+    qzwindows::NonAsciiFolder folder(L"qz");
     ASSERT_TRUE(folder.Created());
     const std::wstring path = folder.Add(L"Zeichnung \u00e4\u20ac\U0001F5FA.cot", SmallType2File());
 
@@ -185,7 +131,7 @@ TEST_F(LoadedDll, ReadsAFileNamedWithCharactersOutsideAscii) {
 }
 
 TEST_F(LoadedDll, RefusesPathsThatNameNoFileAndLeavesTheResults) {
-    NonAsciiFolder folder;
+    qzwindows::NonAsciiFolder folder(L"qz");
     ASSERT_TRUE(folder.Created());
     folder.Add(L"Zeichnung \u00e4.cot", SmallType2File());
     // The same name in another normalisation form (a + combining diaeresis) is another file.
@@ -210,7 +156,7 @@ TEST_F(LoadedDll, RefusesPathsThatNameNoFileAndLeavesTheResults) {
 
 TEST_F(LoadedDll, ReadsOnSeveralThreadsAtOnce) {
     // Threads that start and end while the DLL is loaded also call its DllMain.
-    NonAsciiFolder folder;
+    qzwindows::NonAsciiFolder folder(L"qz");
     ASSERT_TRUE(folder.Created());
     const std::wstring path = folder.Add(L"\u00fcberall.cot", SmallType2File());
     std::vector<int> sameBlocks(4, 0);

@@ -11,19 +11,15 @@
 #include <vector>
 
 #include "IngrFileBuilder.h"
+#include "WindowsHost.h"
 #include "ingr/ingr.h"
 
 namespace {
 
 using qztest::Bytes;
-
-std::wstring HostFolder() {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    std::wstring path(buffer.data(), length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
+using qzwindows::AsFunction;
+using qzwindows::HostFolder;
+using qzwindows::WriteWholeFile;
 
 std::string Utf8(const std::wstring& text) {
     const int size =
@@ -32,17 +28,6 @@ std::string Utf8(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(size) - 1);
     return out;
-}
-
-bool WriteWholeFile(const std::wstring& path, const Bytes& contents) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok != 0 && written == contents.size();
 }
 
 // A 3 x 2 grey image stored bottom line first: stored rows {1, 2, 3} and {4, 5, 6}.
@@ -57,45 +42,6 @@ Bytes SmallBottomFirstFile() {
 }
 const Bytes storedPixels = {1, 2, 3, 4, 5, 6};
 const Bytes uprightPixels = {4, 5, 6, 1, 2, 3};
-
-// A folder in the temporary folder whose name, like the file names in it, is not ASCII.
-class NonAsciiFolder {
-public:
-    NonAsciiFolder() {
-        wchar_t temp[MAX_PATH + 1];
-        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-        path_ = std::wstring(temp, length) + L"ingr-\u00c4gypten-\u5730\u56f3-" +
-                std::to_wstring(GetCurrentProcessId()) + L"\\";
-        created_ = CreateDirectoryW(path_.c_str(), nullptr) != 0;
-    }
-    ~NonAsciiFolder() {
-        for (const std::wstring& file : files_) DeleteFileW(file.c_str());
-        RemoveDirectoryW(path_.c_str());
-    }
-    NonAsciiFolder(const NonAsciiFolder&) = delete;
-    NonAsciiFolder& operator=(const NonAsciiFolder&) = delete;
-
-    bool Created() const { return created_; }
-    const std::wstring& Path() const { return path_; }
-    std::wstring Add(const std::wstring& name, const Bytes& contents) {
-        const std::wstring file = path_ + name;
-        files_.push_back(file);
-        EXPECT_TRUE(WriteWholeFile(file, contents)) << "cannot write a test file";
-        return file;
-    }
-
-private:
-    std::wstring path_;
-    std::vector<std::wstring> files_;
-    bool created_ = false;
-};
-
-template <class Function>
-Function AsFunction(FARPROC address) {
-    // Through the generic function pointer type, which converts to any other without a
-    // cast-function-type warning.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
 
 class LoadedLibrary : public testing::Test {
 protected:
@@ -143,7 +89,7 @@ protected:
 };
 
 TEST_F(LoadedLibrary, OpensAndReadsAFileNamedOutsideAsciiInUtf16AndUtf8) {
-    NonAsciiFolder folder;
+    qzwindows::NonAsciiFolder folder(L"ingr");
     ASSERT_TRUE(folder.Created());
     const std::wstring path =
         folder.Add(L"Zeichnung \u00e4\u20ac\U0001F5FA.cot", SmallBottomFirstFile());
@@ -168,7 +114,7 @@ TEST_F(LoadedLibrary, OpensAndReadsAFileNamedOutsideAsciiInUtf16AndUtf8) {
 }
 
 TEST_F(LoadedLibrary, RefusesPathsThatNameNoRegularFile) {
-    NonAsciiFolder folder;
+    qzwindows::NonAsciiFolder folder(L"ingr");
     ASSERT_TRUE(folder.Created());
     folder.Add(L"Zeichnung \u00e4.cot", SmallBottomFirstFile());
     const struct {
