@@ -555,7 +555,8 @@ struct BytesTile {
     static constexpr std::size_t inStride = columns * pixelBytes;
     static constexpr std::size_t pieceBytes = rows * pixelBytes;  // whole cache lines
     static constexpr std::size_t outStride = carryRoom + pieceBytes;
-    static constexpr std::size_t workBytes = rows * inStride + columns * outStride;
+    // 4 bytes after the last working row: a 3-byte pixel is moved as 4 (see TurnPixels).
+    static constexpr std::size_t workBytes = rows * inStride + columns * outStride + 4;
     static_assert(pieceBytes % cacheLine == 0);
 };
 
@@ -578,10 +579,15 @@ template <std::size_t pixelBytes>
 void TurnPixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c0, std::uint32_t c1,
                 std::uint32_t k0, std::uint32_t k1) {
     using Tile = BytesTile<pixelBytes>;
+    // A 3-byte pixel goes as one 4-byte move: its fourth byte is overwritten by the next
+    // pixel of the working row, or lands in the first byte of the next working row's room,
+    // which holds no carried byte (fewer than a line are carried), or after the last row.
+    // What it reads past the pixel lies inside the working memory and is never kept.
+    constexpr std::size_t moved = pixelBytes == 3 ? 4 : pixelBytes;
     for (std::uint32_t c = c0; c < c1; ++c) {
         for (std::uint32_t k = k0; k < k1; ++k) {
             std::memcpy(out + c * Tile::outStride + k * pixelBytes,
-                        in + k * Tile::inStride + c * pixelBytes, pixelBytes);
+                        in + k * Tile::inStride + c * pixelBytes, moved);
         }
     }
 }
