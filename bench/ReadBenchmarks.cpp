@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BatchBenchmarks.h"
 #include "BenchInputs.h"
 #include "BitmapChecks.h"
 #include "ConverterBenchmarks.h"
@@ -519,6 +520,7 @@ int main(int argc, char** argv) {
     qzbench::RegisterBoundedWorkCases();
     qzbench::RegisterLibraryCases();
     qzbench::RegisterConverterCases();
+    qzbench::RegisterBatchCases();
     qzbench::GoalSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
