@@ -1,10 +1,12 @@
 // ingr-convert turning a large Group 4 scan (a 60000 x 40000 drawing, type 24, first line
-// at the top) into a Group 4 TIFF, timed against libtiff's own tool converting the same
+// at the top) into a Group 4 TIFF, its strips coded on one thread and on every core, timed
+// against libtiff's own tool converting the same
 // picture from a Group 4 TIFF (one strip, FillOrder 1) to a Group 4 TIFF with the strips
 // the converter writes, in the same run. Both run as child processes; the converter's peak
 // resident memory (GNU time's maximum resident set size, from wait4) is its memory figure. The
-// input files are made once in the workspace, and the converter's first output is checked pixel for
-// pixel against the picture before the picture is let go.
+// input files are made once in the workspace, the converter's first output is checked pixel
+// for pixel against the picture before the picture is let go, and each case's first output
+// must be that output byte for byte.
 #include "ConverterBenchmarks.h"
 
 #include <tiffio.h>
@@ -74,54 +76,93 @@ bool WriteAll(const std::filesystem::path& path, const Bytes& bytes, std::string
     return ok;
 }
 
-TimedPair PrepareConversion() {
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::FILE* first = std::fopen(a.c_str(), "rb");
+    std::FILE* second = std::fopen(b.c_str(), "rb");
+    bool same = first != nullptr && second != nullptr;
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (same) {
+        const std::size_t got = std::fread(x.data(), 1, x.size(), first);
+        same = std::fread(y.data(), 1, y.size(), second) == got &&
+               std::memcmp(x.data(), y.data(), got) == 0;
+        if (got == 0) break;
+    }
+    if (first != nullptr) std::fclose(first);
+    if (second != nullptr) std::fclose(second);
+    return same;
+}
+
+// The scan as a type 24 file and as the peer's one-strip Group 4 TIFF, and the converter's
+// first output, checked pixel for pixel against the picture: made by the first case that
+// needs them.
+struct ScanFiles {
+    std::string error;
+    std::filesystem::path scan = Workspace() / "scan60000x40000.type24.cot";
+    std::filesystem::path scanTiff = Workspace() / "scan60000x40000.g4.tif";
+    std::filesystem::path checked = Workspace() / "scan60000x40000.checked.tif";
+    std::uint32_t rowsPerStrip = 0;
+};
+
+ScanFiles MakeScanFiles() {
+    ScanFiles files;
+    if (Workspace().empty()) {
+        files.error = "cannot create a temporary folder";
+        return files;
+    }
+    // The picture lives only while its files are made and the first output is checked.
+    const auto image = std::make_unique<BilevelImage>(MakeScannedDrawing(scanWidth, scanHeight, 60));
+    Bytes group4 = EncodeGroup4(*image, files.error);
+    if (group4.empty()) return files;
+    if (!WriteType24File(files.scan, *image, group4, files.error, 4)) return files;
+    const Bytes tiff = WrapGroup4InTiff(group4, scanWidth, scanHeight, files.error, false);
+    if (tiff.empty() || !WriteAll(files.scanTiff, tiff, files.error)) return files;
+    group4 = Bytes{};
+    if (RunChild({QZ_BENCH_CONVERTER, "--force", files.scan.string(), files.checked.string()})
+            .seconds < 0) {
+        files.error = "ingr-convert fails on the scan";
+        return files;
+    }
+    files.error = CompareTiff(files.checked, *image, files.rowsPerStrip);
+    return files;
+}
+
+// `tag` names the case's output. Its first output must be the checked one, byte for byte.
+TimedPair PrepareConversion(const std::string& tag) {
     TimedPair pair;
 #if !defined(QZ_BENCH_CONVERTER)
     pair.error = "this build has no ingr-convert";
     return pair;
 #define QZ_BENCH_CONVERTER ""
 #endif
-    if (Workspace().empty()) {
-        pair.error = "cannot create a temporary folder";
+    static const ScanFiles files = MakeScanFiles();
+    if (!files.error.empty()) {
+        pair.error = files.error;
         return pair;
     }
-    const std::filesystem::path scan = Workspace() / "scan60000x40000.type24.cot";
-    const std::filesystem::path scanTiff = Workspace() / "scan60000x40000.g4.tif";
-    const std::filesystem::path converted = Workspace() / "scan60000x40000.converted.tif";
+    const std::filesystem::path converted = Workspace() / ("scan60000x40000." + tag + ".tif");
     const std::filesystem::path copied = Workspace() / "scan60000x40000.tiffcp.tif";
-    std::uint32_t rowsPerStrip = 0;
-    {
-        // The picture lives only while its files are made and the first output is checked.
-        const auto image =
-            std::make_unique<BilevelImage>(MakeScannedDrawing(scanWidth, scanHeight, 60));
-        Bytes group4 = EncodeGroup4(*image, pair.error);
-        if (group4.empty()) return pair;
-        if (!WriteType24File(scan, *image, group4, pair.error, 4)) return pair;
-        const Bytes tiff = WrapGroup4InTiff(group4, scanWidth, scanHeight, pair.error, false);
-        if (tiff.empty() || !WriteAll(scanTiff, tiff, pair.error)) return pair;
-        group4 = Bytes{};
-        const ChildRun first =
-            RunChild({QZ_BENCH_CONVERTER, "--force", scan.string(), converted.string()});
-        if (first.seconds < 0) {
-            pair.error = "ingr-convert fails on the scan";
-            return pair;
-        }
-        pair.peakBytes = first.peakResidentMiB * 1048576.0;
-        pair.error = CompareTiff(converted, *image, rowsPerStrip);
-        if (!pair.error.empty()) return pair;
+    const std::vector<std::string> ours = {QZ_BENCH_CONVERTER, "--force", files.scan.string(),
+                                           converted.string()};
+    const ChildRun first = RunChild(ours);
+    if (first.seconds < 0) {
+        pair.error = "ingr-convert fails on the scan";
+        return pair;
+    }
+    pair.peakBytes = first.peakResidentMiB * 1048576.0;
+    if (!SameBytes(converted, files.checked)) {
+        pair.error = "the converter's output differs from its checked first output";
+        return pair;
     }
     const std::vector<std::string> peer = {
-        "tiffcp",          "-c",           "g4", "-r", std::to_string(rowsPerStrip),
-        scanTiff.string(), copied.string()};
+        "tiffcp",         "-c", "g4", "-r", std::to_string(files.rowsPerStrip),
+        files.scanTiff.string(), copied.string()};
     if (RunChild(peer).seconds < 0) {
         pair.error = "tiffcp fails on the scan's TIFF (apt-get install libtiff-tools time)";
         return pair;
     }
     pair.width = scanWidth;
     pair.pixels = std::uint64_t{scanWidth} * scanHeight;
-    pair.ours = [scan, converted] {
-        return RunChild({QZ_BENCH_CONVERTER, "--force", scan.string(), converted.string()}).seconds;
-    };
+    pair.ours = [ours] { return RunChild(ours).seconds; };
     pair.other = [peer] { return RunChild(peer).seconds; };
     return pair;
 }
@@ -129,9 +170,15 @@ TimedPair PrepareConversion() {
 }  // namespace
 
 void RegisterConverterCases() {
+    // The converter codes its strips on one thread (INGR_THREADS=1) and on every core;
+    // tiffcp codes on one either way.
     const std::string name = "Convert/Type24ToTiffG4/Scan60000x40000";
-    RegisterPeakGoal(name, peakGoalMiB);
-    AddTimedPair(name, {"tiffcp G4 to G4", 1.2, 0}, PrepareConversion);
+    RegisterPeakGoal(name + "/threads:1", peakGoalMiB);
+    AddTimedPair(name + "/threads:1", {"tiffcp G4 to G4", 1.0, 0},
+                 [] { return PrepareConversion("threads1"); }, "1");
+    RegisterPeakGoal(name + "/threads:all", peakGoalMiB);
+    AddTimedPair(name + "/threads:all", {"tiffcp G4 to G4", 0.3, 0},
+                 [] { return PrepareConversion("threadsall"); }, nullptr);
 }
 
 }  // namespace qzbench

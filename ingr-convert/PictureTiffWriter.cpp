@@ -1,6 +1,7 @@
 // TIFF from the library's rows, in strips of about 64 KiB written as they are read (in any
 // order: a picture stored bottom first is read forwards and its strips written last first),
-// so that working memory is one strip whatever the size of the picture. Bilevel pictures
+// so that working memory is one strip whatever the size of the picture; with more than one
+// coding thread, a few strips per thread (TiffStripCoder.h). Bilevel pictures
 // are Group 4 (WhiteIsZero without a colour table, where 1 is black; a 1-bit palette with
 // one), others Deflate; 16-, 32- and 64-bit samples keep their sample format. A georeferenced
 // file gives a GeoTIFF: ModelPixelScale and ModelTiepoint for a picture that is not turned
@@ -18,11 +19,13 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "PictureOutput.h"
 #include "RowBands.h"
 #include "TiffStream.h"
+#include "TiffStripCoder.h"
 
 namespace ingrconvert {
 
@@ -173,7 +176,18 @@ bool WritePictureTiff(const LibraryImage& image, const PictureLayout& layout,
     if (extras.map) WriteGeoTags(tiff, *extras.map, extras.epsg);
 #endif
     bool encoded = true;
+    const std::uint32_t strips = (layout.height + rowsPerStrip - 1) / rowsPerStrip;
+    std::optional<TiffStripCoder> coder;
+    if (extras.codingThreads > 1 && strips > 1) {
+        coder.emplace(tiff, layout, std::size_t{rowsPerStrip} * layout.rowBytes,
+                      extras.codingThreads);
+    }
     const auto take = [&](const RowBand& band) {
+        if (coder) {
+            encoded = coder->Add(band.firstRow / rowsPerStrip, band.rowCount, band.rows,
+                                 band.stride);
+            return encoded;
+        }
         const std::uint8_t* data = StripOf(band, layout.rowBytes, strip);
         // libtiff takes a writable strip for codecs that work in place; Group 4 and Deflate
         // without a predictor only read it.
@@ -185,13 +199,16 @@ bool WritePictureTiff(const LibraryImage& image, const PictureLayout& layout,
     std::string readError;
     const bool read =
         ReadRowBands(image, layout, BandPlan{rowsPerStrip, BandOrder::any}, take, readError);
+    if (read && encoded && coder) encoded = coder->Finish();
     const bool closed = stream.Close();
     if (!read) {
         error = readError;
         return false;
     }
     if (!closed || !encoded) {
-        error = stream.Error().empty() ? "libtiff cannot encode a strip" : stream.Error();
+        error = !stream.Error().empty()       ? stream.Error()
+                : coder && !coder->Error().empty() ? coder->Error()
+                                                   : "libtiff cannot encode a strip";
         return false;
     }
     return true;

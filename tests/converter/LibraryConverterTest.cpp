@@ -8,9 +8,12 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "G4Bits.h"
+#include "G4Encoder.h"
 #include "IngrFileBuilder.h"
 #include "RawOutputs.h"
 #include "ToolRunner.h"
@@ -176,6 +179,54 @@ TEST(LibraryConverter, EveryUncompressedTypeKeepsItsSamples) {
 
 // Colour tables become palettes: an 8-bit table as it is, the table of a bilevel file as a
 // 1-bit palette of its first two entries; without a table a bilevel picture is 1 = black.
+// Sets INGR_THREADS for the tool's runs while it lives.
+class ThreadsSetting {
+public:
+    explicit ThreadsSetting(const char* value) { ::setenv("INGR_THREADS", value, 1); }
+    ~ThreadsSetting() { ::unsetenv("INGR_THREADS"); }
+    ThreadsSetting(const ThreadsSetting&) = delete;
+    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
+};
+
+std::uint32_t StripCount(const std::string& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) return 0;
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff);
+    TIFFClose(tiff);
+    return strips;
+}
+
+// Strips coded on several threads give the very file that one thread writes: Group 4 and
+// Deflate strips, of pictures stored top first and bottom first (whose strips are written
+// last first), a last strip shorter than the others.
+TEST(LibraryConverter, StripsCodedOnSeveralThreadsGiveTheFileOfOne) {
+    ScratchFolder folder;
+    const std::uint32_t bilevelWidth = 2000, bilevelHeight = 1100;
+    WriteFileBytes(folder / "bilevel.cot",
+                   Type24File(bilevelWidth, bilevelHeight,
+                              EncodeG4(Pattern(bilevelWidth / 8, bilevelHeight), bilevelWidth,
+                                       bilevelHeight)));
+    BuiltFile grey = File(2, 1000, 333, 6);
+    grey.lines = Pattern(1000, 333);
+    WriteFileBytes(folder / "grey.cot", Build(grey));
+    BuiltFile colour = File(27 + 1, 700, 250, 4);  // type 28: 8-bit red, green, blue
+    colour.lines = Pattern(3 * 700, 250);
+    WriteFileBytes(folder / "colour.cot", Build(colour));
+    for (const std::string name : {"bilevel", "grey", "colour"}) {
+        SCOPED_TRACE(name);
+        const std::string input = folder / (name + ".cot");
+        for (const char* threads : {"1", "5"}) {
+            const ThreadsSetting setting(threads);
+            const ToolRun run =
+                RunTool({input, folder / (name + ".threads" + threads + ".tif")});
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+        }
+        const std::string one = folder / (name + ".threads1.tif");
+        ASSERT_GT(StripCount(one), 3u);
+        EXPECT_EQ(ReadFileBytes(one), ReadFileBytes(folder / (name + ".threads5.tif")));
+    }
+}
+
 TEST(LibraryConverter, ColourTablesBecomePalettes) {
     const ScratchFolder scratch;
     BuiltFile f = File(2, 8, 3, 4);
