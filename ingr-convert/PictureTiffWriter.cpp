@@ -199,16 +199,24 @@ bool WritePictureTiff(const LibraryImage& image, const PictureLayout& layout,
     std::string readError;
     const bool read =
         ReadRowBands(image, layout, BandPlan{rowsPerStrip, BandOrder::any}, take, readError);
-    if (read && encoded && coder) encoded = coder->Finish();
+    if (coder) {
+        // The last strips are coded and written, or, after a failure, the strips being coded
+        // are waited for: nothing may write into the TIFF once it is closed.
+        if (read && encoded) encoded = coder->Finish();
+        if (!encoded) error = coder->Error();
+        coder.reset();
+    }
     const bool closed = stream.Close();
     if (!read) {
         error = readError;
         return false;
     }
     if (!closed || !encoded) {
-        error = !stream.Error().empty()       ? stream.Error()
-                : coder && !coder->Error().empty() ? coder->Error()
-                                                   : "libtiff cannot encode a strip";
+        if (!stream.Error().empty()) {
+            error = stream.Error();
+        } else if (error.empty()) {
+            error = "libtiff cannot encode a strip";
+        }
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "ParallelFor.h"
 #include "TiffMemoryStream.h"
@@ -71,15 +72,21 @@ bool CodeApart(const PictureLayout& layout, std::uint32_t rows, std::vector<std:
 TiffStripCoder::TiffStripCoder(TIFF* output, const PictureLayout& layout, std::size_t stripBytes,
                                unsigned threads)
     : output_(output), layout_(layout), threads_(std::max(1u, threads)) {
-    const std::size_t byBytes = gatheredBytesLimit / std::max<std::size_t>(stripBytes, 1);
+    // Two sets: one gathered while the other is coded.
+    const std::size_t byBytes = gatheredBytesLimit / 2 / std::max<std::size_t>(stripBytes, 1);
     const std::size_t count = std::clamp<std::size_t>(byBytes, 1, stripsPerThread * threads_);
-    strips_.resize(count);
+    for (StripSet& set : sets_) set.strips.resize(count);
+}
+
+TiffStripCoder::~TiffStripCoder() {
+    if (coding_.joinable()) coding_.join();
 }
 
 bool TiffStripCoder::Add(std::uint32_t strip, std::uint32_t rowCount, const std::uint8_t* rows,
                          std::ptrdiff_t stride) {
     if (!error_.empty()) return false;
-    Strip& slot = strips_[gathered_];
+    StripSet& set = sets_[gathering_];
+    Strip& slot = set.strips[set.count];
     try {
         slot.rows.resize(std::size_t{rowCount} * layout_.rowBytes);
     } catch (const std::bad_alloc&) {
@@ -92,35 +99,63 @@ bool TiffStripCoder::Add(std::uint32_t strip, std::uint32_t rowCount, const std:
     }
     slot.index = strip;
     slot.rowCount = rowCount;
-    gathered_ += 1;
-    return gathered_ < strips_.size() || Finish();
+    set.count += 1;
+    return set.count < set.strips.size() || HandOver();
 }
 
 bool TiffStripCoder::Finish() {
     if (!error_.empty()) return false;
-    const std::size_t count = gathered_;
-    gathered_ = 0;
-    ParallelFor(count, threads_, [this](std::size_t i) {
-        Strip& slot = strips_[i];
+    if (!WaitForCoding()) return false;
+    StripSet& set = sets_[gathering_];
+    CodeAndWrite(set);
+    if (!set.error.empty()) error_ = set.error;
+    return error_.empty();
+}
+
+bool TiffStripCoder::WaitForCoding() {
+    if (coding_.joinable()) coding_.join();
+    StripSet& other = sets_[1 - gathering_];
+    if (!other.error.empty()) error_ = other.error;
+    return error_.empty();
+}
+
+bool TiffStripCoder::HandOver() {
+    if (!WaitForCoding()) return false;
+    StripSet& full = sets_[gathering_];
+    gathering_ = 1 - gathering_;
+    try {
+        coding_ = std::thread([this, &full] { CodeAndWrite(full); });
+    } catch (const std::system_error&) {
+        CodeAndWrite(full);  // no thread to spare: coded here, before more is gathered
+    }
+    return true;
+}
+
+void TiffStripCoder::CodeAndWrite(StripSet& set) {
+    const std::size_t count = set.count;
+    set.count = 0;
+    set.error.clear();
+    ParallelFor(count, threads_, [this, &set](std::size_t i) {
+        Strip& slot = set.strips[i];
         slot.error.clear();
         if (!CodeApart(layout_, slot.rowCount, slot.rows, slot.coded, slot.error) &&
             slot.error.empty()) {
             slot.error = "libtiff cannot encode a strip";
         }
     });
+    // In the order they were handed in.
     for (std::size_t i = 0; i < count; ++i) {
-        Strip& slot = strips_[i];
+        Strip& slot = set.strips[i];
         if (!slot.error.empty()) {
-            error_ = slot.error;
-            return false;
+            set.error = slot.error;
+            return;
         }
         if (TIFFWriteRawStrip(output_, slot.index, slot.coded.data(),
                               static_cast<tmsize_t>(slot.coded.size())) < 0) {
-            error_ = "libtiff cannot write a coded strip";
-            return false;
+            set.error = "libtiff cannot write a coded strip";
+            return;
         }
     }
-    return true;
 }
 
 }  // namespace ingrconvert

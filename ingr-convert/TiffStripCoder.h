@@ -3,7 +3,9 @@
 // coded by libtiff in a small TIFF of its own in memory, holding the strip's rows alone, and
 // its coded bytes go into the output with TIFFWriteRawStrip, in the order the strips were
 // handed in. A few strips per thread are gathered, coded at once and written before more are
-// taken, so memory stays a few strips per thread whatever the size of the picture.
+// taken, so memory stays a few strips per thread whatever the size of the picture. The
+// strips gathered are coded and written on a thread of their own while the next ones are
+// gathered, so that reading the picture and coding it overlap: two sets of strips at most.
 #ifndef INGR_CONVERT_TIFF_STRIP_CODER_H
 #define INGR_CONVERT_TIFF_STRIP_CODER_H
 
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PictureLayout.h"
@@ -23,6 +26,9 @@ public:
     // `stripBytes` is the most bytes of one strip's rows.
     TiffStripCoder(TIFF* output, const PictureLayout& layout, std::size_t stripBytes,
                    unsigned threads);
+    ~TiffStripCoder();  // waits for the set being coded
+    TiffStripCoder(const TiffStripCoder&) = delete;
+    TiffStripCoder& operator=(const TiffStripCoder&) = delete;
 
     // Takes a copy of strip `strip`: `rowCount` rows from `rows`, `stride` bytes apart
     // (negative: the rows go up in memory). False, with Error() set, when coding or writing
@@ -42,11 +48,25 @@ private:
         std::string error;
     };
 
+    struct StripSet {
+        std::vector<Strip> strips;  // room for the strips gathered at once
+        std::size_t count = 0;      // of them gathered
+        std::string error;          // of coding or writing them
+    };
+
+    // Codes and writes the strips of `set`; its error says what failed.
+    void CodeAndWrite(StripSet& set);
+    // Starts coding the set being gathered, once the one before is done, and gathers into
+    // the other set. False, with error_ set, when the set before failed.
+    bool HandOver();
+    bool WaitForCoding();
+
     TIFF* output_;
     const PictureLayout& layout_;
     unsigned threads_;
-    std::vector<Strip> strips_;  // room for the strips gathered at once
-    std::size_t gathered_ = 0;
+    StripSet sets_[2];
+    std::size_t gathering_ = 0;  // the set being gathered; the other may be coded
+    std::thread coding_;         // coding the other set, while joinable
     std::string error_;
 };
 
