@@ -18,18 +18,13 @@ include(CMakePackageConfigHelpers)
 # The RUNPATH entry that leads from a binary installed in `fromDir` to the libraries:
 # "$ORIGIN" followed by the relative way from one folder to the other.
 function(qz_origin_runpath out fromDir)
+    set(libDir "${CMAKE_INSTALL_LIBDIR}")
     foreach(dir fromDir libDir)
-        if(dir STREQUAL "fromDir")
-            set(path "${fromDir}")
-        else()
-            set(path "${CMAKE_INSTALL_LIBDIR}")
+        if(NOT IS_ABSOLUTE "${${dir}}")
+            set(${dir} "${CMAKE_INSTALL_PREFIX}/${${dir}}")
         endif()
-        if(NOT IS_ABSOLUTE "${path}")
-            set(path "${CMAKE_INSTALL_PREFIX}/${path}")
-        endif()
-        set(${dir}Full "${path}")
     endforeach()
-    file(RELATIVE_PATH relative "${fromDirFull}" "${libDirFull}")
+    file(RELATIVE_PATH relative "${fromDir}" "${libDir}")
     if(relative STREQUAL "")
         set(${out} "$ORIGIN" PARENT_SCOPE)
     else()
@@ -88,7 +83,7 @@ install(TARGETS qzrdINGR
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/qzrdINGR
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 if(TARGET qzGlobalMemory)
     install(TARGETS qzGlobalMemory LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     qz_origin_runpath(qz_module_runpath "${CMAKE_INSTALL_LIBDIR}")
@@ -107,7 +102,9 @@ endif()
 # lib/gdalplugins by default), a folder GDAL searches when GDAL_DRIVER_PATH is not set;
 # with the prefix /usr on Debian that is the folder of the system's GDAL. The plugin looks
 # for libingr.so.1 in the library folder of the prefix, then beside itself (a folder that
-# holds both files works as well).
+# holds both files works as well). An absolute QZ_GDAL_PLUGIN_INSTALL_DIR is reached from the
+# library folder of the configured prefix (CMAKE_INSTALL_PREFIX), not of one given later to
+# `cmake --install --prefix`; a relative one moves with the prefix.
 if(TARGET gdal_INGR)
     set(QZ_GDAL_PLUGIN_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/gdalplugins" CACHE STRING
         "Where the GDAL plugin is installed: relative to the prefix, or absolute")
