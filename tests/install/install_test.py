@@ -11,8 +11,9 @@ once) and takes that tree away from every path into the build and the source:
   find-package an outside C project built with find_package(ingr) reads the samples
   pkg-config   the same program built with pkg-config's flags reads them
   tool         the installed ingr-convert, through the library and through the module
-  gdal-plugin  GDAL's own gdalinfo loads the installed plugin from a moved prefix, and from
-               a folder that holds only the plugin and libingr.so.1
+  gdal-plugin  GDAL's own gdalinfo loads the installed plugin from a moved prefix, from a
+               folder that holds only the plugin and libingr.so.1, and from a copy of the
+               build's plugin folder
 Exits 77 (skipped) when a case's programs (pkg-config, GDAL's tools) are not installed.
 """
 import argparse
@@ -292,6 +293,15 @@ class GdalPlugin(InstalledTree):
         shutil.copy2(self.path("lib/gdalplugins/gdal_INGR.so"), folder)
         shutil.copy2(self.path("lib/libingr.so.1"), folder)
         shutil.rmtree(self.prefix)
+        report, loaded = self.gdalinfo(folder)
+        self.assert_loaded_from(loaded, "libingr.so.1", folder)
+        self.assertEqual(report, self.reference())
+
+    def test_build_plugin_folder_copied_elsewhere_loads(self):
+        # The build's plugin folder holds the plugin and a copy of libingr.so.1; copied into
+        # a folder of GDAL's, they must need nothing that stays behind in the build tree.
+        folder = os.path.join(self.scratch, "copied-plugins")
+        shutil.copytree(os.path.join(ARGS.build, "gdal", "plugins"), folder)
         report, loaded = self.gdalinfo(folder)
         self.assert_loaded_from(loaded, "libingr.so.1", folder)
         self.assertEqual(report, self.reference())
