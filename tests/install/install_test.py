@@ -28,6 +28,8 @@ import unittest
 
 SKIPPED = 77
 ARGS = None
+# The folders under the prefix that the build was configured with: lib, bin, include, plugins.
+DIRS = {}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -75,6 +77,22 @@ def loaded_libraries(command, env):
     return done, loaded
 
 
+def configured_folders(build):
+    """The install folders in the build's cache, or None where one is absolute (it would not
+    lie under a prefix of the test's)."""
+    names = {"CMAKE_INSTALL_LIBDIR": "lib", "CMAKE_INSTALL_BINDIR": "bin",
+             "CMAKE_INSTALL_INCLUDEDIR": "include", "QZ_GDAL_PLUGIN_INSTALL_DIR": "plugins"}
+    folders = {"plugins": "gdalplugins"}
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            match = re.match(r"(\w+):\w+=(.*)$", line.rstrip("\n"))
+            if match and match.group(1) in names:
+                folders[names[match.group(1)]] = match.group(2)
+    if any(os.path.isabs(folder) for folder in folders.values()):
+        return None
+    return folders
+
+
 class InstalledTree(unittest.TestCase):
     """Installs the build into a temporary prefix for each test."""
 
@@ -115,7 +133,7 @@ class InstalledTree(unittest.TestCase):
             with self.subTest(sample=os.path.basename(sample)):
                 done, loaded = loaded_libraries([program, sample, rows], env)
                 self.assertEqual(done.returncode, 0, done.stderr[-2000:])
-                self.assert_loaded_from(loaded, "libingr.so.1", self.path("lib"))
+                self.assert_loaded_from(loaded, "libingr.so.1", self.path(DIRS["lib"]))
                 self.assert_outside_build(loaded)
                 self.assertEqual(done.stdout.split()[0], ARGS.version)
                 self.assertEqual(done.stdout, run([ARGS.reference, sample, reference]).stdout)
@@ -126,44 +144,46 @@ class InstalledTree(unittest.TestCase):
 
 class Layout(InstalledTree):
     def test_installed_files(self):
+        lib, include = DIRS["lib"], DIRS["include"]
         want = {
-            "include/ingr/ingr.h",
-            "include/qzrdINGR/qzrdINGR.h",
-            "include/qzrdINGR/qzGlobalMemory.h",
-            f"lib/libingr.so.{ARGS.version}", "lib/libingr.so.1", "lib/libingr.so",
-            f"lib/libqzGlobalMemory.so.{ARGS.version}", "lib/libqzGlobalMemory.so.1",
-            "lib/libqzGlobalMemory.so",
-            "lib/libqzrdINGR.so",
-            "lib/pkgconfig/ingr.pc",
-            "lib/cmake/ingr/ingrConfig.cmake", "lib/cmake/ingr/ingrConfigVersion.cmake",
-            "lib/cmake/ingr/ingrTargets.cmake",
+            f"{include}/ingr/ingr.h",
+            f"{include}/qzrdINGR/qzrdINGR.h",
+            f"{include}/qzrdINGR/qzGlobalMemory.h",
+            f"{lib}/libingr.so.{ARGS.version}", f"{lib}/libingr.so.1", f"{lib}/libingr.so",
+            f"{lib}/libqzGlobalMemory.so.{ARGS.version}", f"{lib}/libqzGlobalMemory.so.1",
+            f"{lib}/libqzGlobalMemory.so",
+            f"{lib}/libqzrdINGR.so",
+            f"{lib}/pkgconfig/ingr.pc",
+            f"{lib}/cmake/ingr/ingrConfig.cmake", f"{lib}/cmake/ingr/ingrConfigVersion.cmake",
+            f"{lib}/cmake/ingr/ingrTargets.cmake",
         }
         if ARGS.tool:
-            want.add("bin/ingr-convert")
+            want.add(f"{DIRS['bin']}/ingr-convert")
         if ARGS.gdal_plugin:
-            want.add("lib/gdalplugins/gdal_INGR.so")
+            want.add(f"{DIRS['plugins']}/gdal_INGR.so")
         have = set()
         for folder, _, files in os.walk(self.prefix):
             for name in files:
                 have.add(os.path.relpath(os.path.join(folder, name), self.prefix))
         # The export's per-configuration file is named after the build type.
-        have = {p for p in have if not re.fullmatch(r"lib/cmake/ingr/ingrTargets-\w+\.cmake", p)}
+        have = {p for p in have
+                if not re.fullmatch(re.escape(lib) + r"/cmake/ingr/ingrTargets-\w+\.cmake", p)}
         self.assertEqual(sorted(have - want), [], "installed, not wanted")
         self.assertEqual(sorted(want - have), [], "wanted, not installed")
 
-        with open(self.path("include/ingr/ingr.h"), "rb") as installed, \
+        with open(self.path(DIRS["include"], "ingr", "ingr.h"), "rb") as installed, \
                 open(os.path.join(ARGS.source, "include/ingr/ingr.h"), "rb") as source:
             self.assertEqual(installed.read(), source.read())
 
     def test_sonames_and_links(self):
         for name in ("libingr", "libqzGlobalMemory"):
             with self.subTest(library=name):
-                self.assertEqual(os.readlink(self.path("lib", name + ".so")), name + ".so.1")
-                self.assertEqual(os.readlink(self.path("lib", name + ".so.1")),
+                self.assertEqual(os.readlink(self.path(DIRS["lib"], name + ".so")), name + ".so.1")
+                self.assertEqual(os.readlink(self.path(DIRS["lib"], name + ".so.1")),
                                  f"{name}.so.{ARGS.version}")
-                _, _, soname = dynamic_section(self.path("lib", name + ".so.1"))
+                _, _, soname = dynamic_section(self.path(DIRS["lib"], name + ".so.1"))
                 self.assertEqual(soname, name + ".so.1")
-        needed, _, _ = dynamic_section(self.path("lib/libqzrdINGR.so"))
+        needed, _, _ = dynamic_section(self.path(DIRS["lib"], "libqzrdINGR.so"))
         self.assertIn("libqzGlobalMemory.so.1", needed)
 
 
@@ -188,7 +208,7 @@ class Runpaths(InstalledTree):
                                         f"{name} is not found through {paths}")
 
     def test_the_library_needs_nothing_of_the_module(self):
-        needed, paths, _ = dynamic_section(self.path("lib/libingr.so.1"))
+        needed, paths, _ = dynamic_section(self.path(DIRS["lib"], "libingr.so.1"))
         self.assertEqual([n for n in needed if n.startswith("libqz")], [])
         self.assertEqual(paths, [])
 
@@ -218,24 +238,25 @@ class FindPackage(InstalledTree):
 
 class PkgConfig(InstalledTree):
     def test_outside_program_reads_the_samples(self):
-        pkg_dir = self.path("lib/pkgconfig")
+        pkg_dir = self.path(DIRS["lib"], "pkgconfig")
         # Only the installed file, whatever else the machine has.
         env = {"PKG_CONFIG_LIBDIR": pkg_dir, "PKG_CONFIG_PATH": ""}
         self.assertEqual(run(["pkg-config", "--modversion", "ingr"], env=env).stdout.strip(),
                          ARGS.version)
         flags = run(["pkg-config", "--cflags", "--libs", "ingr"], env=env).stdout.split()
-        self.assertIn(f"-I{self.path('include')}", flags)
+        self.assertIn(f"-I{self.path(DIRS['include'])}", flags)
         self.assertIn(f"-L{self.path('lib')}", flags)
         program = os.path.join(self.scratch, "ingr_rows")
         run(["cc", "-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror",
              os.path.join(HERE, "consumer", "ingr_rows.c"), "-o", program] + flags)
-        self.assert_reads_like_the_build(program, {"LD_LIBRARY_PATH": self.path("lib")})
+        self.assert_reads_like_the_build(program, {"LD_LIBRARY_PATH": self.path(DIRS["lib"])})
 
 
 class Tool(InstalledTree):
     def test_installed_tool_reads_through_the_library_and_the_module(self):
         self.move_prefix()
-        installed = (self.path("bin/ingr-convert"), self.path("lib/libqzrdINGR.so"))
+        installed = (self.path(DIRS["bin"], "ingr-convert"),
+                     self.path(DIRS["lib"], "libqzrdINGR.so"))
         built = (ARGS.tool, ARGS.module)
         for sample in ("type24-group4.cit", "type65-grey-rotated90.cot"):
             for through_module in (False, True):
@@ -252,10 +273,10 @@ class Tool(InstalledTree):
                         if tool == installed[0]:
                             self.assert_outside_build(loaded)
                             self.assert_loaded_from(loaded, "libqzGlobalMemory.so.1",
-                                                    self.path("lib"))
+                                                    self.path(DIRS["lib"]))
                             if through_module:
                                 self.assert_loaded_from(loaded, "libqzrdINGR.so",
-                                                        self.path("lib"))
+                                                        self.path(DIRS["lib"]))
                     self.assertTrue(filecmp.cmp(outputs[0], outputs[1], shallow=False),
                                     "the installed tool's picture differs from the build's")
 
@@ -281,17 +302,17 @@ class GdalPlugin(InstalledTree):
 
     def test_plugin_loads_from_a_moved_prefix(self):
         self.move_prefix()
-        plugins = self.path("lib", "gdalplugins")
+        plugins = self.path(DIRS["plugins"])
         report, loaded = self.gdalinfo(plugins)
-        self.assert_loaded_from(loaded, "libingr.so.1", self.path("lib"))
+        self.assert_loaded_from(loaded, "libingr.so.1", self.path(DIRS["lib"]))
         self.assertEqual(report, self.reference())
 
     def test_plugin_loads_from_a_folder_with_libingr_beside_it(self):
         # A GDAL plugin folder that holds only the two files.
         folder = os.path.join(self.scratch, "gdalplugins")
         os.mkdir(folder)
-        shutil.copy2(self.path("lib/gdalplugins/gdal_INGR.so"), folder)
-        shutil.copy2(self.path("lib/libingr.so.1"), folder)
+        shutil.copy2(self.path(DIRS["plugins"], "gdal_INGR.so"), folder)
+        shutil.copy2(self.path(DIRS["lib"], "libingr.so.1"), folder)
         shutil.rmtree(self.prefix)
         report, loaded = self.gdalinfo(folder)
         self.assert_loaded_from(loaded, "libingr.so.1", folder)
@@ -326,6 +347,11 @@ def main():
     ARGS = parser.parse_args()
     ARGS.build = os.path.realpath(ARGS.build)
     ARGS.source = os.path.realpath(ARGS.source)
+    folders = configured_folders(ARGS.build)
+    if folders is None:
+        print("the build installs into absolute folders, not under a prefix: skipped")
+        return SKIPPED
+    DIRS.update(folders)
     if ARGS.case == "pkg-config" and shutil.which("pkg-config") is None:
         print("pkg-config is not installed (apt-get install pkg-config): skipped")
         return SKIPPED
