@@ -245,7 +245,7 @@ class PkgConfig(InstalledTree):
                          ARGS.version)
         flags = run(["pkg-config", "--cflags", "--libs", "ingr"], env=env).stdout.split()
         self.assertIn(f"-I{self.path(DIRS['include'])}", flags)
-        self.assertIn(f"-L{self.path('lib')}", flags)
+        self.assertIn(f"-L{self.path(DIRS['lib'])}", flags)
         program = os.path.join(self.scratch, "ingr_rows")
         run(["cc", "-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror",
              os.path.join(HERE, "consumer", "ingr_rows.c"), "-o", program] + flags)
