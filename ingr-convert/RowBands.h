@@ -1,8 +1,10 @@
 // The picture of a file handed to a writer a band of rows at a time, in the order of the
 // output (top row first when upright), with working memory of one band:
 //
-// - Stored order, and upright files stored top first (orientation 4): stored rows read on
-//   from where the last read ended.
+// - Stored order, upright files stored top first (orientation 4) and files of an unknown
+//   orientation (above 7, read as stored): stored rows read on from where the last read
+//   ended. Rows stored right to left (orientations 5 and 7) are turned round as they are
+//   read, and otherwise go as 4 and 6.
 // - Upright files stored bottom first (orientation 6): the bands are aligned to the output's
 //   bands (multiples of `rowsPerBand` from the top), each one a run of stored rows delivered
 //   last row first. When any order of bands will do (TIFF strips), the stored rows are still

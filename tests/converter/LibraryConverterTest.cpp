@@ -227,6 +227,64 @@ TEST(LibraryConverter, StripsCodedOnSeveralThreadsGiveTheFileOfOne) {
     }
 }
 
+// The library's whole upright picture of `path`: rows top first, bilevel packed.
+Bytes LibraryUprightRows(const std::string& path, bool bilevel) {
+    ingr_image* image = nullptr;
+    if (ingr_open_file(path.c_str(), nullptr, &image, nullptr) != INGR_OK) return {};
+    const unsigned flags = INGR_READ_UPRIGHT | (bilevel ? INGR_READ_PACKED_BITS : 0u);
+    std::uint32_t height = 0;
+    std::size_t rowBytes = 0;
+    Bytes rows;
+    if (ingr_get_layout(image, flags, nullptr, &height, nullptr, nullptr, &rowBytes) == INGR_OK) {
+        rows.resize(rowBytes * height);
+        if (ingr_read_image(image, rows.data(), rowBytes, flags, nullptr) != INGR_OK) rows.clear();
+    }
+    ingr_close(image);
+    return rows;
+}
+
+// Every orientation, an unknown one included (read as stored), gives the library's upright
+// picture, in several strips: bilevel rows whose last byte is part full, 8-bit and 3-byte
+// pixels, through TIFF and (grey and colour) PNG.
+TEST(LibraryConverter, EveryOrientationGivesTheUprightPicture) {
+    ScratchFolder folder;
+    const std::uint32_t bilevelWidth = 2001, bilevelHeight = 700;
+    const Bytes bilevelLines = Pattern((bilevelWidth + 7) / 8, bilevelHeight);
+    for (const int orientationValue : {0, 1, 2, 3, 4, 5, 6, 7, 255}) {
+        const auto orientation = static_cast<std::uint8_t>(orientationValue);
+        IngrFileBuilder bilevel;
+        bilevel.dataTypeCode = 24;
+        bilevel.pixelsPerLine = bilevelWidth;
+        bilevel.numberOfLines = bilevelHeight;
+        bilevel.scanlineOrientation = orientation;
+        bilevel.data = EncodeG4(bilevelLines, bilevelWidth, bilevelHeight);
+        BuiltFile grey = File(2, 1001, 150, orientation);
+        grey.lines = Pattern(1001, 150);
+        BuiltFile colour = File(28, 301, 90, orientation);
+        colour.lines = Pattern(3 * 301, 90);
+        const std::vector<std::pair<std::string, Bytes>> files = {
+            {"bilevel", bilevel.Build()}, {"grey", Build(grey)}, {"colour", Build(colour)}};
+        for (const auto& [name, bytes] : files) {
+            const std::string input =
+                folder / (name + ".orientation" + std::to_string(orientation) + ".cot");
+            WriteFileBytes(input, bytes);
+            SCOPED_TRACE(input);
+            const Bytes want = LibraryUprightRows(input, name == "bilevel");
+            ASSERT_FALSE(want.empty());
+            for (const std::string extension : {".tif", ".png"}) {
+                if (extension == ".png" && name == "bilevel") continue;
+                const std::string output = input + extension;
+                const ToolRun run = RunTool({input, output});
+                ASSERT_EQ(run.exitStatus, 0) << run.err;
+                const RawPicture picture =
+                    extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+                ASSERT_TRUE(picture.error.empty()) << picture.error;
+                EXPECT_EQ(picture.rows, want) << extension;
+            }
+        }
+    }
+}
+
 TEST(LibraryConverter, ColourTablesBecomePalettes) {
     const ScratchFolder scratch;
     BuiltFile f = File(2, 8, 3, 4);
