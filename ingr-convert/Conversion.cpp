@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include <map>
+#include <mutex>
 
 #include "DibImage.h"
 #include "FileReport.h"
@@ -25,6 +26,7 @@ std::vector<ConversionTask> PlanConversions(const Options& options, OutputFormat
                                                      ? PathFromUtf8(*options.outputFolder)
                                                      : PathFromUtf8(input).parent_path();
             task.output = folder / name;
+            if (options.outputFolder) task.folderToMake = folder;
         }
         std::error_code ignored;
         const std::filesystem::path key =
@@ -39,6 +41,21 @@ std::vector<ConversionTask> PlanConversions(const Options& options, OutputFormat
         tasks.push_back(std::move(task));
     }
     return tasks;
+}
+
+bool MakeOutputFolder(const ConversionTask& task, std::string& error) {
+    if (task.folderToMake.empty()) return true;
+    // Parallel conversions make it once; the others find it there.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    std::error_code status;
+    std::filesystem::create_directories(task.folderToMake, status);
+    if (status) {
+        error = "cannot make the output folder " + PathToUtf8(task.folderToMake) + ": " +
+                status.message();
+        return false;
+    }
+    return true;
 }
 
 std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& task,
@@ -60,6 +77,7 @@ std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& t
     std::string error;
     const std::optional<DibImage> image = DibImage::Parse(read.block.Contents(), error);
     if (!image) return error;
+    if (!MakeOutputFolder(task, error)) return error;
     // The writer reads the block where the module left it; it is freed when `read` goes.
     const auto write = [&](OutputSink& sink, std::string& writeError) {
         return WriteImage(format, read.block.Contents(), *image,
