@@ -124,7 +124,7 @@ bool SettleLastName(Options& options, std::string& error) {
     const NameKind kind = LookAtName(last);
     const bool folderName = !last.empty() && (last.back() == '/' || last.back() == '\\');
     if (kind == NameKind::folder || (kind == NameKind::missing && folderName)) {
-        error = last + " is a folder: to convert into it, give it with -o";
+        error = last + " names a folder: to convert into it, give it with -o";
         return false;
     }
     if (kind == NameKind::notAFile) {

@@ -352,7 +352,7 @@ TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
     ASSERT_EQ(report.size(), 3u);
     EXPECT_EQ(report[0]["result"], "clean");
     EXPECT_EQ(report[1]["result"], "damaged");
-    EXPECT_EQ(report[1]["damage"]["kind"], INGR_DAMAGE_END_OF_DATA);
+    EXPECT_EQ(report[1]["damage"]["kind"], "end_of_data");
     EXPECT_EQ(report[1]["damage"]["line"], 4);
     EXPECT_EQ(report[2]["result"], "refused");
     EXPECT_EQ(report[2]["refusal"]["status"], ingr_status_text(INGR_NOT_INGR));
