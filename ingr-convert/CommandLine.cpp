@@ -111,8 +111,7 @@ std::string WrittenExtensions() {
 
 std::string CannotTellFormat(const std::string& name) {
     return "cannot tell the format of the output " + name + ": ingr-convert writes " +
-           WrittenFormatList() + "; name the output " + WrittenExtensions() +
-           ", or give --format";
+           WrittenFormatList() + "; name the output " + WrittenExtensions() + ", or give --format";
 }
 
 // The last of several names without -o: an output, or one more input. A name the tool
@@ -128,8 +127,10 @@ bool SettleLastName(Options& options, std::string& error) {
         return false;
     }
     if (kind == NameKind::notAFile) {
-        error = last + " is not a file (a device or a pipe): ingr-convert writes its outputs "
-                       "as files, in " + WrittenFormatList();
+        error = last +
+                " is not a file (a device or a pipe): ingr-convert writes its outputs "
+                "as files, in " +
+                WrittenFormatList();
         return false;
     }
     if (kind == NameKind::intergraphFile) return true;  // one more input
@@ -220,8 +221,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
     }
     if (options.help || options.version) return options;
     if (options.json && !options.info && !options.check) {
-        error = "--json prints the report of --info or --check as JSON: give one of them (a "
-                "conversion has no report)";
+        error =
+            "--json prints the report of --info or --check as JSON: give one of them (a "
+            "conversion has no report)";
         return std::nullopt;
     }
     if (options.info && options.check) {

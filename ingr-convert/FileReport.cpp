@@ -17,7 +17,7 @@ namespace {
 struct LibraryView {
     std::optional<std::uint16_t> dataTypeCode;
     std::optional<std::uint32_t> tileType;  // of a tiled file the library reads
-    std::optional<std::string> refusal;  // the library's reason, when it refuses the file too
+    std::optional<std::string> refusal;     // the library's reason, when it refuses the file too
 };
 
 LibraryView AskTheLibrary(const std::string& file) {

@@ -72,7 +72,8 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         return outcome;
     }
     ingr_error refusal{};
-    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(task.input, &settings.limits, refusal);
+    const std::unique_ptr<LibraryImage> image =
+        LibraryImage::Open(task.input, &settings.limits, refusal);
     if (!image) {
         outcome.error = ToolRefusalText(refusal);
         return outcome;

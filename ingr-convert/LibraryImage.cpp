@@ -28,8 +28,7 @@ ingr_status OpenByName(const std::string& path, const ingr_limits* limits, ingr_
         SetError(error, INGR_CANNOT_OPEN, "the file name is not valid UTF-8");
         return INGR_CANNOT_OPEN;
     }
-    return ingr_open_file_w(reinterpret_cast<const wchar_t*>(wide->c_str()), limits, image,
-                            &error);
+    return ingr_open_file_w(reinterpret_cast<const wchar_t*>(wide->c_str()), limits, image, &error);
 #else
     return ingr_open_file(path.c_str(), limits, image, &error);
 #endif

@@ -56,7 +56,6 @@ std::string DamageWithCounts(const ingr_damage& damage, const ingr_info& info);
 // The tiles of a tiled file's grid; 0 for an untiled one.
 std::uint64_t TileCount(const ingr_info& info);
 
-
 }  // namespace ingrconvert
 
 #endif

@@ -127,8 +127,8 @@ std::string DamageJson(const LibraryFileReport& r) {
     return "{\"kind\": " + JsonString(DamageKindWord(d.kind)) +
            ", \"line\": " + std::to_string(d.line) +
            ", \"linesDecoded\": " + std::to_string(d.lines_decoded) +
-           ", \"linesRead\": " + std::to_string(d.lines_read) + ", \"damagedTiles\": " +
-           (tiles != 0 ? std::to_string(d.damaged_tiles) : "null") +
+           ", \"linesRead\": " + std::to_string(d.lines_read) +
+           ", \"damagedTiles\": " + (tiles != 0 ? std::to_string(d.damaged_tiles) : "null") +
            ", \"tiles\": " + (tiles != 0 ? std::to_string(tiles) : "null") +
            ", \"description\": " + JsonString(DamageText(d, r.info ? r.info->height : 0)) + "}";
 }
@@ -144,7 +144,8 @@ std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& tabl
     out += ", \"width\": " + n(i.width) + ", \"height\": " + n(i.height);
     out += ", \"bands\": " + n(i.bands) + ", \"bitsPerSample\": " + n(i.bits_per_sample);
     out += ", \"sampleFormat\": " + JsonString(SampleFormatName(i.sample_format));
-    out += ", \"deviceResolution\": " + n(i.device_resolution) + ", \"dpi\": " + (i.dpi > 0 ? JsonNumber(i.dpi) : "null");
+    out += ", \"deviceResolution\": " + n(i.device_resolution) +
+           ", \"dpi\": " + (i.dpi > 0 ? JsonNumber(i.dpi) : "null");
     out += ", \"orientation\": " + n(unsigned{i.orientation}) +
            ", \"orientationText\": " + JsonString(ingr_orientation_text(i.orientation));
     out += ", \"lineHeaders\": " + std::string(i.line_headers ? "true" : "false");
@@ -235,8 +236,9 @@ std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
             std::to_string(i.orientation) + ": " + ingr_orientation_text(i.orientation);
         // Lines stored as columns: what a viewer of the rows as stored sees turned.
         if (i.orientation < 4) {
-            orientation += "; converted turned over its diagonal to stand upright "
-                           "(--as-stored keeps the lines as rows)";
+            orientation +=
+                "; converted turned over its diagonal to stand upright "
+                "(--as-stored keeps the lines as rows)";
         }
         Field(out, "orientation", orientation);
         std::string table = ColourTableName(i.colour_table_type);
@@ -276,9 +278,8 @@ std::string FormatCheckText(const std::vector<LibraryFileReport>& reports) {
                 out += r.file + ": damaged: " + DamageSummary(r) + "\n";
                 break;
             case CheckResult::refused:
-                out += r.file +
-                       ": refused: " + (r.problem.empty() ? ToolRefusalText(r.refusal) : r.problem) +
-                       "\n";
+                out += r.file + ": refused: " +
+                       (r.problem.empty() ? ToolRefusalText(r.refusal) : r.problem) + "\n";
                 break;
         }
     }

@@ -86,10 +86,10 @@ ingr_status FailBadHeader(ingr_error* error, const HeaderRefusal& refusal, const
     }
     if (FieldIs(refusal, "numberOfLines")) {
         const std::uint32_t lines = info.header.numberOfLines;
-        return lines == 0 ? Fail(error, status, field, "the header says the image has no lines")
-                          : Fail(error, status, field,
-                                 "the header says %s lines, which cannot be right",
-                                 CountText(lines).c_str());
+        return lines == 0
+                   ? Fail(error, status, field, "the header says the image has no lines")
+                   : Fail(error, status, field, "the header says %s lines, which cannot be right",
+                          CountText(lines).c_str());
     }
     if (FieldIs(refusal, "tileDirectory")) {
         const std::uint64_t held = fileSize > info.dataOffset ? fileSize - info.dataOffset : 0;

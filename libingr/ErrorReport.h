@@ -32,8 +32,7 @@ ingr_status FailRead(ingr_error* error, ReadStatus status);
 // limits it was checked against and the size of the file. `tiled` when the refused type is
 // a tile type.
 ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool tiled,
-                        const RasterInfo& info, const HeaderLimits& limits,
-                        std::uint64_t fileSize);
+                        const RasterInfo& info, const HeaderLimits& limits, std::uint64_t fileSize);
 
 // Clears `error` (may be null) after a call that succeeded.
 ingr_status Succeed(ingr_error* error);

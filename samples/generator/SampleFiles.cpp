@@ -349,10 +349,11 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
             return {static_cast<std::uint8_t>(80 + 170 * v), static_cast<std::uint8_t>(90 + 60 * v),
                     static_cast<std::uint8_t>(200 - 120 * v)};
         };
-        samples.push_back({"type28-rgb-sunset.cot",
-                           "type 28, 64 x 48 uncompressed 24-bit colour: hills against a sunset "
-                           "sky with the sun, 96 dpi",
-                           BuildUntiled(ColourPicture(28, w, h, scene), {.deviceResolution = -96})});
+        samples.push_back(
+            {"type28-rgb-sunset.cot",
+             "type 28, 64 x 48 uncompressed 24-bit colour: hills against a sunset "
+             "sky with the sun, 96 dpi",
+             BuildUntiled(ColourPicture(28, w, h, scene), {.deviceResolution = -96})});
     }
     {
         // A grey wedge in eight steps under the line drawing, in black.

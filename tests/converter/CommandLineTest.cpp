@@ -44,8 +44,8 @@ struct CommandCase {
     const char* name;
     std::vector<std::string> words;  // "@" is the case's folder
     int status;
-    std::string said;                 // a phrase of standard error (or output, for --version)
-    std::vector<std::string> made;    // what the run added to the folder, sorted
+    std::string said;               // a phrase of standard error (or output, for --version)
+    std::vector<std::string> made;  // what the run added to the folder, sorted
 };
 
 // The folder of each case holds in/scan.cot and in/other.cot (Intergraph files), notes.txt
@@ -88,8 +88,11 @@ TEST(ConverterCommandLine, EachLineGivesItsStatusMessageAndFiles) {
          2,
          "several inputs cannot all be written to @/both.png",
          {}},
-        {"--json with a conversion", {"@/in/scan.cot", "@/scan.tif", "--json"}, 2,
-         "--json prints the report of --info or --check", {}},
+        {"--json with a conversion",
+         {"@/in/scan.cot", "@/scan.tif", "--json"},
+         2,
+         "--json prints the report of --info or --check",
+         {}},
         {"-o naming a file", {"@/in/scan.cot", "-o", "@/notes.txt"}, 2, "-o takes a folder", {}},
         {"second name an Intergraph file: two inputs",
          {"@/in/scan.cot", "@/in/other.cot"},
@@ -195,7 +198,8 @@ TEST(ConverterCommandLine, GeographicCodeForProjectedCoordinatesWarns) {
     const double matrix[16] = {0.01, 0, 0, 0.5, 0, -0.01, 0, 51.5, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(degrees.data() + 56, matrix, sizeof matrix);  // little-endian machines only
     WriteFileBytes(folder.Path() / "degrees.cot", degrees);
-    const ToolRun geographic = RunTool({folder / "degrees.cot", folder / "deg.tif", "--epsg", "4326"});
+    const ToolRun geographic =
+        RunTool({folder / "degrees.cot", folder / "deg.tif", "--epsg", "4326"});
     EXPECT_EQ(geographic.exitStatus, 0) << geographic.err;
     EXPECT_EQ(geographic.err.find("geographic"), std::string::npos) << geographic.err;
 }

@@ -62,8 +62,9 @@ std::string LineWith(const std::string& text, const std::string& part) {
     const std::size_t start = text.rfind('\n', at);
     const std::size_t end = text.find('\n', at);
     return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end == std::string::npos ? std::string::npos
-                                                : end - (start == std::string::npos ? 0 : start + 1));
+                       end == std::string::npos
+                           ? std::string::npos
+                           : end - (start == std::string::npos ? 0 : start + 1));
 }
 
 // A word in camel case ("wordsToFollow", "imageBytes") or an upper-case constant with an
@@ -106,8 +107,7 @@ TEST(ConverterMessages, RefusalsAndDamageAreInTheUsersWords) {
         {"not an Intergraph file", Bytes{'h', 'e', 'l', 'l', 'o'}, "not an Intergraph raster file",
          false},
         {"JPEG data", ReadFileBytes(Sample("refused-type30-jpeg.cot")),
-         "data type 30 (JPEG grey) is not read: its JPEG quantisation tables are not known",
-         false},
+         "data type 30 (JPEG grey) is not read: its JPEG quantisation tables are not known", false},
         {"tile directory cut short", TiledHeader(Bytes(50, 0)),
          "the file ends inside its tile directory (50 of its 128 bytes are there)", false},
         {"tile size 0", TiledHeader(BuildTileDirectory(2, 0, {})),
