@@ -109,8 +109,9 @@ std::string WrittenExtensions() {
     return list;
 }
 
-std::string CannotTellFormat(const std::string& name) {
-    return "cannot tell the format of the output " + name + ": ingr-convert writes " +
+// `note` goes after the name, e.g. " (there is no input of that name either)".
+std::string CannotTellFormat(const std::string& name, const std::string& note) {
+    return "cannot tell the format of the output " + name + note + ": ingr-convert writes " +
            WrittenFormatList() + "; name the output " + WrittenExtensions() + ", or give --format";
 }
 
@@ -146,7 +147,9 @@ bool SettleLastName(Options& options, std::string& error) {
         return false;
     }
     if (!named && !options.format) {
-        error = CannotTellFormat(last);
+        // A second input mistyped looks the same: say that there is none of that name.
+        error = CannotTellFormat(
+            last, kind == NameKind::missing ? " (there is no input of that name either)" : "");
         return false;
     }
     options.outputFile = last;

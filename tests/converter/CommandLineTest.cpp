@@ -65,7 +65,9 @@ TEST(ConverterCommandLine, EachLineGivesItsStatusMessageAndFiles) {
         {"output of an extension no format has",
          {"@/in/scan.cot", "@/result.jpeg"},
          2,
-         "cannot tell the format of the output @/result.jpeg: ingr-convert " + formats,
+         "cannot tell the format of the output @/result.jpeg (there is no input of that name "
+         "either): ingr-convert " +
+             formats,
          {}},
         {"existing folder as the output",
          {"@/in/scan.cot", "@/existing"},
