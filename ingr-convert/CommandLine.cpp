@@ -166,7 +166,7 @@ bool SettleOutputs(Options& options, std::string& error) {
     if (options.outputFolder) {
         const NameKind kind = LookAtName(*options.outputFolder);
         if (kind != NameKind::missing && kind != NameKind::folder) {
-            error = "-o takes a folder, and " + *options.outputFolder + " is a file";
+            error = "-o takes a folder, and " + *options.outputFolder + " is not one";
             return false;
         }
         return true;
@@ -301,6 +301,19 @@ std::string FormatChoices() {
     return choices;
 }
 
+// What an interruption does, in the words of the system the tool runs on.
+const char* InterruptionHelp() {
+#if defined(_WIN32)
+    return "Interrupted (Ctrl+C, Ctrl+Break, the\n"
+           "console closed), it removes its unfinished outputs and exits with 130 (129 when the\n"
+           "console goes away).";
+#else
+    return "Interrupted (SIGINT, SIGTERM,\n"
+           "SIGHUP), it removes its unfinished outputs and ends as the signal does: a shell\n"
+           "reports 130, 143 or 129.";
+#endif
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -389,9 +402,8 @@ to stand upright (--as-stored keeps the lines as rows, which shows it turned).
 
 Exit status: 0 when every file was converted whole (or, with --info, read; with --check,
 clean), 1 when some were not, were damaged, or standard output did not take the report, 2
-for a usage error or a module that cannot be loaded. Interrupted (SIGINT, SIGTERM, SIGHUP)
-it removes its unfinished outputs and ends as the signal does: a shell reports 130, 143 or
-129.
+for a usage error or a module that cannot be loaded. )" +
+           InterruptionHelp() + R"(
 
 Examples:
   ingr-convert drawing.cit drawing)" +
