@@ -397,8 +397,9 @@ A damaged file (its data ends early, or is corrupt) is converted as far as its d
 the rest white, and named with what is wrong.
 
 Orientation: the header tells how the lines lie on the picture. Orientations 4 to 7 store
-lines as rows; 0 to 3 store them as columns, so the picture is turned over its diagonal
-to stand upright (--as-stored keeps the lines as rows, which shows it turned).
+lines as rows; 0 to 3 store them as columns, and each becomes a column of the upright
+picture (--as-stored keeps the lines as rows, which shows the picture turned or mirrored
+over its diagonal).
 
 Exit status: 0 when every file was converted whole (or, with --info, read; with --check,
 clean), 1 when some were not, were damaged, or standard output did not take the report, 2

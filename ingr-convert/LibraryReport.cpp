@@ -237,8 +237,8 @@ std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
         // Lines stored as columns: what a viewer of the rows as stored sees turned.
         if (i.orientation < 4) {
             orientation +=
-                "; converted turned over its diagonal to stand upright "
-                "(--as-stored keeps the lines as rows)";
+                "; converted with each line as a column, upright (--as-stored keeps the "
+                "lines as rows)";
         }
         Field(out, "orientation", orientation);
         std::string table = ColourTableName(i.colour_table_type);

@@ -541,10 +541,10 @@ std::string SamplesReadme(const std::vector<SampleFile>& samples) {
         "orientation byte tells how the stored lines lie on the picture: 4 to 7 store them\n"
         "as rows (5 and 7 right to left, 6 and 7 bottom first), while 0 to 3 store them as\n"
         "columns (1 and 3 the first at the right, 2 and 3 bottom to top). `ingr-convert`\n"
-        "writes the picture upright, so a file of orientation 0 to 3 comes out turned over\n"
-        "its diagonal from its stored rows, which is what a viewer of the rows as stored\n"
-        "(`--as-stored`, or GDAL) shows instead; `ingr-convert --info` names the\n"
-        "orientation in these words.\n\n"
+        "writes the picture upright, each stored line of a file of orientation 0 to 3 in a\n"
+        "column, so a viewer that shows the stored lines as rows (`--as-stored`, or GDAL)\n"
+        "shows such a picture turned or mirrored over its diagonal; `ingr-convert --info`\n"
+        "names the orientation in these words.\n\n"
         "| file | what it shows |\n|---|---|\n";
     for (const SampleFile& sample : samples) {
         text += "| " + sample.name + " | " + sample.shows + " |\n";
