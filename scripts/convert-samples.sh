@@ -2,48 +2,17 @@
 # The main job from a fresh clone: installs what converting needs (scripts/install-deps.sh
 # convert), builds ingr-convert, converts every bundled sample in samples/ into out/ as TIFF
 # (every data type fits TIFF; a georeferenced sample becomes a GeoTIFF), checks that each
-# one's data is whole, and prints what each header holds. The build shows its progress on one
-# line, and on failure the compiler's errors and the exit status. The samples named refused-* hold
-# what is not read: they are only shown with the reason.
+# one's data is whole, and prints what each header holds. The build shows its progress on
+# one line, and on failure the compiler's errors and the exit status (scripts/build-step.sh).
+# The samples named refused-* hold what is not read: they are only shown with the reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh convert
 
 jobs=$(nproc 2>/dev/null || echo 2)
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-
-# Runs a build step with its output in $log. On a terminal its progress ("[37/120]") is
-# kept on one line; elsewhere one line says it started. On failure the step's own output
-# (the compiler's errors, without the progress lines) and its exit status are shown, and
-# the script ends with that status.
-step() {
-    local label=$1
-    shift
-    local status=0
-    set +e
-    if [ -t 2 ]; then
-        "$@" 2>&1 | tee "$log" | while IFS= read -r line; do
-            case "$line" in
-                \[*/*\]*) printf '\r%s %s\033[K' "$label" "${line%%]*}]" >&2 ;;
-            esac
-        done
-        status=${PIPESTATUS[0]}
-        printf '\r\033[K' >&2
-    else
-        echo "$label" >&2
-        "$@" >"$log" 2>&1
-        status=$?
-    fi
-    set -e
-    if [ "$status" -ne 0 ]; then
-        echo "$label failed (exit status $status):" >&2
-        grep -v -E '^\[[0-9]+/[0-9]+\] ' "$log" | tail -n 60 >&2
-        exit "$status"
-    fi
-    echo "$label done" >&2
-}
+# shellcheck source=scripts/build-step.sh
+source scripts/build-step.sh
 
 step "Configuring the build in build/release:" \
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF
