@@ -128,9 +128,10 @@ TEST(ConverterCommandLine, EachLineGivesItsStatusMessageAndFiles) {
          "--max-pixels raises the limit",
          {}},
         {"--max-bytes below the image",
-         {"--check", "@/in/scan.cot", "--max-bytes", "100"},
+         {"@/in/scan.cot", "@/small.png", "--max-bytes", "100"},
          1,
-         "1 file, 0 clean, 1 not",
+         "the header asks for an image of 61 x 40 pixels, 2440 bytes, more than this reader "
+         "takes (limit 100 bytes); --max-bytes raises the limit",
          {}},
         {"--max-pixels with --module",
          {"--module", QZ_MODULE_PATH, "@/in/scan.cot", "@/x.png", "--max-pixels", "9"},
