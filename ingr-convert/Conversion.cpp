@@ -2,12 +2,14 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "DibImage.h"
 #include "FileReport.h"
 #include "ModuleRead.h"
 #include "OutputFile.h"
 #include "PathText.h"
+#include "UnfinishedFiles.h"
 
 namespace ingrconvert {
 
@@ -45,16 +47,28 @@ std::vector<ConversionTask> PlanConversions(const Options& options, OutputFormat
 
 bool MakeOutputFolder(const ConversionTask& task, std::string& error) {
     if (task.folderToMake.empty()) return true;
-    // Parallel conversions make it once; the others find it there.
-    static std::mutex making;
-    const std::lock_guard<std::mutex> lock(making);
+    // Made under the lock of the unfinished files, so that parallel conversions make it once
+    // and an interruption finds each folder the run made recorded.
+    const std::unique_lock<std::mutex> hold = UnfinishedFiles::Hold();
     std::error_code status;
+    if (std::filesystem::is_directory(task.folderToMake, status)) return true;
+    // The folders that are missing, from the outermost in.
+    std::vector<std::filesystem::path> missing;
+    std::filesystem::path innermost = task.folderToMake.lexically_normal();
+    if (!innermost.has_filename()) innermost = innermost.parent_path();  // "out/"
+    for (std::filesystem::path folder = innermost;
+         !folder.empty() && !std::filesystem::exists(folder, status);
+         folder = folder.parent_path()) {
+        missing.insert(missing.begin(), folder);
+        if (folder == folder.parent_path()) break;
+    }
     std::filesystem::create_directories(task.folderToMake, status);
     if (status) {
         error = "cannot make the output folder " + PathToUtf8(task.folderToMake) + ": " +
                 status.message();
         return false;
     }
+    for (const std::filesystem::path& folder : missing) UnfinishedFiles::AddFolder(folder);
     return true;
 }
 

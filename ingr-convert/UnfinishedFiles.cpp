@@ -17,6 +17,11 @@ std::vector<std::filesystem::path>& Record() {
     return paths;
 }
 
+std::vector<std::filesystem::path>& Folders() {
+    static std::vector<std::filesystem::path> paths;
+    return paths;
+}
+
 }  // namespace
 
 std::unique_lock<std::mutex> UnfinishedFiles::Hold() {
@@ -33,6 +38,10 @@ void UnfinishedFiles::Forget(const std::filesystem::path& path) noexcept {
     if (found != paths.end()) paths.erase(found);
 }
 
+void UnfinishedFiles::AddFolder(const std::filesystem::path& path) {
+    Folders().push_back(path);
+}
+
 std::size_t UnfinishedFiles::RemoveAllAndHold() noexcept {
     // Never unlocked: the run ends with this call's caller.
     RecordLock().lock();
@@ -40,6 +49,12 @@ std::size_t UnfinishedFiles::RemoveAllAndHold() noexcept {
     for (const std::filesystem::path& path : Record()) {
         std::error_code ignored;
         removed += std::filesystem::remove(path, ignored) ? 1u : 0u;
+    }
+    // Made parents first, so the deepest goes first; remove() leaves a folder with files.
+    const std::vector<std::filesystem::path>& folders = Folders();
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        std::error_code ignored;
+        std::filesystem::remove(*folder, ignored);
     }
     return removed;
 }

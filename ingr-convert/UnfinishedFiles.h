@@ -1,5 +1,6 @@
-// The temporary files of the run that are not yet in place, so that an interrupted run
-// (Ctrl+C, a kill, a closed terminal) removes every one before it ends. A file is made and
+// The temporary files of the run that are not yet in place, and the output folders it made,
+// so that an interrupted run (Ctrl+C, a kill, a closed terminal) removes every such file,
+// and every such folder left empty, before it ends. A file is made and
 // recorded, or renamed into place and forgotten, while the record's lock is held, so an
 // interruption sees each file either recorded or not there under its temporary name.
 #ifndef INGR_CONVERT_UNFINISHED_FILES_H
@@ -17,8 +18,12 @@ public:
     // With Hold() held. Add may throw (memory); the caller then removes the file itself.
     static void Add(const std::filesystem::path& path);
     static void Forget(const std::filesystem::path& path) noexcept;
-    // For the interruption: removes every recorded file and keeps the lock, so that no
-    // file is made or put in place after it. Returns how many it removed.
+    // With Hold() held: a folder the run made (the -o folder and the parents it lacked),
+    // removed on an interruption if it is still empty. May throw (memory).
+    static void AddFolder(const std::filesystem::path& path);
+    // For the interruption: removes every recorded file, then the recorded folders that
+    // are empty, and keeps the lock, so that nothing is made or put in place after it.
+    // Returns how many files it removed.
     static std::size_t RemoveAllAndHold() noexcept;
 };
 

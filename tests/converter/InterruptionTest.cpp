@@ -36,9 +36,12 @@ Bytes LargeNoiseFile(std::uint32_t side, std::uint32_t seed) {
     return builder.Build();
 }
 
-std::size_t TemporaryFilesIn(const ScratchFolder& folder) {
+std::size_t TemporaryFilesIn(const std::filesystem::path& folder) {
+    std::error_code missing;
     std::size_t count = 0;
-    for (const std::string& name : folder.Names()) count += name.starts_with(".ingr-") ? 1u : 0u;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
+        count += entry.path().filename().string().starts_with(".ingr-") ? 1u : 0u;
+    }
     return count;
 }
 
@@ -93,25 +96,28 @@ TEST(ConverterInterruption, SignalsLeaveNoTemporaryFileAndEndAsTheSignal) {
     } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
+        // The -o folder and its parent are made by the run, and removed with its files.
         const ScratchFolder out;
+        const std::filesystem::path made = out.Path() / "made" / "here";
         const std::string errors = inputs / "errors";
         const pid_t tool = StartTool({inputs / "noise1.cot", inputs / "noise2.cot", "-o",
-                                      out.Path().string(), "-j", "2", "--format", "png"},
+                                      made.string(), "-j", "2", "--format", "png"},
                                      errors);
         ASSERT_GT(tool, 0);
         // Signalled once both outputs are being written, or after 20 s whatever is there.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (TemporaryFilesIn(out) < 2 && std::chrono::steady_clock::now() < giveUp) {
+        while (TemporaryFilesIn(made) < 2 && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const std::size_t writing = TemporaryFilesIn(out);
+        const std::size_t writing = TemporaryFilesIn(made);
         ASSERT_EQ(kill(tool, c.signal), 0);
         int waitStatus = 0;
         ASSERT_EQ(waitpid(tool, &waitStatus, 0), tool);
         EXPECT_EQ(writing, 2u) << "the conversion ended or never began before the signal";
         EXPECT_EQ(ShellStatus(waitStatus), c.status);
         EXPECT_TRUE(WIFSIGNALED(waitStatus)) << "ended by the signal itself, as shells expect";
-        EXPECT_EQ(out.Names(), std::vector<std::string>{}) << "an unfinished file was left";
+        EXPECT_EQ(out.Names(), std::vector<std::string>{})
+            << "an unfinished file, or a folder made for it, was left";
         const Bytes said = ReadFileBytes(errors);
         EXPECT_NE(std::string(said.begin(), said.end()).find("interrupted"), std::string::npos);
     }
