@@ -1,8 +1,8 @@
 // The temporary files of the run that are not yet in place, and the output folders it made,
 // so that an interrupted run (Ctrl+C, a kill, a closed terminal) removes every such file,
-// and every such folder left empty, before it ends. A file is made and
-// recorded, or renamed into place and forgotten, while the record's lock is held, so an
-// interruption sees each file either recorded or not there under its temporary name.
+// and every such folder left empty, before it ends. A file is made and recorded, or renamed
+// into place and forgotten, while the record's lock is held, so an interruption sees each
+// file either recorded or not there under its temporary name.
 #ifndef INGR_CONVERT_UNFINISHED_FILES_H
 #define INGR_CONVERT_UNFINISHED_FILES_H
 
