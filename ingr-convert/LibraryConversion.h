@@ -12,6 +12,7 @@
 
 #include "Conversion.h"
 #include "OutputFormat.h"
+#include "ingr/ingr.h"
 
 namespace ingrconvert {
 
@@ -20,6 +21,7 @@ struct LibrarySettings {
     bool worldFile = false;
     std::optional<std::uint32_t> epsg;
     bool replaceExisting = false;
+    ingr_limits limits{};  // 0: the library's own
 };
 
 struct LibraryOutcome {

@@ -25,10 +25,10 @@ struct LibraryFileReport {
     std::string problem;   // a read that failed outright while checking
 };
 
-// The header only.
-LibraryFileReport InspectFile(const std::string& file);
+// The header only, checked against `limits` (0: the library's own).
+LibraryFileReport InspectFile(const std::string& file, const ingr_limits& limits);
 // The header, then every row decoded in stored order and thrown away.
-LibraryFileReport CheckFile(const std::string& file);
+LibraryFileReport CheckFile(const std::string& file, const ingr_limits& limits);
 
 enum class CheckResult { clean, damaged, refused };
 CheckResult ResultOf(const LibraryFileReport& report);

@@ -109,7 +109,7 @@ const char* ingr_status_text(ingr_status status) {
         case INGR_OUT_OF_MEMORY:
             return "memory is short";
         case INGR_OVER_LIMIT:
-            return "larger than the limits set at open";
+            return "larger than the reader's limits";
         case INGR_INVALID_ARGUMENT:
             return "an invalid argument";
     }

@@ -352,7 +352,7 @@ TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
     ASSERT_EQ(report.size(), 3u);
     EXPECT_EQ(report[0]["result"], "clean");
     EXPECT_EQ(report[1]["result"], "damaged");
-    EXPECT_EQ(report[1]["damage"]["kind"], INGR_DAMAGE_END_OF_DATA);
+    EXPECT_EQ(report[1]["damage"]["kind"], "end_of_data");
     EXPECT_EQ(report[1]["damage"]["line"], 4);
     EXPECT_EQ(report[2]["result"], "refused");
     EXPECT_EQ(report[2]["refusal"]["status"], ingr_status_text(INGR_NOT_INGR));
@@ -380,10 +380,11 @@ TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     f.palette = {0x000000, 0xFFFFFF};
     const std::string input = scratch / "in.cot";
     WriteFileBytes(input, Build(f));
-    const ToolRun run = RunTool({"--info", "--json", input, scratch / "missing.cot"});
+    const std::string tiled = Sample("type65-grey-tiles.cot").string();
+    const ToolRun run = RunTool({"--info", "--json", input, scratch / "missing.cot", tiled});
     EXPECT_EQ(run.exitStatus, 1);
     const nlohmann::json report = nlohmann::json::parse(run.out);
-    ASSERT_EQ(report.size(), 2u);
+    ASSERT_EQ(report.size(), 3u);
     const nlohmann::json& r = report[0];
     EXPECT_EQ(r["dataType"], 4);
     EXPECT_EQ(r["width"], 20);
@@ -401,6 +402,28 @@ TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     EXPECT_EQ(r["damage"], "not checked");
     EXPECT_TRUE(r["refusal"].is_null());
     EXPECT_EQ(report[1]["refusal"]["message"], "file not found");
+    // What the file does not hold is null: no resolution, no tiles.
+    EXPECT_TRUE(r["dpi"].is_null());
+    EXPECT_EQ(r["deviceResolution"], 0);
+    EXPECT_TRUE(r["tileType"].is_null());
+    EXPECT_TRUE(r["tileSize"].is_null());
+    EXPECT_EQ(report[2]["dataType"], 65);
+    EXPECT_EQ(report[2]["tileType"], 2);
+    EXPECT_EQ(report[2]["tileSize"], 32);
+    EXPECT_EQ(report[2]["dpi"], 300.0);
+
+    // The damage of a tiled file counts its tiles; an untiled one has none to count.
+    Bytes cut = ReadFileBytes(tiled);
+    cut.resize(cut.size() - 900);
+    WriteFileBytes(scratch / "cut.cot", cut);
+    const ToolRun check = RunTool({"--check", "--json", scratch / "cut.cot", input});
+    const nlohmann::json checked = nlohmann::json::parse(check.out);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0]["damage"]["kind"], "end_of_data");
+    EXPECT_EQ(checked[0]["damage"]["damagedTiles"], 1);
+    EXPECT_EQ(checked[0]["damage"]["tiles"], 6);
+    EXPECT_EQ(checked[1]["result"], "clean");
+    EXPECT_TRUE(checked[1]["damage"].is_null());
 }
 
 // Every bundled sample but the refused one and every real one converts whole to TIFF
