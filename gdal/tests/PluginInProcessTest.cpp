@@ -75,6 +75,8 @@ struct LibraryRead {
     ingr_info info{};
     std::vector<ingr_rgb> colours;
     std::vector<unsigned char> pixels;  // stored order, bands interleaved
+    bool hasGeoTransform = false;       // the map of the stored rows, in `geoTransform`
+    double geoTransform[6] = {};
 };
 
 LibraryRead ReadWithLibrary(const std::string& path) {
@@ -90,6 +92,7 @@ LibraryRead ReadWithLibrary(const std::string& path) {
     EXPECT_EQ(ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &rowBytes), INGR_OK);
     read.colours.resize(read.info.colour_entries);
     ingr_get_colour_table(image, read.colours.data(), read.info.colour_entries);
+    read.hasGeoTransform = ingr_get_geotransform(image, 0, read.geoTransform) != 0;
     read.pixels.resize(rowBytes * read.info.height);
     EXPECT_EQ(ingr_read_image(image, read.pixels.data(), rowBytes, 0, &error), INGR_OK)
         << error.message;
@@ -243,12 +246,10 @@ void ExpectSameAsLibrary(GDALDatasetH dataset, const LibraryRead& want) {
     EXPECT_EQ(nbits != nullptr && std::string(nbits) == "1", info.bits_per_sample == 1);
 
     double transform[6];
-    if (info.has_matrix) {
+    if (want.hasGeoTransform) {
         ASSERT_EQ(GDALGetGeoTransform(dataset, transform), CE_None);
-        const double* m = info.matrix;
-        const double expected[6] = {m[3], m[0], m[1], m[7], m[4], m[5]};
         for (int i = 0; i < 6; ++i) {
-            EXPECT_DOUBLE_EQ(transform[i], expected[i]) << "geotransform " << i;
+            EXPECT_DOUBLE_EQ(transform[i], want.geoTransform[i]) << "geotransform " << i;
         }
     }
 

@@ -148,9 +148,10 @@ class Checksums(Case):
                                  f"{name} band {band}: have {sums[band - 1]}, want {checksum}")
 
     def test_georeferenced_sample(self):
-        # uint32.cot: origin (440690, 3751290), 60-unit pixels, positive Y scale.
+        # uint32.cot, stored top first, north-up: its matrix's translation (440690, 3751290)
+        # is the centre of the upper-left pixel, 60 units square.
         dataset = gdal.Open(os.path.join(ARGS.real_samples, "uint32.cot"))
-        self.assertEqual(dataset.GetGeoTransform(), (440690.0, 60.0, 0.0, 3751290.0, 0.0, 60.0))
+        self.assertEqual(dataset.GetGeoTransform(), (440660.0, 60.0, 0.0, 3751320.0, 0.0, -60.0))
         self.assertEqual(dataset.GetRasterBand(1).DataType, gdal.GDT_UInt32)
 
 
