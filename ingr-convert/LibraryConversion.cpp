@@ -88,6 +88,9 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         }
     }
     outcome.damage = DamageText(image->Damage(), image->Info().height);
+    int white = 1;
+    ingr_get_fill_value(image->Handle(), &white);
+    outcome.rest = white != 0 ? "white" : "0";
     return outcome;
 }
 

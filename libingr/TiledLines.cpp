@@ -1,5 +1,7 @@
 #include "TiledLines.h"
 
+#include "FillValue.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +12,7 @@ TiledLines::TiledLines(ByteStream& file, const RasterInfo& info, WorkingMemoryBu
     : file_(file), info_(info), budget_(budget) {}
 
 HeaderRefusal TiledLines::Open() {
+    reader_.SetFill(FillValueOf(info_).sample);
     return reader_.Open(file_, info_, &budget_);
 }
 

@@ -5,7 +5,8 @@
  * pixels into buffers that the caller owns: the whole image at once, upright or in stored
  * order, or a band of rows at a time with working memory in proportion to the width (one
  * row of tiles for a tiled file). A damaged file reads as far as its data goes; what could
- * not be decoded reads as white (see ingr_damage).
+ * not be decoded shows white, or 0 for samples that are not a picture (see
+ * ingr_get_fill_value and ingr_damage).
  *
  * Data types read: 2 (8-bit), 3 (16-bit), 4 (32-bit), 5 and 6 (32- and 64-bit float), 9
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
@@ -194,6 +195,19 @@ INGR_API ingr_georef_status ingr_get_georef_status(const ingr_image* image);
 /* The text of a georeferencing status: a static string, never null. */
 INGR_API const char* ingr_georef_status_text(ingr_georef_status status);
 
+/* What the pixels that the file does not hold show: the part of a damaged file that could
+ * not be decoded (see ingr_get_damage) and tiles that store nothing. Returns the sample value
+ * that a read without INGR_READ_EXPAND_COLOURS gives there, in every band:
+ * - with a colour table that the samples index (one band of bilevel, 8- or 16-bit unsigned
+ *   samples): the index of the entry nearest white, the lowest of equals, among the entries
+ *   a sample can reach; INGR_READ_EXPAND_COLOURS gives that entry's colour;
+ * - bilevel without a table: 0 (white; 1 is black), one bit with INGR_READ_PACKED_BITS;
+ * - 8-bit grey: 255; colour: 255 in each band (white);
+ * - 16- and 32-bit integers and floats, which are measurements, not a picture: 0.
+ * `white` (may be null) is set to 1 where the value shows white, 0 for a plain 0. A null
+ * handle gives 0. */
+INGR_API uint32_t ingr_get_fill_value(const ingr_image* image, int* white);
+
 /* Where the pixels of a read with `flags` (0: stored order; INGR_READ_UPRIGHT: upright) lie
  * on the map: X = t[0] + t[1] col + t[2] row and Y = t[3] + t[4] col + t[5] row at pixel
  * corners, (col, row) = (0, 0) being the outer corner of the first pixel of the first row
@@ -228,7 +242,7 @@ INGR_API ingr_status ingr_get_layout(const ingr_image* image, unsigned flags, ui
 
 /* Reads the whole image into `buffer`, row after row `stride` bytes apart (at least the
  * row_bytes of ingr_get_layout). A damaged file still returns INGR_OK: what could not be
- * decoded is white (see ingr_get_damage). */
+ * decoded shows the fill (see ingr_get_fill_value and ingr_get_damage). */
 INGR_API ingr_status ingr_read_image(ingr_image* image, void* buffer, size_t stride,
                                      unsigned flags, ingr_error* error);
 

@@ -436,6 +436,46 @@ TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
     EXPECT_TRUE(std::filesystem::exists(scratch / "broken.tif"));
 }
 
+// What a damaged file lost shows white where the samples are a picture (through its colour
+// table: the real bilevel scan's table shows 1 white) and 0 where they are measurements, and
+// the message says which.
+TEST(LibraryConverter, LostPartsShowWhiteOrZero) {
+    const ScratchFolder scratch;
+    BuiltFile f = File(3, 16, 10, 4);
+    f.lines = Pattern(32, 10);
+    Bytes cut = Build(f);
+    cut.resize(cut.size() - 32 * 6);
+    const std::string heights = scratch / "heights.cot";
+    WriteFileBytes(heights, cut);
+    const ToolRun run = RunTool({heights, scratch / "heights.tif"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("converted as far as the data goes, the rest 0"), std::string::npos)
+        << run.err;
+    const RawPicture have = ReadRawTiff(scratch / "heights.tif");
+    EXPECT_EQ(Bytes(have.rows.begin() + 4 * 32, have.rows.end()), Bytes(6 * 32, 0));
+
+    if (!RealSamplesThere()) GTEST_SKIP() << "no real samples in ../shared/samples";
+    Bytes scan = ReadFileBytes(RealSample("frmt24.cit"));
+    scan.resize(11000);
+    const std::string scanFile = scratch / "cut.cit";
+    WriteFileBytes(scanFile, scan);
+    const ToolRun scanRun = RunTool({scanFile, scratch / "cut.png"});
+    EXPECT_EQ(scanRun.exitStatus, 1);
+    EXPECT_NE(scanRun.err.find("the rest white"), std::string::npos) << scanRun.err;
+    const RawPicture png = ReadRawPng(scratch / "cut.png");
+    ASSERT_EQ(png.bitsPerSample, 1);
+    ASSERT_EQ(png.palette.size(), 2u);
+    const std::size_t rowBytes = (png.width + 7) / 8;
+    std::size_t dark = 0;
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        for (std::uint32_t x = 0; x < png.width; ++x) {
+            const unsigned bit = (png.rows[y * rowBytes + x / 8] >> (7 - x % 8)) & 1u;
+            if (png.palette[bit] == 0x000000) ++dark;
+        }
+    }
+    EXPECT_LT(dark * 10, std::size_t{png.width} * png.height) << "mostly white: " << dark;
+}
+
 TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     const ScratchFolder scratch;
     BuiltFile f = File(4, 20, 10, 6);
