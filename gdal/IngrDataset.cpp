@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "IngrMaskBand.h"
 #include "IngrRasterBand.h"
 #include "cpl_string.h"
 
@@ -174,6 +175,27 @@ void IngrDataset::SetHeaderMetadata() {
     if (info_.bands == 3) {
         SetMetadataItem("INTERLEAVE", "PIXEL", "IMAGE_STRUCTURE");
     }
+}
+
+bool IngrDataset::DamageFound() const {
+    ingr_damage damage{};
+    return ingr_get_damage(source_->Image(), &damage) == INGR_OK &&
+           damage.kind != INGR_DAMAGE_NONE;
+}
+
+GDALRasterBand* IngrDataset::LostLinesMask() {
+    if (!mask_) {
+        IngrImagePtr image = source_->OpenAnother();
+        if (image == nullptr) {
+            return nullptr;
+        }
+        const bool turned = upright_ && !StoredOrderIsUpright(info_.orientation);
+        mask_ = std::make_unique<IngrMaskBand>(
+            this, blocks_.BlockWidth(), blocks_.BlockHeight(),
+            std::make_unique<IngrLostLines>(std::move(image), info_),
+            turned ? info_.orientation : std::uint8_t{4}, info_.height);
+    }
+    return mask_.get();
 }
 
 CPLErr IngrDataset::GetGeoTransform(double* transform) {

@@ -40,6 +40,11 @@ public:
     CPLErr ReadBandBlock(int bandNumber, int blockColumn, int blockRow, void* block);
 
     const ingr_info& Info() const { return info_; }
+    // Whether the reads so far found damage: then the bands have a mask (see IngrMaskBand).
+    bool DamageFound() const;
+    // The mask of lost lines, made at the first call; null when no handle could be opened
+    // for it.
+    GDALRasterBand* LostLinesMask();
     ingr_image* Image() const { return source_->Image(); }
 
 private:
@@ -53,6 +58,7 @@ private:
     std::array<double, 6> geoTransform_{0, 1, 0, 0, 0, 1};
     bool hasGeoTransform_ = false;
     IngrBlockReader blocks_;
+    std::unique_ptr<GDALRasterBand> mask_;
 };
 
 #endif
