@@ -205,6 +205,8 @@ def main():
     # GDAL reads its plugin folder when it registers its drivers: set before any import.
     os.environ["GDAL_DRIVER_PATH"] = ARGS.plugins
     os.environ["QT_QPA_PLATFORM"] = "offscreen"
+    # QGIS would leave .aux.xml files of statistics beside the samples.
+    os.environ["GDAL_PAM_ENABLED"] = "NO"
     try:
         if ARGS.case == "qgis":
             import qgis.core  # noqa: F401
