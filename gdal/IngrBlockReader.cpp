@@ -220,7 +220,7 @@ void IngrBlockReader::WarnOfDamage() {
         return;
     }
     // Once per dataset: the library keeps describing the first damage it found, and what
-    // it could not decode reads as white.
+    // it could not decode shows its fill (white, or 0 for samples that are not a picture).
     damageReported_ = true;
     CPLError(CE_Warning, CPLE_FileIO, "%s is damaged: %s", fileName_.c_str(),
              damage.description[0] != '\0' ? damage.description : "the data cannot be decoded");

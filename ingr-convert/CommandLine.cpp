@@ -274,7 +274,7 @@ output's name counts as an existing output: --force replaces the link, never wha
 points to.
 
 A damaged file (its data ends early, or is corrupt) is converted as far as its data goes,
-the rest white, and named with what is wrong.
+the rest white (0 for 16-bit, 32-bit and float samples), and named with what is wrong.
 
 Exit status: 0 when every file was converted whole (or, with --info, read; with --check,
 clean), 1 when some were not, were damaged, or standard output did not take the report, 2

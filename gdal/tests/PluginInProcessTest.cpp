@@ -479,10 +479,12 @@ TEST(GdalPlugin, UprightOptionGivesTheUprightPicture) {
     EXPECT_NE(std::string(options).find("name='UPRIGHT'"), std::string::npos) << options;
 }
 
-// A file cut short: until a read finds the damage every pixel is valid; then one mask for
-// all bands is 0 exactly on the lines that show the fill, in stored order and upright.
+// A file cut short: its pixels are the library's, fill included; until a read finds the
+// damage every pixel is valid; then one mask for all bands is 0 exactly on the lines that
+// show the fill, in stored order and upright.
 TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
-    for (const char* name : {"type02-bottom-first.cot", "type24-group4.cit", "type27-colour.rgb",
+    for (const char* name : {"type02-bottom-first.cot", "type02-palette-map.cot",
+                             "type24-group4.cit", "type27-colour.rgb",
                              "type65-group4-rotated270.cit", "type65-grey-tiles.cot"}) {
         std::vector<unsigned char> bytes = FileBytes(std::string(QZ_SAMPLES_DIR) + "/" + name);
         const std::size_t dataOffset = 2 * (bytes[2] + 256u * bytes[3]) + 4;
@@ -510,6 +512,10 @@ TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
                 lost[first + i] = true;
             }
         }
+        std::size_t storedRowBytes = 0;
+        ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &storedRowBytes);
+        std::vector<unsigned char> storedPixels(storedRowBytes * info.height);
+        ingr_read_image(image, storedPixels.data(), storedRowBytes, 0, nullptr);
         ingr_close(image);
         ASSERT_TRUE(std::count(lost.begin(), lost.end(), true) > 0) << name;
 
@@ -521,7 +527,10 @@ TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
             ASSERT_NE(dataset, nullptr);
             GDALRasterBandH band = GDALGetRasterBand(dataset.get(), 1);
             EXPECT_EQ(GDALGetMaskFlags(band), GMF_ALL_VALID);
-            ReadWithGdal(dataset.get());
+            const std::vector<unsigned char> pixels = ReadWithGdal(dataset.get());
+            if (!upright) {
+                EXPECT_TRUE(pixels == storedPixels) << "pixels differ from the library's";
+            }
             EXPECT_EQ(GDALGetMaskFlags(band), GMF_PER_DATASET);
             const int width = GDALGetRasterXSize(dataset.get());
             const int height = GDALGetRasterYSize(dataset.get());
