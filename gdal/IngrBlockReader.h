@@ -69,8 +69,8 @@ private:
     CPLErr CheckRead(ingr_status status, const ingr_error& error);
     // Rows first .. first + count - 1 of the picture GDAL sees, as ingr_read_rows gives
     // stored rows.
-    ingr_status ReadRows(std::uint32_t first, std::uint32_t count, void* buffer,
-                         std::size_t stride, unsigned flags, ingr_error& error);
+    ingr_status ReadRows(std::uint32_t first, std::uint32_t count, void* buffer, std::size_t stride,
+                         unsigned flags, ingr_error& error);
     ingr_status DecodeUpright(unsigned flags, ingr_error& error);
     CPLErr ReadInto(int blockColumn, int blockRow, unsigned char* buffer);
     void WarnOfDamage();

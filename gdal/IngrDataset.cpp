@@ -106,8 +106,7 @@ GDALDataset* IngrDataset::Open(GDALOpenInfo* openInfo) {
         return nullptr;
     }
 
-    const bool upright =
-        CPLFetchBool(openInfo->papszOpenOptions, "UPRIGHT", false);
+    const bool upright = CPLFetchBool(openInfo->papszOpenOptions, "UPRIGHT", false);
     auto* dataset = new IngrDataset(std::move(source), info, openInfo->pszFilename, upright);
     for (int band = 1; band <= static_cast<int>(info.bands); ++band) {
         dataset->SetBand(band,
@@ -179,8 +178,7 @@ void IngrDataset::SetHeaderMetadata() {
 
 bool IngrDataset::DamageFound() const {
     ingr_damage damage{};
-    return ingr_get_damage(source_->Image(), &damage) == INGR_OK &&
-           damage.kind != INGR_DAMAGE_NONE;
+    return ingr_get_damage(source_->Image(), &damage) == INGR_OK && damage.kind != INGR_DAMAGE_NONE;
 }
 
 GDALRasterBand* IngrDataset::LostLinesMask() {

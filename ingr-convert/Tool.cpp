@@ -144,7 +144,8 @@ int RunConversion(
                 if (!outcome.damage.empty()) {
                     damaged[i] = 1;
                     progress.Message("ingr-convert: " + input + ": damaged: " + outcome.damage +
-                                     "; converted as far as the data goes, the rest " + outcome.rest);
+                                     "; converted as far as the data goes, the rest " +
+                                     outcome.rest);
                 }
             }
         } catch (...) {

@@ -1,10 +1,10 @@
 #include "TiledLines.h"
 
-#include "FillValue.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "FillValue.h"
 
 namespace qz::library {
 

@@ -469,12 +469,13 @@ TEST(GdalPlugin, UprightOptionGivesTheUprightPicture) {
 
     if (fs::is_directory(QZ_REAL_SAMPLES_DIR)) {
         // 8bit_pal.cot holds uint32.cot's picture stored bottom first.
-        const Dataset pal = OpenUpright((std::string(QZ_REAL_SAMPLES_DIR) + "/8bit_pal.cot").c_str());
+        const Dataset pal =
+            OpenUpright((std::string(QZ_REAL_SAMPLES_DIR) + "/8bit_pal.cot").c_str());
         ASSERT_NE(pal, nullptr);
         EXPECT_EQ(GDALChecksumImage(GDALGetRasterBand(pal.get(), 1), 0, 0, 20, 20), 4672);
     }
-    const char* options = GDALGetMetadataItem(GDALGetDriverByName("INGR"),
-                                              GDAL_DMD_OPENOPTIONLIST, nullptr);
+    const char* options =
+        GDALGetMetadataItem(GDALGetDriverByName("INGR"), GDAL_DMD_OPENOPTIONLIST, nullptr);
     ASSERT_NE(options, nullptr);
     EXPECT_NE(std::string(options).find("name='UPRIGHT'"), std::string::npos) << options;
 }
@@ -483,9 +484,9 @@ TEST(GdalPlugin, UprightOptionGivesTheUprightPicture) {
 // damage every pixel is valid; then one mask for all bands is 0 exactly on the lines that
 // show the fill, in stored order and upright.
 TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
-    for (const char* name : {"type02-bottom-first.cot", "type02-palette-map.cot",
-                             "type24-group4.cit", "type27-colour.rgb",
-                             "type65-group4-rotated270.cit", "type65-grey-tiles.cot"}) {
+    for (const char* name :
+         {"type02-bottom-first.cot", "type02-palette-map.cot", "type24-group4.cit",
+          "type27-colour.rgb", "type65-group4-rotated270.cit", "type65-grey-tiles.cot"}) {
         std::vector<unsigned char> bytes = FileBytes(std::string(QZ_SAMPLES_DIR) + "/" + name);
         const std::size_t dataOffset = 2 * (bytes[2] + 256u * bytes[3]) + 4;
         bytes.resize(dataOffset + (bytes.size() - dataOffset) * 2 / 5);
@@ -522,8 +523,8 @@ TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
         for (const bool upright : {false, true}) {
             SCOPED_TRACE(std::string(name) + (upright ? " upright" : " stored"));
             ErrorCollector errors;
-            const Dataset dataset = upright ? OpenUpright(cut.Name())
-                                            : Dataset(GDALOpen(cut.Name(), GA_ReadOnly));
+            const Dataset dataset =
+                upright ? OpenUpright(cut.Name()) : Dataset(GDALOpen(cut.Name(), GA_ReadOnly));
             ASSERT_NE(dataset, nullptr);
             GDALRasterBandH band = GDALGetRasterBand(dataset.get(), 1);
             EXPECT_EQ(GDALGetMaskFlags(band), GMF_ALL_VALID);
@@ -536,8 +537,8 @@ TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
             const int height = GDALGetRasterYSize(dataset.get());
             std::vector<unsigned char> mask(static_cast<std::size_t>(width) *
                                             static_cast<std::size_t>(height));
-            ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, 0, width, height,
-                                   mask.data(), width, height, GDT_Byte, 0, 0),
+            ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, 0, width, height, mask.data(),
+                                   width, height, GDT_Byte, 0, 0),
                       CE_None);
             if (GDALGetRasterCount(dataset.get()) == 3) {
                 EXPECT_EQ(GDALGetMaskBand(GDALGetRasterBand(dataset.get(), 3)),
@@ -545,8 +546,8 @@ TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
             }
             // Upright, a turned picture's stored lines are its columns.
             const bool turned = upright && static_cast<std::uint32_t>(width) != info.width;
-            const bool reversed = upright && (turned ? (info.orientation & 1u) != 0
-                                                     : (info.orientation & 2u) != 0);
+            const bool reversed =
+                upright && (turned ? (info.orientation & 1u) != 0 : (info.orientation & 2u) != 0);
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
                     const auto index = static_cast<std::uint32_t>(turned ? x : y);

@@ -375,8 +375,7 @@ TEST(LibraryConverter, GdalReadsTheOriginOfTheRealGeoreferencedSample) {
     EXPECT_NE(said.find("Origin = (440660.000000000000000,3751320.000000000000000)"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,-60.000000000000000)"),
-              std::string::npos)
+    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,-60.000000000000000)"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Type=UInt32"), std::string::npos) << said;
 }

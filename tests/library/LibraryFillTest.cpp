@@ -77,8 +77,8 @@ const FillCase fillCases[] = {
 class Fill : public testing::TestWithParam<FillCase> {};
 
 qztest::SamplePicture PictureOf(std::uint16_t type, std::uint32_t width, std::uint32_t height) {
-    const std::size_t bytes = type == 9 || type == 24 ? std::size_t{(width + 7) / 8} * height
-                              : type == 3             ? std::size_t{width} * height * 2
+    const std::size_t bytes = type == 9 || type == 24  ? std::size_t{(width + 7) / 8} * height
+                              : type == 3              ? std::size_t{width} * height * 2
                               : type == 4 || type == 5 ? std::size_t{width} * height * 4
                               : type == 28             ? std::size_t{width} * height * 3
                                                        : std::size_t{width} * height;
@@ -146,8 +146,7 @@ TEST_P(Fill, LinesThatAreLostShowTheFill) {
         const Bytes want = c.fill != 0 ? Bytes{0xFF, 0xF8} : Bytes{0x00, 0x00};
         for (std::uint32_t row = 6; row < 10; ++row) {
             const std::uint8_t* line = packed.bytes.data() + row * packed.rowBytes;
-            EXPECT_EQ(Bytes(line, line + 2), want)
-                << "row " << row;
+            EXPECT_EQ(Bytes(line, line + 2), want) << "row " << row;
         }
     }
 }
@@ -165,7 +164,7 @@ TEST(LibraryFill, TilesWithoutDataShowTheFill) {
         return static_cast<std::uint8_t>((x * 3 + y * 5) % 90);
     };
     qztest::TiledFileBuilder builder = qztest::RawTiledPicture(picture, 16, 16, 8);
-    builder.tiles[1].data.clear();                            // stores nothing
+    builder.tiles[1].data.clear();                                   // stores nothing
     builder.tiles[3].data.resize(builder.tiles[3].data.size() / 2);  // cut: 4 of 8 lines
     builder.tiles[3].usedBytes = static_cast<std::uint32_t>(builder.tiles[3].data.size());
     const Image image = ingrtest::OpenBytes(WithColourTable(builder.Build(), table));
@@ -198,8 +197,7 @@ TEST(LibraryFill, TilesWithoutDataShowTheFill) {
     const Pixels packed = ingrtest::ReadImage(bits.get(), INGR_READ_PACKED_BITS);
     for (std::uint32_t y = 0; y < 12; ++y) {
         const std::uint8_t* line = packed.bytes.data() + y * packed.rowBytes;
-        EXPECT_EQ(Bytes(line, line + 3), (Bytes{0x00, 0x0F, 0xFF}))
-            << "line " << y;
+        EXPECT_EQ(Bytes(line, line + 3), (Bytes{0x00, 0x0F, 0xFF})) << "line " << y;
     }
 }
 

@@ -81,8 +81,7 @@ TEST_P(Orientations, GeoTransformPlacesEveryPixelCentre) {
     };
     for (const auto& matrix : matrices) {
         SCOPED_TRACE("matrix m0 = " + std::to_string(matrix[0]));
-        Bytes file =
-            qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false, c.orientation);
+        Bytes file = qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false, c.orientation);
         std::memcpy(file.data() + 56, matrix, sizeof matrix);  // little-endian doubles
         const Image image = ingrtest::OpenBytes(file);
         ASSERT_NE(image, nullptr);
@@ -133,8 +132,8 @@ TEST(LibraryReads, MatricesThatCannotMapGiveNoGeoTransform) {
         {2e15, 0, 440690, 0, 60, 3751290, INGR_GEOREF_OUT_OF_RANGE},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.status)) + " " + std::to_string(c.m0) +
-                     " " + std::to_string(c.m5));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.status)) + " " + std::to_string(c.m0) + " " +
+                     std::to_string(c.m5));
         Bytes file = qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false);
         const double matrix[16] = {c.m0, c.m1, 0, c.m3, c.m4, c.m5, 0, c.m7,
                                    0,    0,    1, 0,    0,    0,    0, 1};

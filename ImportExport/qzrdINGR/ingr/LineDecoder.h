@@ -56,7 +56,8 @@ public:
     // Decodes the next stored line into `line` (LineBytes(shape) bytes). True when it came
     // whole from the file's bytes. False when it did not: the line then shows the decoder's
     // fill, by default white (bilevel 0, 8-bit and colour samples 255, wider samples 0),
-    // DamageFound() says why, and every later line is filled and false too. Never called for more than `shape.lines` lines.
+    // DamageFound() says why, and every later line is filled and false too. Never called
+    // for more than `shape.lines` lines.
     virtual bool DecodeLine(std::uint8_t* line) = 0;
     // The first damage found; kind none while every line came whole.
     const Damage& DamageFound() const { return damage_; }

@@ -159,7 +159,7 @@ private:
     bool lineHeaders_ = false;
     bool bilevel_ = false;
     bool plainTiles_ = false;  // tiles of plain samples in the machine's order, no line headers
-    LineFill fill_;  // see SetFill
+    LineFill fill_;            // see SetFill
     std::uint32_t pixelBytes_ = 0;  // bytes per pixel, all bands; 0 for bilevel
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
