@@ -394,7 +394,7 @@ format cannot be told, a folder without -o, or a device is a usage error, and no
 written.
 
 A damaged file (its data ends early, or is corrupt) is converted as far as its data goes,
-the rest white, and named with what is wrong.
+the rest white (0 for 16-bit, 32-bit and float samples), and named with what is wrong.
 
 Orientation: the header tells how the lines lie on the picture. Orientations 4 to 7 store
 lines as rows; 0 to 3 store them as columns, and each becomes a column of the upright

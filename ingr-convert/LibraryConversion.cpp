@@ -104,7 +104,9 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     }
 #endif
     if (image->Info().has_matrix && !map) {
-        outcome.notes.push_back("no georeferencing: the rows as stored are turned from the map's");
+        // A matrix that cannot map: no GeoTIFF tags and no world file from it.
+        outcome.notes.push_back(std::string("no georeferencing: ") +
+                                ingr_georef_status_text(ingr_get_georef_status(image->Handle())));
     }
     if (!image->Info().has_matrix && (settings.worldFile || settings.epsg)) {
         outcome.notes.push_back("no georeferencing: the file holds no transformation matrix");
@@ -122,6 +124,9 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         }
     }
     outcome.damage = DamageWithCounts(image->Damage(), image->Info());
+    int white = 1;
+    ingr_get_fill_value(image->Handle(), &white);
+    outcome.rest = white != 0 ? "white" : "0";
     return outcome;
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "GeoReference.h"
 #include "JsonText.h"
 #include "PictureLayout.h"
 #include "RowBands.h"
@@ -62,15 +61,38 @@ std::string MatrixText(const ingr_info& info) {
     std::string text = "[";
     for (int i = 0; i < 16; ++i)
         text += (i == 0 ? "" : i % 4 == 0 ? "; " : " ") + Number(info.matrix[i]);
-    text += "]";
-    // The stored picture's first pixel: the matrix's translation, and its scale per column
-    // and per line.
-    const PixelToMap map{info.matrix[0], info.matrix[1], info.matrix[3],
-                         info.matrix[4], info.matrix[5], info.matrix[7]};
-    text += "; first stored pixel's outer corner (" + Number(map.c) + ", " + Number(map.f) +
-            "), pixel " + Number(map.a) + " x " + Number(map.e);
-    if (map.Rotated()) text += ", turned";
-    return text;
+    return text + "]";
+}
+
+bool NorthUp(const double* t) {
+    return t[2] == 0 && t[4] == 0 && t[1] > 0 && t[5] < 0;
+}
+
+// Where the upright picture lies: its upper-left corner, the pixel size with its signs (X
+// per column, Y per row), and whether north is up; or why the matrix places nothing.
+std::string GeoreferencingText(const LibraryFileReport& r) {
+    if (r.georef == INGR_GEOREF_NONE) return "none";
+    if (r.georef != INGR_GEOREF_OK)
+        return std::string("none: ") + ingr_georef_status_text(r.georef);
+    const double* t = r.uprightMap;
+    std::string text = "upper-left corner (" + Number(t[0]) + ", " + Number(t[3]) + "), pixel " +
+                       Number(t[1]) + " x " + Number(t[5]);
+    if (NorthUp(t)) return text + ", north-up";
+    if (t[2] != 0 || t[4] != 0)
+        return text + ", not north-up: turned (row step " + Number(t[2]) + ", column step " +
+               Number(t[4]) + ")";
+    return text + ", not north-up: mirrored";
+}
+
+std::string GeoreferencingJson(const LibraryFileReport& r) {
+    if (r.georef != INGR_GEOREF_OK) {
+        if (r.georef == INGR_GEOREF_NONE) return "null";
+        return "{\"problem\": " + JsonString(ingr_georef_status_text(r.georef)) + "}";
+    }
+    const double* t = r.uprightMap;
+    std::string out = "{\"geoTransform\": [";
+    for (int k = 0; k < 6; ++k) out += (k == 0 ? "" : ", ") + JsonNumber(t[k]);
+    return out + "], \"northUp\": " + (NorthUp(t) ? "true" : "false") + "}";
 }
 
 std::string DamageSummary(const LibraryFileReport& r) {
@@ -180,6 +202,8 @@ LibraryFileReport InspectFile(const std::string& file, const ingr_limits& limits
     if (image) {
         report.info = image->Info();
         report.colourTable = image->ColourTable();
+        report.georef = ingr_get_georef_status(image->Handle());
+        ingr_get_geotransform(image->Handle(), INGR_READ_UPRIGHT, report.uprightMap);
     }
     return report;
 }
@@ -245,6 +269,7 @@ std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
         if (i.colour_entries > 0) table += ", " + std::to_string(i.colour_entries) + " entries";
         Field(out, "colour table", table);
         Field(out, "matrix", MatrixText(i));
+        Field(out, "georeferencing", GeoreferencingText(r));
         Field(out, "minimum/maximum",
               i.has_min_max ? Number(i.minimum) + " / " + Number(i.maximum) : "not stored");
         Field(out, "data offset",
@@ -261,7 +286,10 @@ std::string FormatInfoJson(const std::vector<LibraryFileReport>& reports) {
         out += k == 0 ? "\n  {" : ",\n  {";
         out += "\"file\": " + JsonString(r.file);
         out += ", \"refusal\": " + (r.info ? std::string("null") : RefusalJson(r.refusal));
-        if (r.info) out += ", " + InfoJsonFields(*r.info, r.colourTable);
+        if (r.info) {
+            out += ", " + InfoJsonFields(*r.info, r.colourTable);
+            out += ", \"georeferencing\": " + GeoreferencingJson(r);
+        }
         out += ", \"damage\": " + DamageJson(r) + "}";
     }
     return out + (reports.empty() ? "]\n" : "\n]\n");

@@ -135,7 +135,8 @@ int RunConversion(
                 if (!outcome.damage.empty()) {
                     damaged[i] = 1;
                     progress.Message("ingr-convert: " + input + ": damaged: " + outcome.damage +
-                                     "; converted as far as the data goes, the rest white");
+                                     "; converted as far as the data goes, the rest " +
+                                     outcome.rest);
                 }
             }
         } catch (...) {

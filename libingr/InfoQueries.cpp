@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CallGuard.h"
+#include "FillValue.h"
 #include "ImageHandle.h"
 #include "Orientation.h"
 #include "ingr/ingr.h"
@@ -67,6 +68,14 @@ ingr_status ingr_get_info(const ingr_image* image, ingr_info* info) {
     info->colour_entries = static_cast<uint32_t>(raster.colourTable.size());
     info->data_offset = raster.dataOffset;
     return INGR_OK;
+}
+
+uint32_t ingr_get_fill_value(const ingr_image* image, int* white) {
+    if (white != nullptr) *white = 0;
+    if (image == nullptr) return 0;
+    const FillValue fill = FillValueOf(image->info);
+    if (white != nullptr) *white = fill.white ? 1 : 0;
+    return fill.sample;
 }
 
 uint32_t ingr_get_colour_table(const ingr_image* image, ingr_rgb* entries, uint32_t capacity) {

@@ -284,7 +284,9 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
                                                     }),
                       {.deviceResolution = -100})});
     {
-        // Heights in millimetres on a 60 m grid whose top left corner is at (440690, 3751290).
+        // Heights in millimetres on a 60 m grid whose upper-left corner is at (440690,
+        // 3751290), north-up: the matrix's y runs up and its translation is the centre of the
+        // first stored pixel, half a pixel in from that corner.
         constexpr std::uint32_t w = 48, h = 32;
         std::uint32_t lowest = UINT32_MAX, highest = 0;
         const SamplePicture picture =
@@ -295,12 +297,13 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
                 return millimetres;
             });
         UntiledHeader header;
-        header.matrix = {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
+        header.matrix = {60, 0, 0, 440720, 0, 60, 0, 3751260, 0, 0, 1, 0, 0, 0, 0, 1};
         header.minimum = Unsigned32Field(lowest);
         header.maximum = Unsigned32Field(highest);
         samples.push_back({"type04-georeferenced.cot",
-                           "type 4, 48 x 32 32-bit heights in millimetres, georeferenced (60 m "
-                           "pixels from 440690, 3751290), minimum and maximum stored",
+                           "type 4, 48 x 32 32-bit heights in millimetres, georeferenced north-up "
+                           "(60 m pixels, upper-left corner 440690, 3751290), minimum and "
+                           "maximum stored",
                            BuildUntiled(picture, header)});
     }
     {
