@@ -1,6 +1,7 @@
 #include "RowBands.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -128,21 +129,80 @@ bool ReadBackwards(const LibraryImage& image, const PictureLayout& layout, const
     return true;
 }
 
-bool ReadWhole(const LibraryImage& image, const PictureLayout& layout, const BandPlan& plan,
-               const std::function<bool(const RowBand&)>& take, std::string& error) {
-    std::vector<std::uint8_t> buffer;
-    if (!Allocate(buffer, std::uint64_t{layout.height} * layout.rowBytes, error)) return false;
-    ingr_error failure{};
-    if (ingr_read_image(image.Handle(), buffer.data(), layout.rowBytes,
-                        layout.readFlags | INGR_READ_UPRIGHT, &failure) != INGR_OK) {
-        error = "cannot read the image: " + RefusalText(failure);
+// Turned orientations: the stored lines are the picture's columns. The picture is made a
+// pass at a time, each pass a band of up to turnedBandBytes of output rows, for which every
+// stored line is read (from the first on, in pieces of up to storedPieceBytes) and its
+// samples of the band's rows put in their column. Memory stays those two buffers whatever
+// the picture's size; each pass after the first decodes the file again from its start.
+constexpr std::uint64_t turnedBandBytes = std::uint64_t{32} << 20;
+constexpr std::uint64_t storedPieceBytes = std::uint64_t{8} << 20;
+
+bool ReadTurned(const LibraryImage& image, const PictureLayout& layout, const BandPlan& plan,
+                std::uint8_t orientation, const std::function<bool(const RowBand&)>& take,
+                std::string& error) {
+    // As stored: layout.width lines (the picture's columns) of layout.height samples.
+    const std::uint32_t lines = layout.width;
+    const std::uint32_t samples = layout.height;
+    const bool linesReversed = (orientation & originRight) != 0;  // the first is the last column
+    const bool samplesReversed = (orientation & originBottom) != 0;  // the first is the last row
+    std::size_t storedRowBytes = 0;
+    if (ingr_get_layout(image.Handle(), layout.readFlags, nullptr, nullptr, nullptr, nullptr,
+                        &storedRowBytes) != INGR_OK ||
+        storedRowBytes == 0) {
+        error = "the stored rows do not fit this machine's memory";
         return false;
     }
-    for (std::uint32_t top = 0; top < layout.height; top += plan.rowsPerBand) {
-        const std::uint32_t count = std::min(plan.rowsPerBand, layout.height - top);
-        const RowBand band{top, count, buffer.data() + std::size_t{top} * layout.rowBytes,
-                           static_cast<std::ptrdiff_t>(layout.rowBytes)};
-        if (!take(band)) return true;
+    const bool bits = layout.bitsPerSample == 1;
+    const std::size_t pixelBytes = bits ? 0 : layout.rowBytes / layout.width;
+    // Output rows per pass: whole bands, as the plan aligns them.
+    std::uint64_t passRows = std::max<std::uint64_t>(1, turnedBandBytes / layout.rowBytes);
+    passRows = std::max<std::uint64_t>(plan.rowsPerBand, passRows / plan.rowsPerBand * plan.rowsPerBand);
+    passRows = std::min<std::uint64_t>(passRows, samples);
+    const std::uint64_t pieceLines =
+        std::clamp<std::uint64_t>(storedPieceBytes / storedRowBytes, 1, lines);
+    std::vector<std::uint8_t> band, piece;
+    if (!Allocate(band, passRows * layout.rowBytes, error) ||
+        !Allocate(piece, pieceLines * storedRowBytes, error)) {
+        return false;
+    }
+    for (std::uint32_t top = 0; top < samples; top += static_cast<std::uint32_t>(passRows)) {
+        const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(passRows, samples - top));
+        std::fill(band.begin(), band.end(), std::uint8_t{0});
+        for (std::uint32_t first = 0; first < lines; first += static_cast<std::uint32_t>(pieceLines)) {
+            const auto count =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(pieceLines, lines - first));
+            ingr_error failure{};
+            if (ingr_read_rows(image.Handle(), first, count, piece.data(), storedRowBytes,
+                               layout.readFlags, &failure) != INGR_OK) {
+                error = "cannot read rows " + std::to_string(first) + " to " +
+                        std::to_string(first + count - 1) + ": " + RefusalText(failure);
+                return false;
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint8_t* line = piece.data() + std::size_t{i} * storedRowBytes;
+                const std::uint32_t column = linesReversed ? lines - 1 - (first + i) : first + i;
+                for (std::uint32_t r = 0; r < rows; ++r) {
+                    const std::uint32_t y = top + r;
+                    const std::uint32_t x = samplesReversed ? samples - 1 - y : y;
+                    std::uint8_t* row = band.data() + std::size_t{r} * layout.rowBytes;
+                    if (bits) {
+                        if (((line[x >> 3] >> (7 - (x & 7))) & 1u) != 0) {
+                            row[column >> 3] = static_cast<std::uint8_t>(row[column >> 3] |
+                                                                         (0x80u >> (column & 7)));
+                        }
+                    } else {
+                        std::memcpy(row + std::size_t{column} * pixelBytes,
+                                    line + std::size_t{x} * pixelBytes, pixelBytes);
+                    }
+                }
+            }
+        }
+        for (std::uint32_t at = 0; at < rows; at += plan.rowsPerBand) {
+            const std::uint32_t count = std::min(plan.rowsPerBand, rows - at);
+            const RowBand out{top + at, count, band.data() + std::size_t{at} * layout.rowBytes,
+                              static_cast<std::ptrdiff_t>(layout.rowBytes)};
+            if (!take(out)) return true;
+        }
     }
     return true;
 }
@@ -167,7 +227,7 @@ bool ReadRowBands(const LibraryImage& image, const PictureLayout& layout, const 
         }
         return ReadBackwards(image, layout, plan, mirrored, take, error);
     }
-    return ReadWhole(image, layout, plan, take, error);
+    return ReadTurned(image, layout, plan, orientation, take, error);
 }
 
 }  // namespace ingrconvert

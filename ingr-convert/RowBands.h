@@ -12,8 +12,10 @@
 //   they are read backwards, and a read further back restarts the decode where the data
 //   allows (from the start for Group 4): such bands are made large, up to `backwardBytes`,
 //   so that few restarts are paid.
-// - Turned orientations (0 to 3, never seen in real files): the whole picture is read
-//   upright at once and handed out from memory.
+// - Turned orientations (0 to 3, never seen in real files): the stored lines are columns;
+//   the picture is made in passes of up to 32 MiB of output rows, each reading every stored
+//   line (in pieces of up to 8 MiB) and keeping the samples of its rows, so that memory is
+//   bounded whatever the size; every pass after the first decodes the file again.
 #ifndef INGR_CONVERT_ROW_BANDS_H
 #define INGR_CONVERT_ROW_BANDS_H
 

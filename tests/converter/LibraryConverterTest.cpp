@@ -285,6 +285,25 @@ TEST(LibraryConverter, EveryOrientationGivesTheUprightPicture) {
     }
 }
 
+// A turned picture larger than one pass of output rows (32 MiB) is made in several passes,
+// each reading the stored lines in several pieces (8 MiB), and is the library's picture.
+TEST(LibraryConverter, ATurnedPictureIsMadeInPasses) {
+    ScratchFolder folder;
+    BuiltFile grey = File(2, 7000, 5000, 1);  // 5000 columns of 7000 rows: 35 MB
+    grey.lines = Pattern(7000, 5000);
+    const std::string input = folder / "turned.cot";
+    WriteFileBytes(input, Build(grey));
+    grey.lines = Bytes{};
+    const std::string output = folder / "turned.tif";
+    const ToolRun run = RunTool({input, output});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const RawPicture picture = ReadRawTiff(output);
+    ASSERT_TRUE(picture.error.empty()) << picture.error;
+    EXPECT_EQ(picture.width, 5000u);
+    EXPECT_EQ(picture.height, 7000u);
+    EXPECT_TRUE(picture.rows == LibraryUprightRows(input, false));
+}
+
 TEST(LibraryConverter, ColourTablesBecomePalettes) {
     const ScratchFolder scratch;
     BuiltFile f = File(2, 8, 3, 4);
