@@ -12,7 +12,6 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "G4Bits.h"
 #include "G4Encoder.h"
 #include "IngrFileBuilder.h"
 #include "RawOutputs.h"
@@ -202,10 +201,14 @@ std::uint32_t StripCount(const std::string& path) {
 TEST(LibraryConverter, StripsCodedOnSeveralThreadsGiveTheFileOfOne) {
     ScratchFolder folder;
     const std::uint32_t bilevelWidth = 2000, bilevelHeight = 1100;
-    WriteFileBytes(folder / "bilevel.cot",
-                   Type24File(bilevelWidth, bilevelHeight,
-                              EncodeG4(Pattern(bilevelWidth / 8, bilevelHeight), bilevelWidth,
-                                       bilevelHeight)));
+    IngrFileBuilder bilevel;
+    bilevel.dataTypeCode = 24;
+    bilevel.pixelsPerLine = bilevelWidth;
+    bilevel.numberOfLines = bilevelHeight;
+    bilevel.scanlineOrientation = 4;
+    bilevel.data =
+        EncodeG4(Pattern(bilevelWidth / 8, bilevelHeight), bilevelWidth, bilevelHeight);
+    WriteFileBytes(folder / "bilevel.cot", bilevel.Build());
     BuiltFile grey = File(2, 1000, 333, 6);
     grey.lines = Pattern(1000, 333);
     WriteFileBytes(folder / "grey.cot", Build(grey));
@@ -285,23 +288,28 @@ TEST(LibraryConverter, EveryOrientationGivesTheUprightPicture) {
     }
 }
 
-// A turned picture larger than one pass of output rows (32 MiB) is made in several passes,
-// each reading the stored lines in several pieces (8 MiB), and is the library's picture.
-TEST(LibraryConverter, ATurnedPictureIsMadeInPasses) {
+// A large turned picture: as TIFF, tiles turned out of runs of stored lines in one pass; as
+// PNG, several passes of output rows (32 MiB each), each reading the stored lines in several
+// pieces (8 MiB). Either way the library's picture.
+TEST(LibraryConverter, ALargeTurnedPictureIsTheUprightOne) {
     ScratchFolder folder;
     BuiltFile grey = File(2, 7000, 5000, 1);  // 5000 columns of 7000 rows: 35 MB
     grey.lines = Pattern(7000, 5000);
     const std::string input = folder / "turned.cot";
     WriteFileBytes(input, Build(grey));
     grey.lines = Bytes{};
-    const std::string output = folder / "turned.tif";
-    const ToolRun run = RunTool({input, output});
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const RawPicture picture = ReadRawTiff(output);
-    ASSERT_TRUE(picture.error.empty()) << picture.error;
-    EXPECT_EQ(picture.width, 5000u);
-    EXPECT_EQ(picture.height, 7000u);
-    EXPECT_TRUE(picture.rows == LibraryUprightRows(input, false));
+    const Bytes want = LibraryUprightRows(input, false);
+    for (const std::string extension : {".tif", ".png"}) {
+        SCOPED_TRACE(extension);
+        const std::string output = folder / ("turned" + extension);
+        const ToolRun run = RunTool({input, output});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const RawPicture picture = extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+        ASSERT_TRUE(picture.error.empty()) << picture.error;
+        EXPECT_EQ(picture.width, 5000u);
+        EXPECT_EQ(picture.height, 7000u);
+        EXPECT_TRUE(picture.rows == want);
+    }
 }
 
 TEST(LibraryConverter, ColourTablesBecomePalettes) {
