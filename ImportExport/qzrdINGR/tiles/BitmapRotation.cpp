@@ -354,6 +354,7 @@ bool HasAvx2() {
 }
 
 #define QZ_AVX2 __attribute__((target("avx2")))
+#define QZ_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 QZ_AVX2 inline __m256i Load32(const std::uint8_t* at) {
     __m256i value;
@@ -364,7 +365,7 @@ QZ_AVX2 inline __m256i Load32(const std::uint8_t* at) {
 // SwapBitBlocks, TransposeBitPlanes and TransposeBytes16x16 on both 16-byte lanes at once:
 // every step works within a lane, so each lane is turned as the SSE2 kernels turn it.
 template <int shift>
-QZ_AVX2 [[gnu::always_inline]] inline void SwapBitBlocks2(__m256i& low, __m256i& high) {
+QZ_AVX2_INLINE void SwapBitBlocks2(__m256i& low, __m256i& high) {
     constexpr int pattern = shift == 1 ? 0x55 : shift == 2 ? 0x33 : 0x0F;
     const __m256i mask = _mm256_set1_epi8(static_cast<char>(pattern));
     const __m256i t =
@@ -373,13 +374,13 @@ QZ_AVX2 [[gnu::always_inline]] inline void SwapBitBlocks2(__m256i& low, __m256i&
     low = _mm256_xor_si256(low, _mm256_slli_epi16(t, shift));
 }
 
-QZ_AVX2 [[gnu::always_inline]] inline void TransposeBitPlanes2(__m256i r[8]) {
+QZ_AVX2_INLINE void TransposeBitPlanes2(__m256i r[8]) {
     for (int j = 0; j < 4; ++j) SwapBitBlocks2<4>(r[j], r[j + 4]);
     for (int j : {0, 1, 4, 5}) SwapBitBlocks2<2>(r[j], r[j + 2]);
     for (int j : {0, 2, 4, 6}) SwapBitBlocks2<1>(r[j], r[j + 1]);
 }
 
-QZ_AVX2 [[gnu::always_inline]] inline void TransposeBytes16x16Lanes(__m256i rows[16]) {
+QZ_AVX2_INLINE void TransposeBytes16x16Lanes(__m256i rows[16]) {
     __m256i a[16];
     for (int p = 0; p < 8; ++p) {
         a[2 * p] = _mm256_unpacklo_epi8(rows[2 * p], rows[2 * p + 1]);
