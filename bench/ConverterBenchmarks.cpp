@@ -19,6 +19,7 @@
 
 #include "BenchInputs.h"
 #include "ChildRun.h"
+#include "IngrFileBuilder.h"
 #include "IngrBenchFiles.h"
 #include "PairTiming.h"
 #include "TestPictures.h"
@@ -167,6 +168,90 @@ TimedPair PrepareConversion(const std::string& tag) {
     return pair;
 }
 
+// --- turned and unknown orientations: streamed within bounded memory ----------------------
+
+// A 40000 x 30000 Group 4 drawing stored with a turned orientation (1: the lines are columns)
+// or an unknown one (255), converted to TIFF and to PNG, against the same file stored top
+// first (orientation 4) converted to the same format; and a 24 KB type 2 file whose header
+// claims 65665 x 65637 with orientation 1, against the same header with orientation 4. The
+// converter's peak resident memory is the memory figure.
+constexpr std::int32_t turnedWidth = 40000;
+constexpr std::int32_t turnedHeight = 30000;
+
+struct OrientationFiles {
+    std::string error;
+    std::filesystem::path drawing[3];  // orientations 4, 1, 255
+    std::filesystem::path header[2];   // orientations 4, 1
+};
+
+bool WriteHugeHeader(const std::filesystem::path& path, std::uint8_t orientation,
+                     std::string& error) {
+    qztest::IngrFileBuilder builder;
+    builder.dataTypeCode = 2;
+    builder.pixelsPerLine = 65665;
+    builder.numberOfLines = 65637;
+    builder.scanlineOrientation = orientation;
+    builder.data.assign(23 * 1024, 0x80);
+    return WriteAll(path, builder.Build(), error);
+}
+
+OrientationFiles MakeOrientationFiles() {
+    OrientationFiles files;
+    if (Workspace().empty()) {
+        files.error = "cannot create a temporary folder";
+        return files;
+    }
+    const std::uint8_t orientations[3] = {4, 1, 255};
+    {
+        const auto image =
+            std::make_unique<BilevelImage>(MakeScannedDrawing(turnedWidth, turnedHeight, 40));
+        const Bytes group4 = EncodeGroup4(*image, files.error);
+        if (group4.empty()) return files;
+        for (int i = 0; i < 3; ++i) {
+            files.drawing[i] = Workspace() / ("drawing40000x30000.orientation" +
+                                              std::to_string(orientations[i]) + ".cot");
+            if (!WriteType24File(files.drawing[i], *image, group4, files.error, orientations[i]))
+                return files;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        files.header[i] = Workspace() / ("header65665x65637.orientation" +
+                                         std::to_string(orientations[i]) + ".cot");
+        if (!WriteHugeHeader(files.header[i], orientations[i], files.error)) return files;
+    }
+    return files;
+}
+
+const OrientationFiles& GetOrientationFiles() {
+    static const OrientationFiles files = MakeOrientationFiles();
+    return files;
+}
+
+// `input` converted to `extension` against `upright` converted to the same.
+TimedPair PrepareOrientationCase(const std::filesystem::path& input,
+                                 const std::filesystem::path& upright,
+                                 const std::string& extension) {
+    TimedPair pair;
+    const OrientationFiles& files = GetOrientationFiles();
+    if (!files.error.empty()) {
+        pair.error = files.error;
+        return pair;
+    }
+    const auto command = [&extension](const std::filesystem::path& from) {
+        return std::vector<std::string>{QZ_BENCH_CONVERTER, "--force", from.string(),
+                                        from.string() + ".out" + extension};
+    };
+    const ChildRun first = RunChild(command(input));
+    if (first.seconds < 0) {
+        pair.error = "ingr-convert fails on " + input.filename().string();
+        return pair;
+    }
+    pair.peakBytes = first.peakResidentMiB * 1048576.0;
+    pair.ours = [run = command(input)] { return RunChild(run).seconds; };
+    pair.other = [run = command(upright)] { return RunChild(run).seconds; };
+    return pair;
+}
+
 }  // namespace
 
 void RegisterConverterCases() {
@@ -179,6 +264,30 @@ void RegisterConverterCases() {
     RegisterPeakGoal(name + "/threads:all", peakGoalMiB);
     AddTimedPair(name + "/threads:all", {"tiffcp G4 to G4", 0.3, 0},
                  [] { return PrepareConversion("threadsall"); }, nullptr);
+
+    // Turned and unknown orientations: peak memory under 64 MiB; the time is reported against
+    // the same picture stored top first.
+    const struct {
+        const char* name;
+        int file;  // OrientationFiles::drawing index, or -1 for the huge header
+        const char* extension;
+    } oriented[] = {
+        {"Convert/Orientation1/Drawing40000x30000/tiff", 1, ".tif"},
+        {"Convert/Orientation1/Drawing40000x30000/png", 1, ".png"},
+        {"Convert/Orientation255/Drawing40000x30000/tiff", 2, ".tif"},
+        {"Convert/Orientation1/Type2Header65665x65637/tiff", -1, ".tif"},
+    };
+    for (const auto& c : oriented) {
+        RegisterPeakGoal(c.name, peakGoalMiB);
+        const int file = c.file;
+        const std::string extension = c.extension;
+        AddTimedPair(c.name, {"same, orientation 4", 0, 0}, [file, extension] {
+            const OrientationFiles& files = GetOrientationFiles();
+            return file >= 0 ? PrepareOrientationCase(files.drawing[file], files.drawing[0],
+                                                      extension)
+                             : PrepareOrientationCase(files.header[1], files.header[0], extension);
+        });
+    }
 }
 
 }  // namespace qzbench
