@@ -11,7 +11,6 @@ namespace ingrconvert {
 namespace {
 
 constexpr std::uint8_t orientationTopFirst = 4;
-constexpr std::uint8_t orientationBottomFirst = 6;
 // The bits of the orientation byte: 4 lines are rows (else columns), 1 the origin is on the
 // right, 2 at the bottom; a value above 7 is read as stored.
 constexpr std::uint8_t linesAreRows = 4;
@@ -38,7 +37,7 @@ void MirrorRow(std::uint8_t* row, const PictureLayout& layout) {
         if (spare == 0) return;
         for (std::size_t i = 0; i < layout.rowBytes; ++i) {
             const unsigned next = i + 1 < layout.rowBytes ? row[i + 1] : 0u;
-            row[i] = static_cast<std::uint8_t>((row[i] << spare) | (next >> (8 - spare)));
+            row[i] = static_cast<std::uint8_t>((unsigned{row[i]} << spare) | (next >> (8 - spare)));
         }
         return;
     }
