@@ -16,7 +16,7 @@ namespace qzbench {
 
 using Clock = std::chrono::steady_clock;
 
-ChildRun RunChild(const std::vector<std::string>& program) {
+ChildRun RunChild(const std::vector<std::string>& program, bool damagedAccepted) {
     ChildRun run;
     const std::filesystem::path peakFile = Workspace() / "child-peak.txt";
     std::vector<std::string> arguments = {"/usr/bin/time", "-f", "%M", "-o", peakFile.string()};
@@ -37,10 +37,15 @@ ChildRun RunChild(const std::vector<std::string>& program) {
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return run;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+    if (!WIFEXITED(status)) return run;
+    if (WEXITSTATUS(status) != 0 && !(damagedAccepted && WEXITSTATUS(status) == 1)) return run;
+    // The figure is the file's last line: before it, GNU time names a non-zero exit status.
     double peakKiB = -1;
     if (std::FILE* file = std::fopen(peakFile.c_str(), "r")) {
-        if (std::fscanf(file, "%lf", &peakKiB) != 1) peakKiB = -1;
+        char line[256];
+        while (std::fgets(line, sizeof line, file) != nullptr) {
+            if (std::sscanf(line, "%lf", &peakKiB) != 1) peakKiB = -1;
+        }
         std::fclose(file);
     }
     if (peakKiB < 0) return run;

@@ -16,7 +16,9 @@ struct ChildRun {
 // Runs `program` (found on PATH when it has no slash) with its output discarded, and waits
 // for it. A child started from this large process inherits its memory high-water mark on
 // Linux, so the program runs under GNU time, whose own small child's peak is the program's.
-ChildRun RunChild(const std::vector<std::string>& program);
+// `damagedAccepted`: exit status 1 (a damaged input converted as far as its data goes) counts
+// as a run too.
+ChildRun RunChild(const std::vector<std::string>& program, bool damagedAccepted = false);
 
 }  // namespace qzbench
 

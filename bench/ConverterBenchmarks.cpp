@@ -228,9 +228,11 @@ const OrientationFiles& GetOrientationFiles() {
 }
 
 // `input` converted to `extension` against `upright` converted to the same.
+// `damaged`: the inputs hold less than their header claims, which the converter converts
+// (the rest white) and reports with exit status 1.
 TimedPair PrepareOrientationCase(const std::filesystem::path& input,
                                  const std::filesystem::path& upright,
-                                 const std::string& extension) {
+                                 const std::string& extension, bool damaged = false) {
     TimedPair pair;
     const OrientationFiles& files = GetOrientationFiles();
     if (!files.error.empty()) {
@@ -241,14 +243,14 @@ TimedPair PrepareOrientationCase(const std::filesystem::path& input,
         return std::vector<std::string>{QZ_BENCH_CONVERTER, "--force", from.string(),
                                         from.string() + ".out" + extension};
     };
-    const ChildRun first = RunChild(command(input));
-    if (first.seconds < 0) {
+    const ChildRun first = RunChild(command(input), damaged);
+    if (first.seconds < 0 || !std::filesystem::exists(command(input).back())) {
         pair.error = "ingr-convert fails on " + input.filename().string();
         return pair;
     }
     pair.peakBytes = first.peakResidentMiB * 1048576.0;
-    pair.ours = [run = command(input)] { return RunChild(run).seconds; };
-    pair.other = [run = command(upright)] { return RunChild(run).seconds; };
+    pair.ours = [run = command(input), damaged] { return RunChild(run, damaged).seconds; };
+    pair.other = [run = command(upright), damaged] { return RunChild(run, damaged).seconds; };
     return pair;
 }
 
@@ -285,7 +287,8 @@ void RegisterConverterCases() {
             const OrientationFiles& files = GetOrientationFiles();
             return file >= 0 ? PrepareOrientationCase(files.drawing[file], files.drawing[0],
                                                       extension)
-                             : PrepareOrientationCase(files.header[1], files.header[0], extension);
+                             : PrepareOrientationCase(files.header[1], files.header[0],
+                                                      extension, true);
         });
     }
 }
