@@ -259,8 +259,10 @@ constexpr std::uint32_t tileRows1 = 512;
 constexpr std::uint32_t sliceBytes1 = 16;
 constexpr std::size_t pieceBytes1 = tileRows1 / 8;
 constexpr std::size_t outStride1 = carryRoom + pieceBytes1;
+// The tile's source rows are copied into the working memory 128 at a time, a block.
+constexpr std::uint32_t blockRows1 = 128;
 constexpr std::size_t workBytes1 =
-    std::size_t{tileRows1} * tileBytes1 + 8 * std::size_t{tileBytes1} * outStride1;
+    std::size_t{blockRows1} * tileBytes1 + 8 * std::size_t{tileBytes1} * outStride1;
 
 // The 8 x 8 bit matrix in `bits`, row r in byte 7 - r with its column 0 in the byte's top bit,
 // transposed: three exchanges of bit groups, 1 x 1, then 2 x 2, then 4 x 4 bits, each
@@ -294,9 +296,8 @@ void TurnByteColumn1(const std::uint8_t* in, std::uint32_t count, std::uint8_t* 
 
 #if defined(__SSE2__)
 
-// Tile rows that one SSE2 block turns: 128, so that each of its new rows gets 16 bytes. A
-// tile has 16 such blocks, and each asks ahead for 32 rows of the next tile.
-constexpr std::uint32_t blockRows1 = 128;
+// An SSE2 block turns a slice of a block's 128 rows, so that each of its new rows gets 16
+// bytes. A tile has 16 such blocks, and each asks ahead for 32 rows of the next tile.
 constexpr std::uint32_t prefetchRowsPerBlock1 =
     tileRows1 / (tileBytes1 / sliceBytes1 * (tileRows1 / blockRows1));
 
@@ -440,64 +441,58 @@ void TurnTile1(const TurnPlan& plan, std::uint32_t firstByte, std::uint32_t k0, 
         std::min<std::size_t>(plan.sourceRowBytes - firstByte, tileBytes1));
     const std::uint32_t rows = k1 - k0;
     std::uint8_t* const in = plan.work;
-    std::uint8_t* const out = plan.work + std::size_t{tileRows1} * tileBytes1;
-    for (std::uint32_t j = 0; j < rows; ++j) {
-        CopyTileRow<tileBytes1>(in + j * tileBytes1, plan.SourceRow(k0 + j) + firstByte, bytes);
-    }
+    std::uint8_t* const out = plan.work + std::size_t{blockRows1} * tileBytes1;
     NextTileReads next(plan, k1, tileRows1, firstByte, tileBytes1);
-#if defined(__SSE2__)
-    // The blocks take whole groups of 128 rows: the rows after the last one read as 0, which
-    // also makes the pixels after the last one in a new row's last byte 0.
-    const std::uint32_t blockedRows = (rows + blockRows1 - 1) / blockRows1 * blockRows1;
-    for (std::uint32_t j = rows; j < blockedRows; ++j) std::memset(in + j * tileBytes1, 0, bytes);
-#endif
-    const std::size_t outBytes = (rows + 7) / 8;
-    const bool lastRows = k1 == plan.height;
 #ifdef QZ_ROTATION_AVX2
-    // Whole pairs of slices through the AVX2 kernel; their new rows are written below with
-    // the rest.
-    std::uint32_t pairedBytes = 0;
-    if (HasAvx2()) {
-        pairedBytes = bytes / (2 * sliceBytes1) * (2 * sliceBytes1);
-        for (std::uint32_t slice = 0; slice < pairedBytes; slice += 2 * sliceBytes1) {
+    // Whole pairs of slices through the AVX2 kernel.
+    const std::uint32_t pairedBytes = HasAvx2() ? bytes / (2 * sliceBytes1) * (2 * sliceBytes1) : 0;
+#endif
+    for (std::uint32_t k = 0; k < rows; k += blockRows1) {
+        const std::uint32_t blockRows = std::min(rows - k, blockRows1);
+        for (std::uint32_t j = 0; j < blockRows; ++j) {
+            CopyTileRow<tileBytes1>(in + j * tileBytes1, plan.SourceRow(k0 + k + j) + firstByte,
+                                    bytes);
+        }
+#if defined(__SSE2__)
+        // A block takes all 128 rows: the rows after the last one read as 0, which also
+        // makes the pixels after the last one in a new row's last byte 0.
+        for (std::uint32_t j = blockRows; j < blockRows1; ++j) {
+            std::memset(in + j * tileBytes1, 0, bytes);
+        }
+#endif
+        std::uint32_t slice = 0;
+#ifdef QZ_ROTATION_AVX2
+        for (; slice < pairedBytes; slice += 2 * sliceBytes1) {
             std::uint8_t* const sliceOut = out + 8 * std::size_t{slice} * outStride1 + carryRoom;
             std::uint8_t* const nextOut = sliceOut + 8 * std::size_t{sliceBytes1} * outStride1;
-            for (std::uint32_t k = 0; k < blockedRows; k += blockRows1) {
-                next.Prefetch(2 * prefetchRowsPerBlock1);
-                TurnBlock1Pair(in + k * tileBytes1 + slice, sliceOut + k / 8, nextOut + k / 8);
+            next.Prefetch(2 * prefetchRowsPerBlock1);
+            TurnBlock1Pair(in + slice, sliceOut + k / 8, nextOut + k / 8);
+        }
+#endif
+        for (; slice < bytes; slice += sliceBytes1) {
+            const std::uint32_t sliceBytes = std::min(bytes - slice, sliceBytes1);
+            std::uint8_t* const sliceOut = out + 8 * std::size_t{slice} * outStride1 + carryRoom;
+#if defined(__SSE2__)
+            if (sliceBytes == sliceBytes1) {
+                next.Prefetch(prefetchRowsPerBlock1);
+                TurnBlock1(in + slice, sliceOut + k / 8);
+                continue;
+            }
+#endif
+            for (std::uint32_t c = 0; c < sliceBytes; ++c) {
+                TurnByteColumn1(in + slice + c, blockRows, sliceOut + 8 * c * outStride1 + k / 8);
             }
         }
     }
-#else
-    constexpr std::uint32_t pairedBytes = 0;
-#endif
-    for (std::uint32_t slice = 0; slice < bytes; slice += sliceBytes1) {
-        const std::uint32_t sliceBytes = std::min(bytes - slice, sliceBytes1);
-        std::uint8_t* const sliceOut = out + 8 * std::size_t{slice} * outStride1 + carryRoom;
-        if (slice < pairedBytes) {
-            // turned above
-        } else
-#if defined(__SSE2__)
-        if (sliceBytes == sliceBytes1) {
-            for (std::uint32_t k = 0; k < blockedRows; k += blockRows1) {
-                next.Prefetch(prefetchRowsPerBlock1);
-                TurnBlock1(in + k * tileBytes1 + slice, sliceOut + k / 8);
-            }
-        } else
-#endif
-        {
-            for (std::uint32_t c = 0; c < sliceBytes; ++c) {
-                TurnByteColumn1(in + slice + c, rows, sliceOut + 8 * c * outStride1);
-            }
-        }
-        // The out rows of columns after the last one (the bits of the source's last byte
-        // beyond W) are no new rows and stay where they are.
-        const std::uint32_t firstColumn = 8 * (firstByte + slice);
-        const std::uint32_t newRows = std::min(plan.width - firstColumn, 8 * sliceBytes);
-        for (std::uint32_t r = 0; r < newRows; ++r) {
-            PutPiece(plan, plan.TargetRow(firstColumn + r), k0 / 8, sliceOut + r * outStride1,
-                     outBytes, lastRows);
-        }
+    const std::size_t outBytes = (rows + 7) / 8;
+    const bool lastRows = k1 == plan.height;
+    // The out rows of columns after the last one (the bits of the source's last byte beyond
+    // W) are no new rows and stay where they are.
+    const std::uint32_t firstColumn = 8 * firstByte;
+    const std::uint32_t newRows = std::min(plan.width - firstColumn, 8 * bytes);
+    for (std::uint32_t r = 0; r < newRows; ++r) {
+        PutPiece(plan, plan.TargetRow(firstColumn + r), k0 / 8,
+                 out + std::size_t{r} * outStride1 + carryRoom, outBytes, lastRows);
     }
 }
 
