@@ -9,10 +9,13 @@
 // every pixel. So it goes tile by tile (see below): a tile of the source is copied into
 // working memory, transposed there in blocks, 8 x 8 bits through one 64-bit word, 128 x 128
 // bits or 16 x 16 bytes through SSE2 registers where the processor has them (the same bytes
-// either way), and written to the new rows one piece per row; 4 bits go straight, in bands
-// of source rows. The new block starts as large as the source block, gets its final size in
-// one resize after the header checks, and every byte of its pixel area is written once. A
-// source without rows or without columns gives a header and no pixel work.
+// either way; 1-bit blocks through AVX2 where the processor has it), and written to the new
+// rows one piece per row, tile after tile down each strip of source columns, so that each
+// new row is written from its start to its end in whole cache lines (see PutPiece); 4 bits
+// go straight, in bands of source rows. The new block starts as large as the source block,
+// gets its final size in one resize after the header checks, and every byte of its pixel
+// area is written once. A source without rows or without columns gives a header and no
+// pixel work.
 #include "BitmapRotation.h"
 
 #include <algorithm>
@@ -78,8 +81,8 @@ struct TurnPlan {
 // source stride: with the stride of a power-of-two width the rows of a block would share a
 // few cache sets and push each other out. The transpose writes one working row per new row
 // (`out`), and each of those goes to its new row as one piece, for the same reasons on the
-// writing side. While a tile is turned, the source lines of the next tile along the same
-// source rows are asked for ahead.
+// writing side. While a tile is turned, the source lines of the next tile down the same
+// source columns are asked for ahead.
 
 // Copies `bytes` bytes, a whole tile row when `bytes` is `full`: a copy of a fixed size is a
 // few register moves rather than a call.
