@@ -15,10 +15,12 @@
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
 #       -DQZ_MINGW_PREFIX=$PWD/build/mingw-deps/prefix
 #
-# The libraries are kept to what the tool needs: libpng with zlib; libtiff with zlib and
-# libjpeg only (no JBIG, LZMA, ZSTD, WebP, LERC, 12-bit JPEG or libdeflate), no tools, tests
-# or documentation anywhere. libgeotiff is not built: Debian's libgeotiff 1.7 cannot be
-# built without PROJ, so the Windows tool writes TIFF without GeoTIFF tags.
+# The libraries are kept to what the tool and the reader need: libpng with zlib, without its
+# programs and tests; libjpeg-turbo's libjpeg (6b) interface with its SIMD code; libtiff with
+# zlib and libjpeg only (no JBIG, LZMA, ZSTD, WebP, LERC, 12-bit JPEG or libdeflate), without
+# its tools, tests and documentation. The prefix holds their headers and static libraries.
+# libgeotiff is not built: Debian's libgeotiff 1.7 cannot be built without PROJ, so the
+# Windows tool writes TIFF without GeoTIFF tags.
 #
 # Of the versions Debian's archive lists for a package, the newest that is already built or
 # can be fetched is taken; the build uses QZ_JOBS parallel jobs (default: up to 8).
@@ -103,15 +105,16 @@ prepare() {
         fi
         rm -rf "$folder"
         mkdir -p "$folder/fetch"
-        # The unpacked source is not the _apt user's: apt fetches as root and says so.
+        # apt-get's words (among them that it fetches as root, into a folder that is not the
+        # _apt user's) go to the log.
         if (cd "$folder/fetch" && apt-get source -qq "$package=$version") \
             >"$folder/fetch.log" 2>&1; then
             the_folder=$folder
             the_source=$(find "$folder/fetch" -mindepth 1 -maxdepth 1 -type d | head -n 1)
             [ -n "$the_source" ] && return 0
         fi
-        echo "build-mingw-deps: $package $version could not be fetched:" >&2
-        grep -E '^(E|W):' "$folder/fetch.log" | head -n 3 >&2 || true
+        echo "build-mingw-deps: $package $version could not be fetched:" \
+            "$(grep -m 1 '^E:' "$folder/fetch.log" || tail -n 1 "$folder/fetch.log")" >&2
         rm -rf "$folder"
     done
     echo "build-mingw-deps: no version of $package could be fetched" >&2
@@ -221,7 +224,7 @@ if [ "$(cat "$prefix/stamp" 2>/dev/null)" != "$wanted" ]; then
     rm -rf "$prefix"
     mkdir -p "$prefix"
     for package in zlib libjpeg-turbo libpng libtiff; do
-        cp -a "${installed[$package]}/." "$prefix/"
+        cp -a "${installed[$package]}/include" "${installed[$package]}/lib" "$prefix/"
     done
     echo "$wanted" >"$prefix/stamp"
 fi
