@@ -33,21 +33,33 @@ triple=x86_64-w64-mingw32
 jobs=${QZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 
+for command in dpkg-source cmake ninja make nasm $triple-gcc-posix; do
+    if ! command -v "$command" >/dev/null; then
+        echo "build-mingw-deps: $command is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    fi
+done
+
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 mkdir -p "$deps"
 start=$SECONDS
 
-# Debian's source index, next to the binary one: the same archive and suites as
-# /etc/apt/sources.list.d/debian.sources, with Types: deb-src.
+# Debian's source index, next to the binary one: unless apt knows it already, the same
+# archive and suites as /etc/apt/sources.list.d/debian.sources, with Types: deb-src.
+has_source_index() {
+    [ -n "$(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p')" ]
+}
 enable_sources() {
+    has_source_index && return 0
     local list=/etc/apt/sources.list.d/debian-src.sources
-    if [ ! -f "$list" ]; then
-        local system=/etc/apt/sources.list.d/debian.sources
-        if [ -f "$system" ]; then
-            sed 's/^Types:.*/Types: deb-src/' "$system" | $sudo tee "$list" >/dev/null
-        else
-            $sudo tee "$list" >/dev/null <<'EOF'
+    local system=/etc/apt/sources.list.d/debian.sources
+    if [ -f "$list" ]; then
+        :  # written before; its index is only missing
+    elif [ -f "$system" ]; then
+        sed 's/^Types:.*/Types: deb-src/' "$system" | $sudo tee "$list" >/dev/null
+    else
+        $sudo tee "$list" >/dev/null <<'EOF'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
@@ -60,10 +72,11 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-        fi
-        $sudo apt-get update -qq
-    elif ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Version:'; then
-        $sudo apt-get update -qq
+    fi
+    $sudo apt-get update -qq
+    if ! has_source_index; then
+        echo "build-mingw-deps: apt has no index of Debian's source packages ($list)" >&2
+        exit 1
     fi
 }
 
@@ -193,7 +206,7 @@ build_libtiff() {
         echo "=== mingw deps: libtiff ($the_source) ==="
         cmake_package "$the_source" "$the_folder" \
             "${installed[zlib]};${installed[libjpeg-turbo]}" \
-            -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON -Djbig=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF \
+            -Dzlib=ON -Djpeg=ON -Dold-jpeg=OFF -Djbig=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF \
             -Dlerc=OFF -Djpeg12=OFF -Dlibdeflate=OFF -Dpixarlog=OFF -Dcxx=OFF \
             -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
             -Dtiff-opengl=OFF -Dsphinx=OFF
