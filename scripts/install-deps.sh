@@ -25,8 +25,12 @@ all_packages=(
     # Real clients of the plugin in the tests: QGIS's Python bindings (rendered offscreen)
     # and rasterio.
     python3-qgis python3-rasterio
-    # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run.
+    # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run; for
+    # the image libraries that build-mingw-deps.sh builds from Debian's source packages,
+    # apt-get source's unpacker and its archive formats, make, and nasm for libjpeg-turbo's
+    # SIMD code.
     g++-mingw-w64-x86-64-posix googletest wine wine64
+    dpkg-dev xz-utils bzip2 make nasm
 )
 
 case "${1:-all}" in
