@@ -57,12 +57,16 @@ ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool ti
         case ReadStatus::unsupportedType: {
             const DataTypeTraits* traits = FindDataType(refusal.dataTypeCode);
             const char* what = tiled ? "tile data type" : "data type";
+            const char* because = traits == nullptr               ? nullptr
+                                  : traits->notReadBecause != nullptr ? traits->notReadBecause
+                                  : tiled                           ? nullptr
+                                                                    : traits->untiledNotReadBecause;
             const ingr_status failed =
                 traits == nullptr ? Fail(error, status, refusal.field, "%s %u is not a known one",
                                          what, unsigned{refusal.dataTypeCode})
-                : traits->notReadBecause != nullptr
+                : because != nullptr
                     ? Fail(error, status, refusal.field, "%s %u (%s) is not read: %s", what,
-                           unsigned{traits->code}, traits->name, traits->notReadBecause)
+                           unsigned{traits->code}, traits->name, because)
                     : Fail(error, status, refusal.field, "%s %u (%s) is not read here", what,
                            unsigned{traits->code}, traits->name);
             if (error != nullptr) error->data_type = refusal.dataTypeCode;

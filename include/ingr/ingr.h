@@ -233,7 +233,9 @@ typedef enum ingr_damage_kind {
     INGR_DAMAGE_CORRUPT_RUNS = 3,    /* run lengths that do not add up to the line */
     INGR_DAMAGE_BAD_LINE_HEADER = 4, /* a line header missing or lying */
     INGR_DAMAGE_UNKNOWN_CODE = 5,    /* a code whose meaning is unknown (count byte 0) */
-    INGR_DAMAGE_BAD_TILE = 6         /* a tile entry outside the file */
+    INGR_DAMAGE_BAD_TILE = 6,        /* a tile entry outside the file */
+    INGR_DAMAGE_CORRUPT_JPEG = 7     /* JPEG data that cannot be decoded cleanly (a bad
+                                        Huffman code, a marker inside the data) */
 } ingr_damage_kind;
 
 /* What the reads so far found. Counts cover every read of the handle (a line read twice

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../g4/G4Lines.h"
+#include "../jpeg/JpegTileLines.h"
 #include "BilevelRunLines.h"
 #include "ByteRunLines.h"
 #include "DataTypes.h"
@@ -62,6 +63,9 @@ std::unique_ptr<LineDecoder> MakeLineDecoder(const LineShape& shape, ByteStream&
         case 27:
         case 29:
             return MakeByteRunLineDecoder(shape, lineBytes, file, budget);
+        case 30:
+        case 31:
+            return MakeJpegTileLineDecoder(shape, lineBytes, file, budget);
         default:
             return nullptr;
     }
