@@ -150,6 +150,12 @@ typedef struct ingr_info {
     ingr_colour_table_type colour_table_type;
     uint32_t colour_entries;   /* entries of the colour table; 0 for none */
     uint64_t data_offset;      /* byte offset of the raster data or tile directory */
+    uint32_t jpeg_quality;     /* JPEG tiles (tile types 30, 31): the quality stored in the
+                                  application packet, or 30 without one; otherwise 0 */
+    uint8_t jpeg_quality_stored;   /* 1 when the packet gave the quality */
+    uint8_t jpeg_quality_verified; /* 1 when the tables of that quality are known for sure
+                                      (30); other qualities are read with the quality-30
+                                      tables unhalved, a reading no real file confirms */
 } ingr_info;
 
 INGR_API ingr_status ingr_get_info(const ingr_image* image, ingr_info* info);
