@@ -25,9 +25,11 @@
 namespace qz {
 
 std::uint64_t JpegTileWorkingMemory(std::uint32_t tileSize, std::uint32_t components) {
-    // libjpeg's fixed part (its pools, the Huffman lookup tables, the colour tables), and per
-    // component a band of eight lines of blocks and the upsampler's rows.
-    return 128 * 1024 + std::uint64_t{32} * tileSize * components;
+    // libjpeg-turbo's baseline decode takes about 20 KiB (its pools, the Huffman lookup
+    // tables, the colour tables) and some 6 to 8 bytes per pixel of the tile's width and
+    // component (a band of eight lines of blocks, the upsampler's rows): 24 KiB and 27 KiB
+    // for 256-pixel grey and colour tiles, 93 KiB for 4000-pixel colour ones. Twice that.
+    return 48 * 1024 + std::uint64_t{16} * tileSize * components;
 }
 
 #if defined(QZ_HAVE_JPEG)
