@@ -214,9 +214,10 @@ TEST(LibraryJpeg, ADamagedTileKeepsTheBandsOfBlocksBeforeTheDamage) {
 }
 
 TEST(LibraryJpeg, HostileTileSizesEndAsDamageNotAsWork) {
-    // Tiles claimed larger than libjpeg decodes, and tiles of 4000 pixels over a picture one
-    // pixel wide with a few bytes each: both read at once, white, and damaged.
-    for (const std::uint32_t tileSize : {65536u, 65500u, 4000u}) {
+    // Tiles claimed larger than a JPEG frame holds, larger than libjpeg decodes (it fails
+    // with an error), its largest, and tiles of 4000 pixels over a picture three pixels wide,
+    // each with a few bytes: all read at once, white, and damaged.
+    for (const std::uint32_t tileSize : {65536u, 65535u, 65500u, 4000u}) {
         SCOPED_TRACE(tileSize);
         qztest::TiledFileBuilder builder(3, 9000, tileSize, 31);
         builder.header.scanlineOrientation = 4;

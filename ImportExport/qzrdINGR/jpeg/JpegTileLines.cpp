@@ -169,8 +169,9 @@ public:
             return;
         }
         ready_ = true;
-        // libjpeg refuses frames beyond its largest dimension; such a tile is damaged whole.
-        if (shape.codedSize > JPEG_MAX_DIMENSION) return;
+        // A frame holds sizes below 2^16; beyond that the tile cannot be JPEG and is damaged
+        // whole (as it is when libjpeg refuses a size past its own largest, 65500).
+        if (shape.codedSize > 0xFFFF) return;
         session_.source = TileSource{
             jpeg_source_mgr{nullptr, 0, StartSource, FillSource, SkipSource,
                             jpeg_resync_to_restart, EndSource},
