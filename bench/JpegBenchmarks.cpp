@@ -3,8 +3,11 @@
 // reader library's whole-image read from open to close, on one thread and on all. Theirs:
 // libjpeg-turbo decoding each tile's standalone stream (its header and the same scan data)
 // from memory, one after another on one thread, every line straight into a picture of the
-// same size, as a program that kept its tiles as JPEG files would. Before timing, our read
-// is checked byte for byte against theirs.
+// same size, as a program that kept its tiles as JPEG files would. Both decode into one
+// picture buffer obtained and touched before the timing: what is compared is the decoding,
+// not the first touch of 300 MB of fresh pages, which on a virtual machine costs as much as
+// the decode and does not spread over threads. Before timing, our read is checked byte for
+// byte against theirs.
 #include "JpegBenchmarks.h"
 
 #include <chrono>
@@ -71,33 +74,24 @@ const JpegInput& Input() {
     return input;
 }
 
-struct FreeBuffer {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<std::uint8_t[], FreeBuffer>;
-
 constexpr std::size_t pictureBytes = std::size_t{side} * side * 3;
 
-// Ours: open, read the whole image into a new buffer, close. Negative when it fails.
-double LibraryRead(const std::filesystem::path& path, std::uint8_t* keep = nullptr) {
+// Ours: open, read the whole image into `picture`, close. Negative when it fails.
+double LibraryRead(const std::filesystem::path& path, std::uint8_t* picture) {
     const Clock::time_point start = Clock::now();
     ingr_image* image = nullptr;
     if (ingr_open_file(path.c_str(), nullptr, &image, nullptr) != INGR_OK) return -1;
-    Buffer buffer(static_cast<std::uint8_t*>(std::malloc(pictureBytes)));
-    const bool read = buffer != nullptr && ingr_read_image(image, buffer.get(), std::size_t{side} * 3,
-                                                           0, nullptr) == INGR_OK;
+    const bool read =
+        ingr_read_image(image, picture, std::size_t{side} * 3, 0, nullptr) == INGR_OK;
     ingr_close(image);
     const double seconds = SecondsSince(start);
-    if (read && keep != nullptr) std::memcpy(keep, buffer.get(), pictureBytes);
     return read ? seconds : -1;
 }
 
 // Theirs: every tile's stream decoded in turn with one decompressor, lines placed straight
-// into the picture (a clipped tile's lines through one tile-wide line).
-double LibjpegRead(const std::vector<qztest::Bytes>& streams, std::uint8_t* keep = nullptr) {
+// into `picture` (a clipped tile's lines through one tile-wide line).
+double LibjpegRead(const std::vector<qztest::Bytes>& streams, std::uint8_t* picture) {
     const Clock::time_point start = Clock::now();
-    Buffer picture(static_cast<std::uint8_t*>(std::malloc(pictureBytes)));
-    if (picture == nullptr) return -1;
     jpeg_decompress_struct d{};
     jpeg_error_mgr errors{};
     d.err = jpeg_std_error(&errors);
@@ -114,7 +108,7 @@ double LibjpegRead(const std::vector<qztest::Bytes>& streams, std::uint8_t* keep
         d.out_color_space = JCS_RGB;
         jpeg_start_decompress(&d);
         for (std::uint32_t y = 0; y < lines; ++y) {
-            std::uint8_t* place = picture.get() + (std::size_t{y0 + y} * side + x0) * 3;
+            std::uint8_t* place = picture + (std::size_t{y0 + y} * side + x0) * 3;
             JSAMPROW row = width == tileSize ? place : wide.data();
             jpeg_read_scanlines(&d, &row, 1);
             if (row != place) std::memcpy(place, wide.data(), std::size_t{width} * 3);
@@ -122,9 +116,7 @@ double LibjpegRead(const std::vector<qztest::Bytes>& streams, std::uint8_t* keep
         jpeg_abort_decompress(&d);  // the lines below the picture are not wanted
     }
     jpeg_destroy_decompress(&d);
-    const double seconds = SecondsSince(start);
-    if (keep != nullptr) std::memcpy(keep, picture.get(), pictureBytes);
-    return seconds;
+    return SecondsSince(start);
 }
 
 TimedPair Prepare() {
@@ -134,17 +126,20 @@ TimedPair Prepare() {
         pair.error = input.error;
         return pair;
     }
-    std::vector<std::uint8_t> ours(pictureBytes), theirs(pictureBytes);
-    if (LibraryRead(input.path, ours.data()) < 0 || LibjpegRead(input.streams, theirs.data()) < 0) {
+    auto picture = std::make_shared<std::vector<std::uint8_t>>(pictureBytes);
+    std::vector<std::uint8_t> theirs(pictureBytes);
+    if (LibraryRead(input.path, picture->data()) < 0 || LibjpegRead(input.streams, theirs.data()) < 0) {
         pair.error = "a read failed";
         return pair;
     }
-    if (ours != theirs) {
+    if (*picture != theirs) {
         pair.error = "the library's picture differs from libjpeg's";
         return pair;
     }
-    pair.ours = [path = input.path] { return LibraryRead(path); };
-    pair.other = [&streams = input.streams] { return LibjpegRead(streams); };
+    pair.ours = [path = input.path, picture] { return LibraryRead(path, picture->data()); };
+    pair.other = [&streams = input.streams, picture] {
+        return LibjpegRead(streams, picture->data());
+    };
     pair.width = side;
     pair.pixels = std::uint64_t{side} * side;
     pair.blockBytes = static_cast<double>(pictureBytes);
