@@ -11,14 +11,17 @@
 #include "JpegBenchmarks.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
 
+// jpeglib.h needs FILE and size_t first.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include "BenchInputs.h"
 #include "JpegTiles.h"
@@ -63,11 +66,13 @@ const JpegInput& Input() {
         std::fprintf(stderr, "coding the 10000 x 10000 JPEG-tiled picture...\n");
         qztest::JpegTiledFile tiled =
             qztest::JpegTiledPicture(true, side, side, tileSize, 30, Photo);
-        for (qztest::JpegTileCode& code : tiled.codes) made.streams.push_back(std::move(code.stream));
+        for (qztest::JpegTileCode& code : tiled.codes)
+            made.streams.push_back(std::move(code.stream));
         const qztest::Bytes file = tiled.builder.Build();
         made.path = Workspace() / "jpeg-colour-10000.cot";
         std::ofstream out(made.path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
         if (!out) made.error = "cannot write the JPEG-tiled file";
         return made;
     }();
@@ -81,8 +86,7 @@ double LibraryRead(const std::filesystem::path& path, std::uint8_t* picture) {
     const Clock::time_point start = Clock::now();
     ingr_image* image = nullptr;
     if (ingr_open_file(path.c_str(), nullptr, &image, nullptr) != INGR_OK) return -1;
-    const bool read =
-        ingr_read_image(image, picture, std::size_t{side} * 3, 0, nullptr) == INGR_OK;
+    const bool read = ingr_read_image(image, picture, std::size_t{side} * 3, 0, nullptr) == INGR_OK;
     ingr_close(image);
     const double seconds = SecondsSince(start);
     return read ? seconds : -1;
@@ -128,7 +132,8 @@ TimedPair Prepare() {
     }
     auto picture = std::make_shared<std::vector<std::uint8_t>>(pictureBytes);
     std::vector<std::uint8_t> theirs(pictureBytes);
-    if (LibraryRead(input.path, picture->data()) < 0 || LibjpegRead(input.streams, theirs.data()) < 0) {
+    if (LibraryRead(input.path, picture->data()) < 0 ||
+        LibjpegRead(input.streams, theirs.data()) < 0) {
         pair.error = "a read failed";
         return pair;
     }

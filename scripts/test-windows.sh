@@ -23,9 +23,24 @@ root=$PWD
 reference=$root/build/windows-reference
 start=$SECONDS
 
+windows_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON)
+# The reference reads as the Windows build does: where the cross build finds no libjpeg for
+# its target, the Linux reference is built without it too, and both refuse JPEG tiles alike.
+echo "=== windows: configure ==="
+cmake -S . -B build/windows -G Ninja "${windows_options[@]}" >/dev/null
+reference_options=()
+if ! grep -q '^QZ_HAVE_JPEG:INTERNAL=\(TRUE\|ON\|1\)$' build/windows/CMakeCache.txt; then
+    echo "the cross build has no libjpeg: the reference is built without JPEG tiles"
+    reference_options+=(-DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON)
+else
+    reference_options+=(-DCMAKE_DISABLE_FIND_PACKAGE_JPEG=OFF)
+fi
+
 echo "=== windows: Linux reference ==="
 CC=gcc CXX=g++ cmake -S . -B "$reference" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON >/dev/null
+    -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON "${reference_options[@]}" >/dev/null
 cmake --build "$reference" -j "$jobs" --target qz_unit_tests ingr_library_tests qz_block_manifest \
     ingr_library_manifest ingr-convert
 rm -rf "$reference/fixtures"
@@ -55,9 +70,7 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1
 
 echo "=== windows build ==="
-cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DQZ_WARNINGS_AS_ERRORS=ON -DQZ_BUILD_CONVERTER=ON \
+cmake -S . -B build/windows -G Ninja "${windows_options[@]}" \
     -DQZ_REFERENCE_MANIFEST="$reference/blocks.manifest" \
     -DQZ_REFERENCE_LIBRARY_MANIFEST="$reference/library.manifest" \
     -DQZ_REFERENCE_CONVERTER="$reference/ingr-convert/ingr-convert" >/dev/null

@@ -99,9 +99,9 @@ TEST(LibraryJpeg, TilesReadAsLibjpegDecodesTheirStandaloneStreams) {
                                  std::size_t{tileWidth} * info.bands, 0, &error),
                   INGR_OK);
         for (std::uint32_t y = 0; y < tileHeight; ++y) {
-            const std::size_t from = (std::size_t{(down - 1) * c.tileSize + y} * c.width +
-                                      (across - 1) * c.tileSize) *
-                                     info.bands;
+            const std::size_t from =
+                (std::size_t{(down - 1) * c.tileSize + y} * c.width + (across - 1) * c.tileSize) *
+                info.bands;
             EXPECT_EQ(std::memcmp(tile.data() + std::size_t{y} * tileWidth * info.bands,
                                   expected.data() + from, std::size_t{tileWidth} * info.bands),
                       0)
@@ -134,8 +134,7 @@ struct Damaged {
 };
 
 const Damaged damagedTiles[] = {
-    {"cut after 40 bytes",
-     [](Bytes& tile) { tile.resize(40); }, INGR_DAMAGE_END_OF_DATA},
+    {"cut after 40 bytes", [](Bytes& tile) { tile.resize(40); }, INGR_DAMAGE_END_OF_DATA},
     {"a quarter of its bytes", [](Bytes& tile) { tile.resize(tile.size() / 4); },
      INGR_DAMAGE_END_OF_DATA},
     {"a restart marker inside the data",

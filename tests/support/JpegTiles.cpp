@@ -1,11 +1,14 @@
 #include "JpegTiles.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
+// jpeglib.h needs FILE and size_t first.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 namespace qztest {
 
@@ -102,7 +105,8 @@ Bytes DecodeJpegStream(const Bytes& stream, bool colour) {
     jpeg_read_header(&d, TRUE);
     d.out_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_start_decompress(&d);
-    const std::size_t lineBytes = std::size_t{d.output_width} * static_cast<std::size_t>(d.output_components);
+    const std::size_t lineBytes =
+        std::size_t{d.output_width} * static_cast<std::size_t>(d.output_components);
     Bytes lines(lineBytes * d.output_height);
     while (d.output_scanline < d.output_height) {
         JSAMPROW row = lines.data() + std::size_t{d.output_scanline} * lineBytes;
@@ -146,13 +150,15 @@ Bytes JpegTiledFile::Expected() const {
     Bytes picture(std::size_t{width} * height * components);
     for (std::size_t index = 0; index < codes.size(); ++index) {
         const Bytes tile = DecodeJpegStream(codes[index].stream, colour);
-        const std::uint32_t x0 = static_cast<std::uint32_t>(index % builder.TilesAcross()) * tileSize;
-        const std::uint32_t y0 = static_cast<std::uint32_t>(index / builder.TilesAcross()) * tileSize;
+        const std::uint32_t x0 =
+            static_cast<std::uint32_t>(index % builder.TilesAcross()) * tileSize;
+        const std::uint32_t y0 =
+            static_cast<std::uint32_t>(index / builder.TilesAcross()) * tileSize;
         const std::uint32_t w = std::min(tileSize, width - x0);
         for (std::uint32_t y = y0; y < std::min(y0 + tileSize, height); ++y) {
-            std::copy_n(tile.begin() + static_cast<long>((y - y0) * tileSize * components),
-                        w * components,
-                        picture.begin() + static_cast<long>((std::size_t{y} * width + x0) * components));
+            std::copy_n(
+                tile.begin() + static_cast<long>((y - y0) * tileSize * components), w * components,
+                picture.begin() + static_cast<long>((std::size_t{y} * width + x0) * components));
         }
     }
     return picture;

@@ -25,7 +25,9 @@ struct JpegTileCode {
     Bytes stream;
     std::size_t scanStart = 0;
     // What a JPEG tile stores: the scan's data through the closing EOI marker.
-    Bytes TileBytes() const { return Bytes(stream.begin() + static_cast<long>(scanStart), stream.end()); }
+    Bytes TileBytes() const {
+        return Bytes(stream.begin() + static_cast<long>(scanStart), stream.end());
+    }
 };
 
 // `pixels` holds tileSize x tileSize pixels of 1 (grey) or 3 (RGB) bytes.
@@ -36,7 +38,7 @@ JpegTileCode EncodeJpegTile(bool colour, std::uint32_t tileSize, std::uint16_t q
 Bytes DecodeJpegStream(const Bytes& stream, bool colour);
 
 struct JpegTiledFile {
-    TiledFileBuilder builder;       // three header blocks, room for an application packet
+    TiledFileBuilder builder;         // three header blocks, room for an application packet
     std::vector<JpegTileCode> codes;  // in entry order
     bool colour = false;
     // libjpeg's decode of every tile's stream, the part inside the picture, as the image's

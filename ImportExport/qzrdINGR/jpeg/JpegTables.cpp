@@ -109,7 +109,8 @@ private:
 void JpegQuantisationTable(int table, std::uint16_t quality, std::uint16_t (&values)[64]) {
     const std::uint16_t* base = table == 0 ? luminance : chrominance;
     for (int i = 0; i < 64; ++i) {
-        values[i] = JpegQualityVerified(quality) ? static_cast<std::uint16_t>(base[i] / 2) : base[i];
+        values[i] =
+            JpegQualityVerified(quality) ? static_cast<std::uint16_t>(base[i] / 2) : base[i];
     }
 }
 

@@ -11,12 +11,14 @@
 
 #if defined(QZ_HAVE_JPEG)
 #include <csetjmp>
-#include <cstdio>  // jpeglib.h uses FILE and size_t
 #include <cstring>
 
+// jpeglib.h needs FILE and size_t first, and jerror.h needs jpeglib.h.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
-// After jpeglib.h, which it needs.
 #include <jerror.h>
+// clang-format on
 
 #include "jpeg/JpegTables.h"
 #include "platform/Memory.h"
@@ -172,14 +174,14 @@ public:
         // A frame holds sizes below 2^16; beyond that the tile cannot be JPEG and is damaged
         // whole (as it is when libjpeg refuses a size past its own largest, 65500).
         if (shape.codedSize > 0xFFFF) return;
-        session_.source = TileSource{
-            jpeg_source_mgr{nullptr, 0, StartSource, FillSource, SkipSource,
-                            jpeg_resync_to_restart, EndSource},
-            header_,
-            WriteJpegTileHeader(colour_, shape.codedSize, shape.jpegQuality, header_),
-            &file,
-            chunk_.Get(),
-            false};
+        session_.source =
+            TileSource{jpeg_source_mgr{nullptr, 0, StartSource, FillSource, SkipSource,
+                                       jpeg_resync_to_restart, EndSource},
+                       header_,
+                       WriteJpegTileHeader(colour_, shape.codedSize, shape.jpegQuality, header_),
+                       &file,
+                       chunk_.Get(),
+                       false};
         started_ = CreateSession(&session_) && StartSession(&session_, colour_);
     }
 
@@ -225,8 +227,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LineDecoder> MakeJpegTileLineDecoder(const LineShape& shape,
-                                                     std::size_t lineBytes, ByteStream& file,
+std::unique_ptr<LineDecoder> MakeJpegTileLineDecoder(const LineShape& shape, std::size_t lineBytes,
+                                                     ByteStream& file,
                                                      WorkingMemoryBudget* budget) {
     if (shape.codedSize == 0 || shape.codedSize < shape.width || shape.codedSize < shape.lines) {
         return nullptr;

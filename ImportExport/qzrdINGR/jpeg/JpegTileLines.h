@@ -20,9 +20,8 @@ namespace qz {
 
 // Null when this build has no JPEG decoder, or `shape` is not a JPEG tile (no coded size,
 // or one smaller than the part delivered).
-std::unique_ptr<LineDecoder> MakeJpegTileLineDecoder(const LineShape& shape,
-                                                     std::size_t lineBytes, ByteStream& file,
-                                                     WorkingMemoryBudget* budget);
+std::unique_ptr<LineDecoder> MakeJpegTileLineDecoder(const LineShape& shape, std::size_t lineBytes,
+                                                     ByteStream& file, WorkingMemoryBudget* budget);
 
 // What libjpeg may take to decode one tile `tileSize` pixels square with `components`
 // components, beside the decoder's own buffers: the budget's charge per tile.
