@@ -24,6 +24,7 @@
 // clang-format on
 
 #include "BenchInputs.h"
+#include "HeapPeak.h"
 #include "JpegTiles.h"
 #include "PairTiming.h"
 #include "ingr/ingr.h"
@@ -140,6 +141,14 @@ TimedPair Prepare() {
     if (*picture != theirs) {
         pair.error = "the library's picture differs from libjpeg's";
         return pair;
+    }
+    {
+        // The peak heap of a read into a picture of its own (libjpeg's allocations counted
+        // too): the picture and the read's working memory.
+        ResetHeapPeak();
+        std::vector<std::uint8_t> fresh(pictureBytes);
+        LibraryRead(input.path, fresh.data());
+        pair.peakBytes = static_cast<double>(HeapPeakBytes());
     }
     pair.ours = [path = input.path, picture] { return LibraryRead(path, picture->data()); };
     pair.other = [&streams = input.streams, picture] {
