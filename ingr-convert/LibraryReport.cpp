@@ -155,8 +155,9 @@ std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& tabl
     out += ", \"maximum\": " + (i.has_min_max ? JsonNumber(i.maximum) : "null");
     out += ", \"dataOffset\": " + n(i.data_offset);
     out += ", \"jpegQuality\": " + (i.jpeg_quality != 0 ? n(i.jpeg_quality) : "null");
-    out += ", \"jpegQualityVerified\": " +
-           std::string(i.jpeg_quality == 0 ? "null" : i.jpeg_quality_verified ? "true" : "false");
+    out += ", \"jpegQualityVerified\": " + std::string(i.jpeg_quality == 0       ? "null"
+                                                       : i.jpeg_quality_verified ? "true"
+                                                                                 : "false");
     return out;
 }
 
@@ -302,9 +303,9 @@ std::string FormatCheckJson(const std::vector<LibraryFileReport>& reports) {
         }
         out += ", \"refusal\": " + refusal;
         if (r.info && r.info->jpeg_quality != 0) {
-            out += ", \"jpegQuality\": " + std::to_string(r.info->jpeg_quality) +
-                   ", \"jpegQualityVerified\": " +
-                   (r.info->jpeg_quality_verified ? "true" : "false");
+            out +=
+                ", \"jpegQuality\": " + std::to_string(r.info->jpeg_quality) +
+                ", \"jpegQualityVerified\": " + (r.info->jpeg_quality_verified ? "true" : "false");
         }
         out += ", \"damage\": " +
                (result == CheckResult::refused ? std::string("null") : DamageJson(r)) + "}";

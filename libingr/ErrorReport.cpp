@@ -50,6 +50,17 @@ ingr_status FailRead(ingr_error* error, ReadStatus status) {
     return Fail(error, failed, nullptr, "%s", ingr_status_text(failed));
 }
 
+namespace {
+
+// Why the library does not read files of `traits`' type (`tiled`: as the tiles of a tiled
+// file); null when it reads them and says no more than that.
+const char* NotReadBecause(const DataTypeTraits& traits, bool tiled) {
+    if (traits.notReadBecause != nullptr) return traits.notReadBecause;
+    return tiled ? nullptr : traits.untiledNotReadBecause;
+}
+
+}  // namespace
+
 ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool tiled) {
     const ingr_status status = StatusOf(refusal.status);
     const char* field = refusal.field != nullptr ? refusal.field : "";
@@ -57,10 +68,7 @@ ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool ti
         case ReadStatus::unsupportedType: {
             const DataTypeTraits* traits = FindDataType(refusal.dataTypeCode);
             const char* what = tiled ? "tile data type" : "data type";
-            const char* because = traits == nullptr               ? nullptr
-                                  : traits->notReadBecause != nullptr ? traits->notReadBecause
-                                  : tiled                           ? nullptr
-                                                                    : traits->untiledNotReadBecause;
+            const char* because = traits == nullptr ? nullptr : NotReadBecause(*traits, tiled);
             const ingr_status failed =
                 traits == nullptr ? Fail(error, status, refusal.field, "%s %u is not a known one",
                                          what, unsigned{refusal.dataTypeCode})

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "IngrFileBuilder.h"
-#include "TiledFileBuilder.h"
 #include "ReadHelpers.h"
+#include "TiledFileBuilder.h"
 #include "ingr/RasterInfo.h"
 #include "platform/ByteStream.h"
 
@@ -337,8 +337,7 @@ TEST(RasterInfo, JpegQualityFromTheApplicationPacket) {
         {"another application's packet only", packet(file(30), 1024, 2, 11, 32, 60), 30, false},
         {"a packet claiming 4 GiB", packet(file(30), 1024, 1, 1, 0xFFFFFFF0u, 60), 30, false},
         {"a packet behind the header", packet(file(30), 1536, 2, 12, 32, 60), 30, false},
-        {"a JPEG packet cut by the header's end", packet(file(30), 1526, 2, 12, 32, 60), 30,
-         false},
+        {"a JPEG packet cut by the header's end", packet(file(30), 1526, 2, 12, 32, 60), 30, false},
         {"a JPEG packet too short for its quality", packet(file(30), 1024, 2, 12, 2, 60), 30,
          false},
     };

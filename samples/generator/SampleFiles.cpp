@@ -445,9 +445,8 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
             constexpr double w = 200, h = 150;
             const double u = x / w, v = y / h;
             const double height = Terrain(u, v);
-            const double shade =
-                std::clamp(1.0 - 4 * (Terrain(u + 0.01, v + 0.01) - Terrain(u - 0.01, v - 0.01)),
-                           0.5, 1.3);
+            const double shade = std::clamp(
+                1.0 - 4 * (Terrain(u + 0.01, v + 0.01) - Terrain(u - 0.01, v - 0.01)), 0.5, 1.3);
             double r = 40, g = 90, b = 200;  // water
             if (height >= 0.62) {
                 r = g = b = 245;

@@ -439,7 +439,8 @@ TEST(LibraryConverter, JpegTilesConvertAndAnUnverifiedQualityIsNamed) {
     EXPECT_NE(check.out.find(odd + ": clean (30 lines); JPEG quality 75 is unverified"),
               std::string::npos)
         << check.out;
-    const nlohmann::json report = nlohmann::json::parse(RunTool({"--check", "--json", plain, odd}).out);
+    const nlohmann::json report =
+        nlohmann::json::parse(RunTool({"--check", "--json", plain, odd}).out);
     ASSERT_EQ(report.size(), 2u);
     EXPECT_EQ(report[0]["jpegQuality"], 30);
     EXPECT_EQ(report[0]["jpegQualityVerified"], true);

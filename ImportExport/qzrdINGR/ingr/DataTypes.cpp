@@ -21,8 +21,8 @@ constexpr const char* jpegOnlyInTiles =
 // Signedness of types 3 and 4 is not stored anywhere known: both are read as unsigned, the
 // reading the one real 32-bit sample confirms.
 constexpr DataTypeTraits dataTypes[] = {
-    {2, "uncompressed 8-bit", 1, 8, SampleFormat::unsignedInteger, true, true, false, nullptr,
-     true, nullptr},
+    {2, "uncompressed 8-bit", 1, 8, SampleFormat::unsignedInteger, true, true, false, nullptr, true,
+     nullptr},
     {3, "uncompressed 16-bit", 1, 16, SampleFormat::unsignedInteger, false, true, false, nullptr,
      false, nullptr},
     {4, "uncompressed 32-bit", 1, 32, SampleFormat::unsignedInteger, false, true, false, nullptr,
@@ -35,13 +35,14 @@ constexpr DataTypeTraits dataTypes[] = {
      false, nullptr},
     {10, "8-bit run lengths", 1, 8, SampleFormat::unsignedInteger, false, true, false, nullptr,
      false, nullptr},
-    {24, "CCITT Group 4", 1, 1, SampleFormat::unsignedInteger, true, true, false, nullptr, true, nullptr},
+    {24, "CCITT Group 4", 1, 1, SampleFormat::unsignedInteger, true, true, false, nullptr, true,
+     nullptr},
     {27, "24-bit colour run lengths", 3, 8, SampleFormat::unsignedInteger, true, true, false,
      nullptr, false, nullptr},
     {28, "uncompressed 24-bit colour", 3, 8, SampleFormat::unsignedInteger, false, true, false,
      nullptr, false, nullptr},
-    {29, "8-bit byte runs", 1, 8, SampleFormat::unsignedInteger, false, true, false, nullptr,
-     false, nullptr},
+    {29, "8-bit byte runs", 1, 8, SampleFormat::unsignedInteger, false, true, false, nullptr, false,
+     nullptr},
     {30, "JPEG grey", 1, 8, SampleFormat::unsignedInteger, false, jpegRead, false, jpegNotRead,
      false, jpegOnlyInTiles},
     {31, "JPEG RGB", 3, 8, SampleFormat::unsignedInteger, false, jpegRead, false, jpegNotRead,
