@@ -68,8 +68,8 @@ typedef struct ingr_error {
     uint32_t data_type;   /* INGR_UNSUPPORTED_TYPE: the code refused (the tile type for 65) */
     char field[32];       /* INGR_BAD_HEADER, INGR_OVER_LIMIT: the header field, e.g.
                              "pixelsPerLine", "tileSize"; "" otherwise */
-    char message[160];    /* one line in English, e.g. "data type 30 (JPEG grey) is not
-                             read: its JPEG quantisation tables are not known" */
+    char message[160];    /* one line in English, e.g. "data type 67 (continuous tone) is
+                             not read: its layout is not known" */
 } ingr_error;
 
 /* The text of a status value: a static string, never null. */
