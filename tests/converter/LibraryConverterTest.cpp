@@ -457,7 +457,12 @@ TEST(LibraryConverter, JpegTilesConvertAndAnUnverifiedQualityIsNamed) {
 TEST(LibraryConverter, EverySampleConverts) {
     std::vector<std::string> inputs;
     for (const auto& sample : BundledSamples()) {
-        if (!sample.filename().string().starts_with("refused-")) inputs.push_back(sample.string());
+        const std::string name = sample.filename().string();
+#if !defined(QZ_HAVE_JPEG)
+        // A build without libjpeg refuses JPEG tiles (the library's tests check that).
+        if (name.find("-jpeg-") != std::string::npos) continue;
+#endif
+        if (!name.starts_with("refused-")) inputs.push_back(sample.string());
     }
     if (RealSamplesThere()) {
         for (const auto& entry : std::filesystem::directory_iterator(RealSample(""))) {

@@ -247,7 +247,7 @@ TEST(LibraryJpeg, UntiledJpegAndCmykTilesAreRefusedWithTheirReasons) {
     qztest::TiledFileBuilder cmyk(16, 16, 16, 32);
     cmyk.tiles[0].data.assign(64, 0x55);
     const struct {
-        Bytes file;
+        ingrtest::Bytes file;
         const char* message;
     } refused[] = {
 #if defined(QZ_HAVE_JPEG)
