@@ -146,9 +146,10 @@ TimedPair Prepare() {
         // The peak heap of a read into a picture of its own (libjpeg's allocations counted
         // too): the picture and the read's working memory.
         ResetHeapPeak();
+        const std::size_t before = HeapLiveBytes();
         std::vector<std::uint8_t> fresh(pictureBytes);
         LibraryRead(input.path, fresh.data());
-        pair.peakBytes = static_cast<double>(HeapPeakBytes());
+        if (HeapCountingAvailable()) pair.peakBytes = static_cast<double>(HeapPeakBytes() - before);
     }
     pair.ours = [path = input.path, picture] { return LibraryRead(path, picture->data()); };
     pair.other = [&streams = input.streams, picture] {
