@@ -10,7 +10,8 @@
  * Data types read: 2 (8-bit), 3 (16-bit), 4 (32-bit), 5 and 6 (32- and 64-bit float), 9
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
  * lengths), 28 (24-bit colour), 29 (8-bit byte runs) and 65 (tiled) with any of these as
- * its tile type.
+ * its tile type, or 30 and 31 (JPEG grey and colour, read as 1 and 3 bands) in builds with
+ * libjpeg: JPEG data is read only as tiles.
  *
  * Ownership and threads:
  * - A handle from ingr_open_* belongs to the caller until ingr_close. One handle is used by
