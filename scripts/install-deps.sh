@@ -3,7 +3,7 @@
 # nothing for packages that are already there.
 #
 #   install-deps.sh convert   what building and running ingr-convert needs: the compiler,
-#                             CMake, Ninja, libpng, libtiff and libgeotiff
+#                             CMake, Ninja, libpng, libtiff, libgeotiff and libjpeg-turbo
 #   install-deps.sh           everything: the above, the test suite, benchmarks, Clang and
 #                             its fuzzing runtime, the Windows cross build and wine, GDAL
 set -euo pipefail
@@ -11,6 +11,8 @@ set -euo pipefail
 convert_packages=(
     cmake ninja-build g++
     libpng-dev libtiff-dev libgeotiff-dev
+    # JPEG tiles (types 30 and 31) are decoded by the core with libjpeg-turbo.
+    libjpeg62-turbo-dev
 )
 all_packages=(
     "${convert_packages[@]}"
