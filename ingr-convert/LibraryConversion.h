@@ -21,6 +21,7 @@ struct LibrarySettings {
     bool worldFile = false;
     std::optional<std::uint32_t> epsg;
     bool replaceExisting = false;
+    unsigned codingThreads = 1;  // of one output's strips (TIFF)
     ingr_limits limits{};  // 0: the library's own
 };
 
