@@ -115,6 +115,33 @@ bool DigestPng(const Bytes& file, std::string& line) {
     return true;
 }
 
+// The rows of a tiled TIFF, as a strip-by-strip read gives them: each tile's rows copied to
+// their place, the parts of edge tiles outside the picture left out. Tile widths are
+// multiples of 16 pixels, so every tile starts on a whole byte of its rows.
+bool ReadTiledRows(TIFF* tiff, std::uint32_t width, std::uint32_t height, Bytes& pixels) {
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    const auto tileRowBytes = static_cast<std::size_t>(TIFFTileRowSize64(tiff));
+    const auto rowBytes = static_cast<std::size_t>(TIFFScanlineSize64(tiff));
+    if (tileWidth == 0 || tileHeight == 0 || tileRowBytes == 0 || rowBytes == 0) return false;
+    const std::size_t tileColumnBytes = tileRowBytes;  // bytes of one tile's width in a row
+    pixels.assign(rowBytes * height, 0);
+    Bytes tile(static_cast<std::size_t>(TIFFTileSize64(tiff)));
+    for (std::uint32_t y = 0; y < height; y += tileHeight) {
+        for (std::uint32_t x = 0, column = 0; x < width; x += tileWidth, ++column) {
+            if (TIFFReadTile(tiff, tile.data(), x, y, 0, 0) < 0) return false;
+            const std::size_t start = column * tileColumnBytes;
+            const std::size_t bytes = std::min(tileColumnBytes, rowBytes - start);
+            for (std::uint32_t r = 0; r < tileHeight && y + r < height; ++r) {
+                std::copy_n(tile.begin() + static_cast<std::ptrdiff_t>(r * tileRowBytes), bytes,
+                            pixels.begin() + static_cast<std::ptrdiff_t>((y + r) * rowBytes + start));
+            }
+        }
+    }
+    return true;
+}
+
 bool DigestTiff(const char* path, std::string& line) {
     TIFF* tiff = TIFFOpen(path, "r");
     if (tiff == nullptr) {
@@ -144,10 +171,14 @@ bool DigestTiff(const char* path, std::string& line) {
     // The tool writes one plane of interleaved samples; anything else is a different picture.
     bool decoded = planar == PLANARCONFIG_CONTIG;
     Bytes pixels;
-    Bytes row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
-    for (std::uint32_t y = 0; decoded && y < height; ++y) {
-        decoded = TIFFReadScanline(tiff, row.data(), y, 0) == 1;
-        pixels.insert(pixels.end(), row.begin(), row.end());
+    if (decoded && TIFFIsTiled(tiff) != 0) {
+        decoded = ReadTiledRows(tiff, width, height, pixels);
+    } else {
+        Bytes row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+        for (std::uint32_t y = 0; decoded && y < height; ++y) {
+            decoded = TIFFReadScanline(tiff, row.data(), y, 0) == 1;
+            pixels.insert(pixels.end(), row.begin(), row.end());
+        }
     }
     TIFFClose(tiff);
     if (!decoded) {
