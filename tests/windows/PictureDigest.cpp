@@ -125,17 +125,17 @@ bool ReadTiledRows(TIFF* tiff, std::uint32_t width, std::uint32_t height, Bytes&
     const auto tileRowBytes = static_cast<std::size_t>(TIFFTileRowSize64(tiff));
     const auto rowBytes = static_cast<std::size_t>(TIFFScanlineSize64(tiff));
     if (tileWidth == 0 || tileHeight == 0 || tileRowBytes == 0 || rowBytes == 0) return false;
-    const std::size_t tileColumnBytes = tileRowBytes;  // bytes of one tile's width in a row
     pixels.assign(rowBytes * height, 0);
     Bytes tile(static_cast<std::size_t>(TIFFTileSize64(tiff)));
     for (std::uint32_t y = 0; y < height; y += tileHeight) {
         for (std::uint32_t x = 0, column = 0; x < width; x += tileWidth, ++column) {
             if (TIFFReadTile(tiff, tile.data(), x, y, 0, 0) < 0) return false;
-            const std::size_t start = column * tileColumnBytes;
-            const std::size_t bytes = std::min(tileColumnBytes, rowBytes - start);
+            const std::size_t start = column * tileRowBytes;
+            const std::size_t bytes = std::min(tileRowBytes, rowBytes - start);
             for (std::uint32_t r = 0; r < tileHeight && y + r < height; ++r) {
-                std::copy_n(tile.begin() + static_cast<std::ptrdiff_t>(r * tileRowBytes), bytes,
-                            pixels.begin() + static_cast<std::ptrdiff_t>((y + r) * rowBytes + start));
+                std::copy_n(
+                    tile.begin() + static_cast<std::ptrdiff_t>(r * tileRowBytes), bytes,
+                    pixels.begin() + static_cast<std::ptrdiff_t>((y + r) * rowBytes + start));
             }
         }
     }
