@@ -3,6 +3,7 @@ list(APPEND QZ_MODULE_SOURCES
     tiles/CopyRawTile.cpp
     tiles/PackedBits.cpp
     tiles/TileDataStream.cpp
+    tiles/TileEncoder.cpp
     tiles/TileEntryTable.cpp
     tiles/TileReader.cpp
     tiles/Type65Tiles.cpp
