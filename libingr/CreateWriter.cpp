@@ -27,14 +27,14 @@ bool IsWritten(const DataTypeTraits* traits) {
 }
 
 ingr_status RefuseType(ingr_error* error, std::uint32_t code, const char* what) {
-    const DataTypeTraits* traits = code <= 0xFFFF ? FindDataType(static_cast<std::uint16_t>(code))
-                                                  : nullptr;
-    const ingr_status status = Fail(
-        error, INGR_UNSUPPORTED_TYPE, nullptr, "%s %u%s%s%s is not written%s%s", what, code,
-        traits != nullptr ? " (" : "", traits != nullptr ? traits->name : "",
-        traits != nullptr ? ")" : "",
-        traits != nullptr && traits->notReadBecause != nullptr ? ": " : "",
-        traits != nullptr && traits->notReadBecause != nullptr ? traits->notReadBecause : "");
+    const DataTypeTraits* traits =
+        code <= 0xFFFF ? FindDataType(static_cast<std::uint16_t>(code)) : nullptr;
+    const ingr_status status =
+        Fail(error, INGR_UNSUPPORTED_TYPE, nullptr, "%s %u%s%s%s is not written%s%s", what, code,
+             traits != nullptr ? " (" : "", traits != nullptr ? traits->name : "",
+             traits != nullptr ? ")" : "",
+             traits != nullptr && traits->notReadBecause != nullptr ? ": " : "",
+             traits != nullptr && traits->notReadBecause != nullptr ? traits->notReadBecause : "");
     if (error != nullptr) error->data_type = code;
     return status;
 }
@@ -182,9 +182,8 @@ ingr_status StartFile(ingr_writer& writer, const HeaderContents& header, ingr_er
         const std::size_t tiles = std::size_t{shape.tilesAcross} * shape.tilesDown;
         writer.records.resize(tiles);
         writer.tileGiven.resize(tiles, 0);
-        writer.pending.resize(writer.pending.size() +
-                                  static_cast<std::size_t>(TileDirectoryBytes(tiles)),
-                              0);
+        writer.pending.resize(
+            writer.pending.size() + static_cast<std::size_t>(TileDirectoryBytes(tiles)), 0);
         writer.tileCodes.resize(shape.tilesAcross);
     } else {
         writer.line.resize(shape.lineBytes);

@@ -18,8 +18,8 @@ ingr_status Complete(ingr_writer& writer, ingr_error* error) {
                     "the writer failed before; the file is not complete");
     const bool inTiles = shape.tiled && !writer.gotRows;
     if (!inTiles && writer.rowsWritten < shape.height)
-        return Fail(error, INGR_INVALID_ARGUMENT, nullptr,
-                    "only %u of %u rows were written", writer.rowsWritten, shape.height);
+        return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "only %u of %u rows were written",
+                    writer.rowsWritten, shape.height);
     if (writer.group4 != nullptr) writer.group4->Finish(writer.pending);
     if (const ingr_status status = FlushPending(writer, error); status != INGR_OK) return status;
     if (shape.tiled) {
@@ -40,7 +40,8 @@ ingr_status Complete(ingr_writer& writer, ingr_error* error) {
 extern "C" {
 
 ingr_status ingr_finish(ingr_writer* writer, ingr_error* error) {
-    if (writer == nullptr) return qz::library::Fail(error, INGR_INVALID_ARGUMENT, nullptr, "writer is null");
+    if (writer == nullptr)
+        return qz::library::Fail(error, INGR_INVALID_ARGUMENT, nullptr, "writer is null");
     const std::unique_ptr<ingr_writer> owned(writer);
     return qz::library::Guarded(error, [&] { return qz::library::Complete(*owned, error); });
 }

@@ -17,8 +17,8 @@ void MatrixFromGeotransform(const double (&t)[6], std::uint8_t orientation, doub
         m[4] = t[4] * u;
         m[5] = t[5] * v;
     } else {
-        const double u = placement.linesReversed ? -1 : 1;     // u per stored line
-        const double v = placement.samplesReversed ? 1 : -1;   // v per stored column
+        const double u = placement.linesReversed ? -1 : 1;    // u per stored line
+        const double v = placement.samplesReversed ? 1 : -1;  // v per stored column
         m[0] = t[2] * u;
         m[1] = t[1] * v;
         m[4] = t[5] * u;

@@ -92,18 +92,19 @@ ingr_status CodeUntiledLine(ingr_writer& writer, const std::uint8_t* line, ingr_
 }
 
 // Hands a coded tile to the file and records where it lies.
-ingr_status AppendTile(ingr_writer& writer, std::size_t index, const std::vector<std::uint8_t>& code,
-                       ingr_error* error) {
+ingr_status AppendTile(ingr_writer& writer, std::size_t index,
+                       const std::vector<std::uint8_t>& code, ingr_error* error) {
     const std::uint64_t offset = writer.written + writer.pending.size() - writer.dataOffset;
     if (offset + code.size() > UINT32_MAX) {
         writer.failed = true;
         return Fail(error, INGR_OVER_LIMIT, "tileOffset",
                     "the tiles reach past 4 GiB, beyond what a tile directory can point to");
     }
-    writer.records[index] = TileRecord{static_cast<std::uint32_t>(offset),
-                                       static_cast<std::uint32_t>(code.size())};
+    writer.records[index] =
+        TileRecord{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(code.size())};
     writer.tileGiven[index] = 1;
-    if (code.size() >= pendingBytesWritten) return WriteThrough(writer, code.data(), code.size(), error);
+    if (code.size() >= pendingBytesWritten)
+        return WriteThrough(writer, code.data(), code.size(), error);
     writer.pending.insert(writer.pending.end(), code.begin(), code.end());
     return FlushWhenFull(writer, error);
 }
@@ -123,7 +124,8 @@ ingr_status WriteTileRow(ingr_writer& writer, std::uint32_t row, ingr_error* err
 
     std::atomic<std::uint32_t> next{0};
     const bool whole = writer.pool.Run(workers, [&](unsigned worker) {
-        for (std::uint32_t column = next.fetch_add(1); column < across; column = next.fetch_add(1)) {
+        for (std::uint32_t column = next.fetch_add(1); column < across;
+             column = next.fetch_add(1)) {
             TileShape tile;
             tile.tileDataTypeCode = shape.traits->code;
             tile.x0 = column * shape.tileSize;

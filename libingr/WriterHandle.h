@@ -34,9 +34,9 @@ struct WriterShape {
 struct ingr_writer {
     std::unique_ptr<qz::library::WriteTarget> target;
     qz::library::WriterShape shape;
-    std::uint64_t dataOffset = 0;  // header bytes: the data or the tile directory starts here
-    std::uint64_t written = 0;     // bytes handed to the target so far, from the start
-    bool failed = false;           // a failure that leaves the file unusable
+    std::uint64_t dataOffset = 0;       // header bytes: the data or the tile directory starts here
+    std::uint64_t written = 0;          // bytes handed to the target so far, from the start
+    bool failed = false;                // a failure that leaves the file unusable
     std::vector<std::uint8_t> pending;  // coded bytes not yet handed to the target
     std::vector<std::uint8_t> line;     // one line in the coders' layout
     std::uint32_t rowsWritten = 0;
@@ -46,7 +46,7 @@ struct ingr_writer {
     bool gotRows = false, gotTiles = false;
     std::vector<std::uint8_t> band;  // one row of tiles of image lines
     std::vector<qz::TileRecord> records;
-    std::vector<std::uint8_t> tileGiven;  // per tile: 1 once written
+    std::vector<std::uint8_t> tileGiven;               // per tile: 1 once written
     std::vector<std::vector<std::uint8_t>> tileCodes;  // of one row of tiles
     std::vector<std::vector<std::uint8_t>> scratch;    // per worker
     qz::WorkerPool pool;

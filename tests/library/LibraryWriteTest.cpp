@@ -87,7 +87,9 @@ ingr_picture PictureOf(const RoundTripCase& c, const std::vector<ingr_rgb>& tabl
     return picture;
 }
 
-std::uint32_t SampleType(const RoundTripCase& c) { return c.dataType == 65 ? c.tileType : c.dataType; }
+std::uint32_t SampleType(const RoundTripCase& c) {
+    return c.dataType == 65 ? c.tileType : c.dataType;
+}
 
 class WriterRoundTrips : public testing::TestWithParam<RoundTripCase> {};
 
@@ -179,16 +181,18 @@ TEST(Writer, PackedRowsAndTilesInAnyOrderMakeTheSameFile) {
     for (std::uint32_t index = across * down; index-- > 0;) {
         const std::uint32_t column = index % across, row = index / across;
         ingr_error error{};
-        ASSERT_EQ(ingr_write_tile(writer, column, row, rows.data() + row * tile * width + column * tile,
-                                  width, 0, &error),
-                  INGR_OK)
+        ASSERT_EQ(
+            ingr_write_tile(writer, column, row, rows.data() + row * tile * width + column * tile,
+                            width, 0, &error),
+            INGR_OK)
             << error.message;
     }
     ASSERT_EQ(ingr_finish(writer, nullptr), INGR_OK);
     const Image fromTiles = ingrtest::OpenBytes(tileOutput.bytes);
     const Image reference = ingrtest::OpenBytes(fromRows);
     ASSERT_NE(fromTiles, nullptr);
-    EXPECT_EQ(ingrtest::ReadImage(fromTiles.get()).bytes, ingrtest::ReadImage(reference.get()).bytes);
+    EXPECT_EQ(ingrtest::ReadImage(fromTiles.get()).bytes,
+              ingrtest::ReadImage(reference.get()).bytes);
     EXPECT_EQ(tileOutput.bytes.size(), fromRows.size());
 }
 
@@ -231,9 +235,10 @@ TEST(Writer, GeotransformIsStoredByTheFormatsConvention) {
 class WriterFiles : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("ingr-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            std::filesystem::temp_directory_path() /
+            ("ingr-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
@@ -290,7 +295,8 @@ TEST_F(WriterFiles, NothingIsLeftByAWriterThatIsAbandonedOrFails) {
     EXPECT_EQ(ingr_create_file(nowhere.string().c_str(), &picture, &writer, &error),
               INGR_CANNOT_WRITE);
     EXPECT_EQ(writer, nullptr);
-    EXPECT_NE(std::string(error.message).find("cannot be made"), std::string::npos) << error.message;
+    EXPECT_NE(std::string(error.message).find("cannot be made"), std::string::npos)
+        << error.message;
 }
 
 struct RefusalCase {
@@ -318,7 +324,10 @@ const RefusalCase refusalCases[] = {
     {"tileSize", [](ingr_picture& p) { p.data_type = 65, p.tile_type = 2, p.tile_size = 65537; },
      INGR_INVALID_ARGUMENT, "the tile size must be 1 to 65536"},
     {"tooManyTiles",
-     [](ingr_picture& p) { p.data_type = 65, p.tile_type = 24, p.tile_size = 1, p.width = 1u << 20, p.height = 1u << 20; },
+     [](ingr_picture& p) {
+         p.data_type = 65, p.tile_type = 24, p.tile_size = 1, p.width = 1u << 20,
+         p.height = 1u << 20;
+     },
      INGR_OVER_LIMIT, "1099511627776 tiles do not fit in a tile directory; take larger tiles"},
     {"colourTableTooLong", [](ingr_picture& p) { p.colour_entries = 4000; }, INGR_INVALID_ARGUMENT,
      "a colour table of 4000 entries does not fit in a header"},
@@ -385,7 +394,8 @@ TEST(Writer, CallsOutOfOrderAreRefusedAndLeaveTheWriterUsable) {
     picture.data_type = 2;
     callbacks.seek = nullptr;  // an untiled file needs none
     ASSERT_EQ(ingr_create_callbacks(&callbacks, &picture, &writer, nullptr), INGR_OK);
-    EXPECT_EQ(ingr_write_rows(writer, 9, Bytes(16 * 9).data(), 16, 0, &error), INGR_INVALID_ARGUMENT);
+    EXPECT_EQ(ingr_write_rows(writer, 9, Bytes(16 * 9).data(), 16, 0, &error),
+              INGR_INVALID_ARGUMENT);
     EXPECT_STREQ(error.message, "9 rows given, but only 8 of 8 are left to write");
     EXPECT_EQ(ingr_write_tile(writer, 0, 0, tile.data(), 8, 0, &error), INGR_INVALID_ARGUMENT);
     EXPECT_EQ(ingr_write_rows(writer, 8, Bytes(16 * 8).data(), 16, 0, &error), INGR_OK);

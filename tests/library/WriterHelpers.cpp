@@ -13,7 +13,8 @@ int WriteBytes(void* context, const void* data, size_t size) {
     auto* output = static_cast<MemoryOutput*>(context);
     if (output->failAfterWrites == 0) return 1;
     if (output->failAfterWrites > 0) --output->failAfterWrites;
-    if (output->bytes.size() < output->position + size) output->bytes.resize(output->position + size);
+    if (output->bytes.size() < output->position + size)
+        output->bytes.resize(output->position + size);
     std::memcpy(output->bytes.data() + output->position, data, size);
     output->position += size;
     return 0;

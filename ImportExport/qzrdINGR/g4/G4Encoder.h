@@ -26,7 +26,8 @@ public:
     // Codes the next line: `width` pixels from bit `firstBit` of `line` on (bit 0 being the
     // most significant bit of line[0]), 8 pixels per byte, the leftmost in the most
     // significant bit, 1 = black. Appends the code to `out`.
-    void EncodeLine(const std::uint8_t* line, std::uint64_t firstBit, std::vector<std::uint8_t>& out);
+    void EncodeLine(const std::uint8_t* line, std::uint64_t firstBit,
+                    std::vector<std::uint8_t>& out);
 
     // Appends the end-of-block pattern and the bits left over, padded with 0 to a byte. The
     // encoder then starts again with a white reference line.

@@ -35,7 +35,8 @@ void StoreDouble(std::uint8_t* p, double value) {
 
 // `value` cut to the range of an unsigned integer of `bits` bits (NaN as 0).
 std::uint64_t UnsignedWithin(double value, unsigned bits) {
-    const double most = bits >= 64 ? 18446744073709549568.0 : static_cast<double>((std::uint64_t{1} << bits) - 1);
+    const double most =
+        bits >= 64 ? 18446744073709549568.0 : static_cast<double>((std::uint64_t{1} << bits) - 1);
     if (!(value > 0)) return 0;
     if (value >= most) return static_cast<std::uint64_t>(most);
     return static_cast<std::uint64_t>(value);
@@ -112,8 +113,7 @@ std::uint64_t TileDirectoryBytes(std::uint64_t tiles) {
     return tileDirectorySize + tileEntrySize * tiles;
 }
 
-std::vector<std::uint8_t> BuildTileDirectory(std::uint16_t tileDataTypeCode,
-                                             std::uint32_t tileSize,
+std::vector<std::uint8_t> BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
                                              const std::vector<TileRecord>& records) {
     std::vector<std::uint8_t> directory(
         static_cast<std::size_t>(TileDirectoryBytes(records.size())), 0);

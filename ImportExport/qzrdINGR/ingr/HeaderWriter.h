@@ -18,7 +18,7 @@ namespace qz {
 constexpr std::uint8_t writtenFileVersion = 3;
 
 struct HeaderContents {
-    std::uint16_t dataTypeCode = 0;     // 65 for a tiled file
+    std::uint16_t dataTypeCode = 0;                // 65 for a tiled file
     const DataTypeTraits* sampleTraits = nullptr;  // of the samples (the tiles' type when tiled)
     std::uint32_t width = 0, height = 0;
     std::int16_t deviceResolution = 0;
@@ -48,8 +48,7 @@ struct TileRecord {
 std::uint64_t TileDirectoryBytes(std::uint64_t tiles);
 
 // The directory: ids 1 and 7, its words to follow, the tiles' type and size, the records.
-std::vector<std::uint8_t> BuildTileDirectory(std::uint16_t tileDataTypeCode,
-                                             std::uint32_t tileSize,
+std::vector<std::uint8_t> BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
                                              const std::vector<TileRecord>& records);
 
 }  // namespace qz

@@ -130,7 +130,8 @@ void EncodeLine(std::uint16_t dataTypeCode, const std::uint8_t* line, std::uint3
             EncodeValueRuns(line, width, out);
             break;
         case 27:
-            for (std::size_t plane = 0; plane < 3; ++plane) EncodeByteRuns(line + plane, 3, width, out);
+            for (std::size_t plane = 0; plane < 3; ++plane)
+                EncodeByteRuns(line + plane, 3, width, out);
             break;
         case 29:
             EncodeByteRuns(line, 1, width, out);

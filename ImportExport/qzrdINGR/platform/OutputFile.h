@@ -36,7 +36,9 @@ public:
     // removed) on failure.
     bool Commit();
 
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const {
+        return error_;
+    }
 
 private:
     void CloseAndRemove();

@@ -22,8 +22,7 @@ std::string CandidateName(unsigned attempt) {
     const auto process = static_cast<std::uint32_t>(::getpid());
     std::uint64_t mix = std::uint64_t{process} * std::uint64_t{0x9E3779B97F4A7C15u};
     mix ^= counter.fetch_add(1) * std::uint64_t{0xBF58476D1CE4E5B9u};
-    mix ^= static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    mix ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     mix ^= attempt;
     mix ^= mix >> 31;
     char name[32];
@@ -39,7 +38,9 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-OutputFile::~OutputFile() { CloseAndRemove(); }
+OutputFile::~OutputFile() {
+    CloseAndRemove();
+}
 
 bool OutputFile::Create(const char* target) {
     if (target == nullptr || target[0] == 0) {

@@ -44,7 +44,9 @@ std::wstring FolderOf(const std::wstring& path) {
 
 }  // namespace
 
-OutputFile::~OutputFile() { CloseAndRemove(); }
+OutputFile::~OutputFile() {
+    CloseAndRemove();
+}
 
 bool OutputFile::Create(const char* target) {
     if (target == nullptr || target[0] == 0) {
