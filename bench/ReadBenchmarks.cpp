@@ -32,6 +32,7 @@
 #include "PairTiming.h"
 #include "RotationBenchmarks.h"
 #include "TestPictures.h"
+#include "WriteBenchmarks.h"
 #include "qzrdINGR/qzGlobalMemory.h"
 #include "qzrdINGR/qzrdINGR.h"
 
@@ -519,6 +520,7 @@ int main(int argc, char** argv) {
     qzbench::RegisterBoundedWorkCases();
     qzbench::RegisterLibraryCases();
     qzbench::RegisterConverterCases();
+    qzbench::RegisterWriteCases();
     qzbench::GoalSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
