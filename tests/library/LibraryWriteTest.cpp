@@ -291,6 +291,10 @@ TEST_F(WriterFiles, NothingIsLeftByAWriterThatIsAbandonedOrFails) {
     EXPECT_STREQ(error.message, "only 3 of 4 rows were written");
     EXPECT_EQ(FilesInFolder(), 0u);
 
+    EXPECT_EQ(ingr_create_file(folder_.string().c_str(), &picture, &writer, &error),
+              INGR_CANNOT_WRITE);
+    EXPECT_STREQ(error.message, "the file cannot be made: the name is a folder");
+
     const std::filesystem::path nowhere = folder_ / "missing" / "photo.cot";
     EXPECT_EQ(ingr_create_file(nowhere.string().c_str(), &picture, &writer, &error),
               INGR_CANNOT_WRITE);

@@ -47,6 +47,12 @@ bool OutputFile::Create(const char* target) {
         error_ = "the path is empty";
         return false;
     }
+    // A folder of that name would only refuse the rename at the end.
+    struct stat existing;
+    if (::stat(target, &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        error_ = "the name is a folder";
+        return false;
+    }
     target_ = target;
     const std::string folder = FolderOf(target_);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {

@@ -69,6 +69,12 @@ bool OutputFile::Create(const wchar_t* target) {
         error_ = "the path is empty";
         return false;
     }
+    // A folder of that name would only refuse the rename at the end.
+    const DWORD attributes = GetFileAttributesW(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error_ = "the name is a folder";
+        return false;
+    }
     target_ = target;
     const std::wstring folder = FolderOf(target_);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
