@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LibraryHelpers.h"
+#include "ThreadsSetting.h"
 #include "WriterHelpers.h"
 
 namespace {
@@ -194,6 +195,36 @@ TEST(Writer, PackedRowsAndTilesInAnyOrderMakeTheSameFile) {
     EXPECT_EQ(ingrtest::ReadImage(fromTiles.get()).bytes,
               ingrtest::ReadImage(reference.get()).bytes);
     EXPECT_EQ(tileOutput.bytes.size(), fromRows.size());
+}
+
+// A row of tiles of a million pixels or more is coded on several threads; the file does not
+// depend on how many.
+TEST(Writer, TilesCodedOnSeveralThreadsMakeTheSameFile) {
+    for (const std::uint32_t tileType : {24u, 9u, 29u}) {
+        SCOPED_TRACE(tileType);
+        ingr_picture picture;
+        ingr_default_picture(&picture);
+        picture.data_type = 65;
+        picture.tile_type = tileType;
+        picture.tile_size = 200;  // no multiple of 8: bilevel tiles start inside bytes
+        picture.width = 5000;
+        picture.height = 450;
+        const Bytes rows = ingrtest::TestRows(tileType, picture.width, picture.height);
+        Bytes oneThread, eightThreads;
+        {
+            const qztest::ThreadsSetting threads("1");
+            oneThread = ingrtest::WriteToMemory(picture, rows, 150);
+        }
+        {
+            const qztest::ThreadsSetting threads("8");
+            eightThreads = ingrtest::WriteToMemory(picture, rows, 150);
+        }
+        ASSERT_FALSE(oneThread.empty());
+        EXPECT_EQ(oneThread, eightThreads);
+        const Image image = ingrtest::OpenBytes(eightThreads);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(ingrtest::ReadImage(image.get()).bytes, rows);
+    }
 }
 
 // The matrix by the format's convention: the translation is the centre of the first stored
