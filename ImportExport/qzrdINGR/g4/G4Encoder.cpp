@@ -145,7 +145,8 @@ void G4Encoder::FindChanges(const std::uint8_t* line, std::uint64_t firstBit) {
         const std::size_t sourceBytes = (shift + std::size_t{width_} + 7) / 8;
         for (std::size_t i = 0; i < lineBytes; ++i) {
             const unsigned next = i + 1 < sourceBytes ? from[i + 1] : 0u;
-            copy_[i] = static_cast<std::uint8_t>((from[i] << shift) | (next >> (8 - shift)));
+            copy_[i] =
+                static_cast<std::uint8_t>((unsigned{from[i]} << shift) | (next >> (8 - shift)));
         }
     }
     std::size_t count = 0;

@@ -19,7 +19,8 @@ void CopyBits(const std::uint8_t* from, std::uint64_t firstBit, std::uint32_t wi
         const std::size_t sourceBytes = (shift + std::size_t{width} + 7) / 8;
         for (std::size_t i = 0; i < bytes; ++i) {
             const unsigned next = i + 1 < sourceBytes ? source[i + 1] : 0u;
-            to[i] = static_cast<std::uint8_t>((source[i] << shift) | (next >> (8 - shift)));
+            to[i] =
+                static_cast<std::uint8_t>((unsigned{source[i]} << shift) | (next >> (8 - shift)));
         }
     }
     if (width % 8 != 0) to[bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (width % 8));
