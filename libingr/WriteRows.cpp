@@ -238,7 +238,7 @@ ingr_status ingr_write_tile(ingr_writer* writer, uint32_t tile_column, uint32_t 
     if (writer->tileGiven[index] != 0)
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "tile (%u, %u) was written before",
                     tile_column, tile_row);
-    return Guarded(error, [&] {
+    const ingr_status status = Guarded(error, [&] {
         writer->gotTiles = true;
         const auto* bytes = static_cast<const std::uint8_t*>(tile);
         const std::uint8_t* lines = bytes;
@@ -253,9 +253,11 @@ ingr_status ingr_write_tile(ingr_writer* writer, uint32_t tile_column, uint32_t 
         }
         if (writer->scratch.empty()) writer->scratch.resize(1);
         EncodeTile(tileShape, lines, lineStride, writer->tileCodes[0], writer->scratch[0]);
-        const ingr_status status = AppendTile(*writer, index, writer->tileCodes[0], error);
-        return status == INGR_OK ? Succeed(error) : status;
+        const ingr_status appended = AppendTile(*writer, index, writer->tileCodes[0], error);
+        return appended == INGR_OK ? Succeed(error) : appended;
     });
+    if (status != INGR_OK) writer->failed = true;
+    return status;
 }
 
 }  // extern "C"
