@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "GlobalBlock.h"
 #include "ReadContext.h"
 #include "ReadEveryByte.h"
 #include "ingr/Probe.h"
 #include "platform/ByteStream.h"
-#include "platform/Memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {

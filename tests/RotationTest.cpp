@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "GlobalBlock.h"
 #include "ReadHelpers.h"
-#include "platform/Memory.h"
 #include "platform/TestHooks.h"
 #include "tiles/BitmapRotation.h"
 

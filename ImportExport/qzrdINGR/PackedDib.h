@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "GlobalBlock.h"
 #include "ingr/ReadStatus.h"
-#include "platform/Memory.h"
 #include "qzrdINGR/qzrdINGR.h"
 
 namespace qz {

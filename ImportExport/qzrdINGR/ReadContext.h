@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "GlobalBlock.h"
 #include "PackedDib.h"
 #include "ingr/IngrHeader.h"
 #include "ingr/IngrTileDirectory.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <random>
 
+#include "GlobalBlock.h"
 #include "Sha256.h"
-#include "platform/Memory.h"
 #include "platform/TestHooks.h"
 
 namespace qztest {

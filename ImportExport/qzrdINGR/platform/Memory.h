@@ -1,7 +1,6 @@
-// The module's only way to obtain memory: movable global blocks for the images it hands
-// back, and heap blocks for working buffers. Going through these functions lets the test
-// build count and fail every allocation and lock; in the module itself they are thin
-// calls to the system.
+// Working memory of the readers: heap blocks for working buffers, charged to the budget of
+// the read they serve. Going through these functions lets the test build count and fail
+// every allocation; in the shipped code they are thin calls to malloc and free.
 #ifndef QZ_PLATFORM_MEMORY_H
 #define QZ_PLATFORM_MEMORY_H
 
@@ -9,18 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qzrdINGR/qzGlobalMemory.h"
-
 namespace qz {
-
-HGLOBAL AllocateGlobalBlock(UINT flags, std::size_t bytes);
-// May move the block; on success the returned handle replaces `block`, on failure `block`
-// is still valid and the result is null.
-HGLOBAL ResizeGlobalBlock(HGLOBAL block, std::size_t bytes, UINT flags);
-std::uint8_t* LockGlobalBlock(HGLOBAL block);
-void UnlockGlobalBlock(HGLOBAL block);
-void FreeGlobalBlock(HGLOBAL block);
-std::size_t GlobalBlockSize(HGLOBAL block);
 
 // The working memory that one read may hold at once, and what it holds now. Every working
 // buffer of a read is charged to its budget while it lives; a buffer that would take the
@@ -57,37 +45,6 @@ private:
 // until it is freed. A request for 0 bytes succeeds.
 void* AllocateWorkMemory(std::size_t bytes, WorkingMemoryBudget* budget = nullptr);
 void FreeWorkMemory(void* memory);
-
-// Owns one global block and at most one lock on it; frees the block unless it is released.
-class OwnedGlobalBlock {
-public:
-    OwnedGlobalBlock() = default;
-    explicit OwnedGlobalBlock(HGLOBAL handle) : handle_(handle) {}
-    OwnedGlobalBlock(const OwnedGlobalBlock&) = delete;
-    OwnedGlobalBlock& operator=(const OwnedGlobalBlock&) = delete;
-    OwnedGlobalBlock(OwnedGlobalBlock&& other) noexcept
-        : handle_(other.handle_), address_(other.address_) {
-        other.handle_ = nullptr;
-        other.address_ = nullptr;
-    }
-    OwnedGlobalBlock& operator=(OwnedGlobalBlock&& other) noexcept;
-    ~OwnedGlobalBlock() { Reset(); }
-
-    bool Allocate(UINT flags, std::size_t bytes);
-    // Locks the block once; null when it cannot be locked.
-    std::uint8_t* Lock();
-    void Unlock();
-    std::uint8_t* Address() const { return address_; }
-    HGLOBAL Get() const { return handle_; }
-    // Gives up ownership: the block is unlocked and the caller takes the handle.
-    HGLOBAL Release();
-    // Frees the block (unlocking it first) and takes `handle` in its place.
-    void Reset(HGLOBAL handle = nullptr);
-
-private:
-    HGLOBAL handle_ = nullptr;
-    std::uint8_t* address_ = nullptr;
-};
 
 // A heap working buffer of T, released on every path.
 template <class T>

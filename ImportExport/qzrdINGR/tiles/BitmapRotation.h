@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/Memory.h"
+#include "GlobalBlock.h"
 
 namespace qz {
 
