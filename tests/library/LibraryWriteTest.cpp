@@ -442,6 +442,49 @@ TEST(Writer, CallsOutOfOrderAreRefusedAndLeaveTheWriterUsable) {
                  "a tiled file needs a seek callback: its tile directory is written last");
 }
 
+// The output failing at its first write, its second, ... up to a tiled file's last (its
+// directory, written at the end): each is INGR_CANNOT_WRITE from the call that met it, and
+// nothing is finished; with no failure the file is whole.
+TEST(Writer, OutputFailingAtEveryWriteIsReported) {
+    ingr_picture picture;
+    ingr_default_picture(&picture);
+    picture.data_type = 65;
+    picture.tile_type = 2;
+    picture.tile_size = 512;
+    picture.width = 2048;
+    picture.height = 1100;  // tiles of 256 KiB: several writes
+    const Bytes rows = ingrtest::TestRows(2, picture.width, picture.height);
+    for (int writes = 0;; ++writes) {
+        SCOPED_TRACE(writes);
+        ingrtest::MemoryOutput output;
+        output.failAfterWrites = writes;
+        const ingr_write_callbacks callbacks = output.Callbacks();
+        ingr_writer* writer = nullptr;
+        ingr_error error{};
+        ingr_status status = ingr_create_callbacks(&callbacks, &picture, &writer, &error);
+        if (status == INGR_OK) {
+            status = ingr_write_rows(writer, picture.height, rows.data(), picture.width, 0, &error);
+            if (status != INGR_OK) {
+                ingr_abandon(writer);
+            } else {
+                status = ingr_finish(writer, &error);
+            }
+        }
+        if (output.refusedWrites == 0) {  // every write went through
+            ASSERT_EQ(status, INGR_OK) << error.message;
+            EXPECT_TRUE(output.finished);
+            const Image image = ingrtest::OpenBytes(output.bytes);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(ingrtest::ReadImage(image.get()).bytes, rows);
+            EXPECT_GT(writes, 3);
+            break;
+        }
+        EXPECT_EQ(status, INGR_CANNOT_WRITE);
+        EXPECT_STREQ(error.message, "the output cannot be written: the write callback failed");
+        EXPECT_FALSE(output.finished);
+    }
+}
+
 TEST(Writer, FailuresOfTheOutputAndOfLineHeadersEndTheWriter) {
     ingr_picture picture;
     ingr_default_picture(&picture);

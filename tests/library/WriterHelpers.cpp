@@ -11,7 +11,10 @@ namespace {
 
 int WriteBytes(void* context, const void* data, size_t size) {
     auto* output = static_cast<MemoryOutput*>(context);
-    if (output->failAfterWrites == 0) return 1;
+    if (output->failAfterWrites == 0) {
+        ++output->refusedWrites;
+        return 1;
+    }
     if (output->failAfterWrites > 0) --output->failAfterWrites;
     if (output->bytes.size() < output->position + size)
         output->bytes.resize(output->position + size);

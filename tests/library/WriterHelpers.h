@@ -18,6 +18,7 @@ struct MemoryOutput {
     std::size_t position = 0;
     bool finished = false;
     int failAfterWrites = -1;  // >= 0: the write callback fails after this many writes
+    int refusedWrites = 0;     // writes the callback failed
     ingr_write_callbacks Callbacks();
 };
 
