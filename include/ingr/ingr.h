@@ -278,7 +278,8 @@ INGR_API ingr_status ingr_get_damage(const ingr_image* image, ingr_damage* damag
 
 #define INGR_WRITE_PACKED_BITS 4u /* bilevel rows packed 8 pixels per byte */
 
-/* Line headers in front of every line (untiled files of types 9, 10, 27 and 29 only). */
+/* Line headers in front of every line: untiled files of any type but 24 (Group 4 lines have
+ * none); never in tiles. */
 typedef enum ingr_line_headers {
     INGR_LINE_HEADERS_USUAL = 0, /* as real files have them: types 9 and 10 */
     INGR_LINE_HEADERS_ON = 1,
