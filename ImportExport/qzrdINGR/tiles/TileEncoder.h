@@ -2,8 +2,9 @@
 // band of image lines: the tile's lines at its clipped width (the right and bottom edges
 // clip it), top line first, without line headers; Group 4 tiles end with their own
 // end-of-block pattern. Every tile is at least minimumTileBytes long, padded with zeros
-// behind its data, which no reader takes for pixels: readers of the format take a tile
-// that stores fewer bytes for a blank one.
+// behind its data, which no reader takes for pixels: a reader of the format may take a
+// tile that stores fewer bytes for a blank one (the filter module's tiled branch does, and
+// a solid black Group 4 tile codes to less).
 #ifndef QZ_TILES_TILE_ENCODER_H
 #define QZ_TILES_TILE_ENCODER_H
 
