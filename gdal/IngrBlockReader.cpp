@@ -1,11 +1,13 @@
 #include "IngrBlockReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "BitExpansion.h"
+#include "cpl_string.h"
 
 namespace {
 
@@ -19,19 +21,27 @@ constexpr std::size_t kMaxStripBytes = 64 * 1024 * 1024;
 
 }  // namespace
 
-IngrBlockReader::IngrBlockReader(ingr_image* image, const ingr_info& info, std::string fileName)
-    : image_(image), info_(info), fileName_(std::move(fileName)) {
-    // The dataset refused sizes beyond int before building the reader, and the library's
-    // limits keep width x bytes per pixel far below SIZE_MAX.
+IngrBlockReader::IngrBlockReader(ingr_image* image, const ingr_info& info, std::string fileName,
+                                 bool upright)
+    : image_(image), info_(info), fileName_(std::move(fileName)), upright_(upright) {
+    // The dataset refused sizes beyond int before building the reader (upright sizes are
+    // the stored ones, perhaps swapped), and the library's limits keep width x bytes per
+    // pixel far below SIZE_MAX.
     pixelBytes_ = static_cast<std::size_t>(info.bands) * info.bytes_per_sample;
-    if (info.tile_size != 0) {
-        blockWidth_ = static_cast<int>(std::min(info.tile_size, info.width));
-        blockHeight_ = static_cast<int>(std::min(info.tile_size, info.height));
+    width_ = info.width;
+    height_ = info.height;
+    if (upright_) {
+        ingr_get_layout(image_, INGR_READ_UPRIGHT, &width_, &height_, nullptr, nullptr, nullptr);
+    }
+    tiled_ = info.tile_size != 0 && !upright_;
+    if (tiled_) {
+        blockWidth_ = static_cast<int>(std::min(info.tile_size, width_));
+        blockHeight_ = static_cast<int>(std::min(info.tile_size, height_));
     } else {
-        const std::size_t rowBytes = std::max<std::size_t>(1, info.width * pixelBytes_);
+        const std::size_t rowBytes = std::max<std::size_t>(1, width_ * pixelBytes_);
         const std::size_t rows = std::max<std::size_t>(1, kUntiledBlockBytes / rowBytes);
-        blockWidth_ = static_cast<int>(info.width);
-        blockHeight_ = static_cast<int>(std::min<std::size_t>(rows, info.height));
+        blockWidth_ = static_cast<int>(width_);
+        blockHeight_ = static_cast<int>(std::min<std::size_t>(rows, height_));
     }
     const auto stripRows = static_cast<std::uint32_t>(blockHeight_);
     if (RowBytes() * stripRows <= kMaxStripBytes) {
@@ -68,27 +78,25 @@ CPLErr IngrBlockReader::ReadInto(int blockColumn, int blockRow, unsigned char* b
     const auto blockHeight = static_cast<std::uint32_t>(blockHeight_);
     const std::size_t stride = blockWidth * pixelBytes_;
     const std::uint32_t firstRow = row * blockHeight;
-    const bool edge =
-        (column + 1) * blockWidth > info_.width || firstRow + blockHeight > info_.height;
+    const bool edge = (column + 1) * blockWidth > width_ || firstRow + blockHeight > height_;
     if (edge) {
         // What lies outside the image is never shown, but stays defined.
         std::memset(buffer, 0, stride * blockHeight);
     }
 
-    if (info_.tile_size != 0) {
-        const std::uint32_t width = std::min(blockWidth, info_.width - column * blockWidth);
-        const std::uint32_t rows = std::min(blockHeight, info_.height - firstRow);
+    if (tiled_) {
+        const std::uint32_t width = std::min(blockWidth, width_ - column * blockWidth);
+        const std::uint32_t rows = std::min(blockHeight, height_ - firstRow);
         return ReadExpanded(
             width, rows, buffer, stride,
             [&](void* out, std::size_t outStride, unsigned flags, ingr_error& error) {
                 return ingr_read_tile(image_, column, row, out, outStride, flags, &error);
             });
     }
-    const std::uint32_t rows = std::min(blockHeight, info_.height - firstRow);
-    return ReadExpanded(info_.width, rows, buffer, stride,
+    const std::uint32_t rows = std::min(blockHeight, height_ - firstRow);
+    return ReadExpanded(width_, rows, buffer, stride,
                         [&](void* out, std::size_t outStride, unsigned flags, ingr_error& error) {
-                            return ingr_read_rows(image_, firstRow, rows, out, outStride, flags,
-                                                  &error);
+                            return ReadRows(firstRow, rows, out, outStride, flags, error);
                         });
 }
 
@@ -117,11 +125,11 @@ CPLErr IngrBlockReader::ReadExpanded(std::uint32_t width, std::uint32_t rows, un
 
 const unsigned char* IngrBlockReader::StripHolding(std::uint32_t row, std::uint32_t& firstRow,
                                                    std::uint32_t& rows) {
-    if (stripRows_ == 0 || row >= info_.height) {
+    if (stripRows_ == 0 || row >= height_) {
         return nullptr;
     }
     firstRow = row / stripRows_ * stripRows_;
-    rows = std::min(stripRows_, info_.height - firstRow);
+    rows = std::min(stripRows_, height_ - firstRow);
     if (stripValid_ && stripFirstRow_ == firstRow) {
         return strip_.data();
     }
@@ -135,9 +143,9 @@ const unsigned char* IngrBlockReader::StripHolding(std::uint32_t row, std::uint3
     const std::uint32_t first = firstRow;
     const std::uint32_t count = rows;
     const CPLErr result =
-        ReadExpanded(info_.width, rows, strip_.data(), RowBytes(),
+        ReadExpanded(width_, rows, strip_.data(), RowBytes(),
                      [&](void* out, std::size_t outStride, unsigned flags, ingr_error& error) {
-                         return ingr_read_rows(image_, first, count, out, outStride, flags, &error);
+                         return ReadRows(first, count, out, outStride, flags, error);
                      });
     if (result != CE_None) {
         return nullptr;
@@ -145,6 +153,52 @@ const unsigned char* IngrBlockReader::StripHolding(std::uint32_t row, std::uint3
     stripFirstRow_ = firstRow;
     stripValid_ = true;
     return strip_.data();
+}
+
+ingr_status IngrBlockReader::ReadRows(std::uint32_t first, std::uint32_t count, void* buffer,
+                                      std::size_t stride, unsigned flags, ingr_error& error) {
+    if (!upright_) {
+        return ingr_read_rows(image_, first, count, buffer, stride, flags, &error);
+    }
+    if (!uprightRead_) {
+        if (const ingr_status status = DecodeUpright(flags, error); status != INGR_OK) {
+            return status;
+        }
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    for (std::uint32_t r = 0; r < count; ++r) {
+        std::memcpy(out + r * stride, uprightRows_.data() + (first + r) * uprightRowBytes_,
+                    uprightRowBytes_);
+    }
+    return INGR_OK;
+}
+
+ingr_status IngrBlockReader::DecodeUpright(unsigned flags, ingr_error& error) {
+    // Every read of this reader asks for the same flags (packed bits for bilevel samples).
+    const unsigned uprightFlags = flags | INGR_READ_UPRIGHT;
+    ingr_status status = ingr_get_layout(image_, uprightFlags, nullptr, nullptr, nullptr, nullptr,
+                                         &uprightRowBytes_);
+    if (status != INGR_OK) {
+        return status;
+    }
+    if (uprightRowBytes_ != 0 && height_ > SIZE_MAX / uprightRowBytes_) {
+        error.status = INGR_OUT_OF_MEMORY;
+        CPLStrlcpy(error.message, "the upright picture is too large for memory",
+                   sizeof error.message);
+        return INGR_OUT_OF_MEMORY;
+    }
+    try {
+        uprightRows_.resize(uprightRowBytes_ * height_);
+    } catch (const std::bad_alloc&) {
+        error.status = INGR_OUT_OF_MEMORY;
+        CPLStrlcpy(error.message,
+                   "no memory to turn the picture upright (open it without UPRIGHT=YES)",
+                   sizeof error.message);
+        return INGR_OUT_OF_MEMORY;
+    }
+    status = ingr_read_image(image_, uprightRows_.data(), uprightRowBytes_, uprightFlags, &error);
+    uprightRead_ = status == INGR_OK;
+    return status;
 }
 
 CPLErr IngrBlockReader::CheckRead(ingr_status status, const ingr_error& error) {
@@ -166,7 +220,7 @@ void IngrBlockReader::WarnOfDamage() {
         return;
     }
     // Once per dataset: the library keeps describing the first damage it found, and what
-    // it could not decode reads as white.
+    // it could not decode shows its fill (white, or 0 for samples that are not a picture).
     damageReported_ = true;
     CPLError(CE_Warning, CPLE_FileIO, "%s is damaged: %s", fileName_.c_str(),
              damage.description[0] != '\0' ? damage.description : "the data cannot be decoded");

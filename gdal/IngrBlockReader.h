@@ -10,6 +10,12 @@
 // strips of whole rows (a row of tiles, or a block's rows) decoded with ingr_read_rows, and
 // the reader keeps the last strip, so a read that ends inside a strip and the next one that
 // starts there share one decode.
+//
+// Upright (the UPRIGHT=YES open option, for a file whose orientation flips or turns its
+// picture): the rows GDAL sees are the upright picture's. Its stored lines may run bottom
+// to top or be columns, which no read of rows in order gives, so the whole upright picture
+// is decoded once, at the first read (bilevel packed 8 pixels to a byte), and kept; blocks
+// are bands of its rows.
 #ifndef INGR_GDAL_INGRBLOCKREADER_H
 #define INGR_GDAL_INGRBLOCKREADER_H
 
@@ -24,7 +30,12 @@
 
 class IngrBlockReader {
 public:
-    IngrBlockReader(ingr_image* image, const ingr_info& info, std::string fileName);
+    // `upright`: the upright picture of a file whose orientation is not the stored order.
+    IngrBlockReader(ingr_image* image, const ingr_info& info, std::string fileName, bool upright);
+
+    // The size of the picture GDAL sees (upright: turned sizes swapped).
+    std::uint32_t Width() const { return width_; }
+    std::uint32_t Height() const { return height_; }
 
     int BlockWidth() const { return blockWidth_; }
     int BlockHeight() const { return blockHeight_; }
@@ -46,7 +57,7 @@ public:
     const unsigned char* StripHolding(std::uint32_t row, std::uint32_t& firstRow,
                                       std::uint32_t& rows);
     bool HasStrips() const { return stripRows_ != 0; }
-    std::size_t RowBytes() const { return static_cast<std::size_t>(info_.width) * pixelBytes_; }
+    std::size_t RowBytes() const { return static_cast<std::size_t>(width_) * pixelBytes_; }
 
 private:
     // A library read into (buffer, stride) with the given flags.
@@ -56,12 +67,24 @@ private:
     CPLErr ReadExpanded(std::uint32_t width, std::uint32_t rows, unsigned char* buffer,
                         std::size_t stride, const LibraryRead& read);
     CPLErr CheckRead(ingr_status status, const ingr_error& error);
+    // Rows first .. first + count - 1 of the picture GDAL sees, as ingr_read_rows gives
+    // stored rows.
+    ingr_status ReadRows(std::uint32_t first, std::uint32_t count, void* buffer, std::size_t stride,
+                         unsigned flags, ingr_error& error);
+    ingr_status DecodeUpright(unsigned flags, ingr_error& error);
     CPLErr ReadInto(int blockColumn, int blockRow, unsigned char* buffer);
     void WarnOfDamage();
 
     ingr_image* image_;  // owned by the dataset
     ingr_info info_;
     std::string fileName_;
+    bool upright_ = false;
+    bool tiled_ = false;  // blocks are the file's tiles
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::vector<unsigned char> uprightRows_;  // upright: the whole picture, once read
+    std::size_t uprightRowBytes_ = 0;
+    bool uprightRead_ = false;
     int blockWidth_ = 0;
     int blockHeight_ = 0;
     std::size_t pixelBytes_ = 0;  // all bands of one pixel

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "IngrMaskBand.h"
 #include "IngrRasterBand.h"
 #include "cpl_string.h"
 
@@ -35,6 +36,12 @@ const char* ColourTableName(ingr_colour_table_type type) {
         default:
             return nullptr;
     }
+}
+
+// Orientation 4 (first line at the top, left to right) is the upright picture as stored;
+// the library reads a value above 7, which no description gives, as stored too.
+bool StoredOrderIsUpright(std::uint8_t orientation) {
+    return orientation == 4 || orientation > 7;
 }
 
 void ReportOpenFailure(const char* fileName, const ingr_error& error) {
@@ -99,7 +106,8 @@ GDALDataset* IngrDataset::Open(GDALOpenInfo* openInfo) {
         return nullptr;
     }
 
-    auto* dataset = new IngrDataset(std::move(source), info, openInfo->pszFilename);
+    const bool upright = CPLFetchBool(openInfo->papszOpenOptions, "UPRIGHT", false);
+    auto* dataset = new IngrDataset(std::move(source), info, openInfo->pszFilename, upright);
     for (int band = 1; band <= static_cast<int>(info.bands); ++band) {
         dataset->SetBand(band,
                          new IngrRasterBand(dataset, band, type, dataset->blocks_.BlockWidth(),
@@ -112,14 +120,20 @@ GDALDataset* IngrDataset::Open(GDALOpenInfo* openInfo) {
 }
 
 IngrDataset::IngrDataset(std::unique_ptr<IngrSource> source, const ingr_info& info,
-                         const char* fileName)
-    : source_(std::move(source)), info_(info), blocks_(source_->Image(), info, fileName) {
-    nRasterXSize = static_cast<int>(info.width);
-    nRasterYSize = static_cast<int>(info.height);
+                         const char* fileName, bool upright)
+    : source_(std::move(source)),
+      info_(info),
+      upright_(upright),
+      blocks_(source_->Image(), info, fileName,
+              upright && !StoredOrderIsUpright(info.orientation)) {
+    nRasterXSize = static_cast<int>(blocks_.Width());
+    nRasterYSize = static_cast<int>(blocks_.Height());
     eAccess = GA_ReadOnly;
-    // The pixels are given in stored order, and so is the library's map of them (the same
-    // one ingr-convert writes into its GeoTIFFs).
-    hasGeoTransform_ = ingr_get_geotransform(source_->Image(), 0, geoTransform_.data()) != 0;
+    // The library's map of the pixels as given, stored or upright (the same one ingr-convert
+    // writes into its GeoTIFFs): a file stored bottom first and north-up has a positive Y
+    // pixel size in stored order, so it lands in place either way.
+    hasGeoTransform_ = ingr_get_geotransform(source_->Image(), upright ? INGR_READ_UPRIGHT : 0u,
+                                             geoTransform_.data()) != 0;
     SetHeaderMetadata();
 }
 
@@ -131,6 +145,16 @@ void IngrDataset::SetHeaderMetadata() {
     }
     SetMetadataItem("INGR_ORIENTATION", ingr_orientation_text(info_.orientation));
     SetMetadataItem("INGR_ORIENTATION_CODE", CPLSPrintf("%u", info_.orientation));
+    if (StoredOrderIsUpright(info_.orientation)) {
+        SetMetadataItem("INGR_UPRIGHT_HINT", "the lines as stored are the upright picture");
+    } else if (upright_) {
+        SetMetadataItem("INGR_UPRIGHT_HINT",
+                        "upright (UPRIGHT=YES): the orientation is applied to the picture");
+    } else {
+        SetMetadataItem("INGR_UPRIGHT_HINT",
+                        "lines in stored order, so the picture shows flipped or turned; "
+                        "open with UPRIGHT=YES to see it upright");
+    }
     SetMetadataItem("INGR_DEVICE_RESOLUTION", CPLSPrintf("%d", info_.device_resolution));
     if (info_.dpi > 0) {
         SetMetadataItem("INGR_RESOLUTION_DPI", CPLSPrintf("%.17g", info_.dpi));
@@ -150,6 +174,26 @@ void IngrDataset::SetHeaderMetadata() {
     if (info_.bands == 3) {
         SetMetadataItem("INTERLEAVE", "PIXEL", "IMAGE_STRUCTURE");
     }
+}
+
+bool IngrDataset::DamageFound() const {
+    ingr_damage damage{};
+    return ingr_get_damage(source_->Image(), &damage) == INGR_OK && damage.kind != INGR_DAMAGE_NONE;
+}
+
+GDALRasterBand* IngrDataset::LostLinesMask() {
+    if (!mask_) {
+        IngrImagePtr image = source_->OpenAnother();
+        if (image == nullptr) {
+            return nullptr;
+        }
+        const bool turned = upright_ && !StoredOrderIsUpright(info_.orientation);
+        mask_ = std::make_unique<IngrMaskBand>(
+            this, blocks_.BlockWidth(), blocks_.BlockHeight(),
+            std::make_unique<IngrLostLines>(std::move(image), info_),
+            turned ? info_.orientation : std::uint8_t{4}, info_.height);
+    }
+    return mask_.get();
 }
 
 CPLErr IngrDataset::GetGeoTransform(double* transform) {

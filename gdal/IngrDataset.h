@@ -1,9 +1,10 @@
 // A GDAL dataset over one Intergraph raster file, read-only.
 //
-// Pixels come in stored order, as the file keeps its lines: the geotransform from the
-// header's matrix refers to that order, and the scan-line orientation goes out as metadata
-// (INGR_ORIENTATION in words, INGR_ORIENTATION_CODE as stored) for a user who wants the
-// picture upright. Colour files are three bands (red, green, blue) from one decode.
+// Pixels come in stored order, as the file keeps its lines, unless the open option
+// UPRIGHT=YES asks for the upright picture (the scan-line orientation applied). The
+// geotransform refers to the order given; the orientation goes out as metadata
+// (INGR_ORIENTATION in words, INGR_ORIENTATION_CODE as stored, INGR_UPRIGHT_HINT on what
+// UPRIGHT=YES changes). Colour files are three bands (red, green, blue) from one decode.
 #ifndef INGR_GDAL_INGRDATASET_H
 #define INGR_GDAL_INGRDATASET_H
 
@@ -39,17 +40,25 @@ public:
     CPLErr ReadBandBlock(int bandNumber, int blockColumn, int blockRow, void* block);
 
     const ingr_info& Info() const { return info_; }
+    // Whether the reads so far found damage: then the bands have a mask (see IngrMaskBand).
+    bool DamageFound() const;
+    // The mask of lost lines, made at the first call; null when no handle could be opened
+    // for it.
+    GDALRasterBand* LostLinesMask();
     ingr_image* Image() const { return source_->Image(); }
 
 private:
-    IngrDataset(std::unique_ptr<IngrSource> source, const ingr_info& info, const char* fileName);
+    IngrDataset(std::unique_ptr<IngrSource> source, const ingr_info& info, const char* fileName,
+                bool upright);
     void SetHeaderMetadata();
 
     std::unique_ptr<IngrSource> source_;
     ingr_info info_;
+    bool upright_ = false;  // UPRIGHT=YES
     std::array<double, 6> geoTransform_{0, 1, 0, 0, 0, 1};
     bool hasGeoTransform_ = false;
     IngrBlockReader blocks_;
+    std::unique_ptr<GDALRasterBand> mask_;
 };
 
 #endif

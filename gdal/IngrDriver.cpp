@@ -33,6 +33,13 @@ void GDALRegister_INGR() {
     driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Intergraph Raster");
     driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, "cot cit rgb");
     driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    driver->SetMetadataItem(
+        GDAL_DMD_OPENOPTIONLIST,
+        "<OpenOptionList>"
+        "  <Option name='UPRIGHT' type='boolean' default='NO' description='Give the picture "
+        "upright, the scan-line orientation applied (flipped or turned), with the upright "
+        "geotransform; NO gives the lines in stored order'/>"
+        "</OpenOptionList>");
     driver->pfnIdentify = IngrDataset::Identify;
     driver->pfnOpen = IngrDataset::Open;
     driver->SetMetadataItem(GDAL_DMD_CREATIONDATATYPES, IngrCreationDataTypes());

@@ -62,6 +62,24 @@ GDALColorInterp IngrRasterBand::GetColorInterpretation() {
     return colourTable_ ? GCI_PaletteIndex : GCI_GrayIndex;
 }
 
+int IngrRasterBand::GetMaskFlags() {
+    auto* dataset = static_cast<IngrDataset*>(poDS);
+    if (dataset->DamageFound() && dataset->LostLinesMask() != nullptr) {
+        return GMF_PER_DATASET;
+    }
+    return GDALPamRasterBand::GetMaskFlags();
+}
+
+GDALRasterBand* IngrRasterBand::GetMaskBand() {
+    auto* dataset = static_cast<IngrDataset*>(poDS);
+    if (dataset->DamageFound()) {
+        if (GDALRasterBand* mask = dataset->LostLinesMask()) {
+            return mask;
+        }
+    }
+    return GDALPamRasterBand::GetMaskBand();
+}
+
 GDALColorTable* IngrRasterBand::GetColorTable() {
     return colourTable_.get();
 }

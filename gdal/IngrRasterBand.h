@@ -24,6 +24,10 @@ public:
                      GSpacing pixelSpace, GSpacing lineSpace, GDALRasterIOExtraArg* extra) override;
     GDALColorInterp GetColorInterpretation() override;
     GDALColorTable* GetColorTable() override;
+    // Once a read found damage, one mask for all bands marks the lines the file lost (0);
+    // until then, and for a whole file, every pixel is valid.
+    int GetMaskFlags() override;
+    GDALRasterBand* GetMaskBand() override;
 
 private:
     void LoadColourTable();

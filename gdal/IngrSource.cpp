@@ -65,10 +65,21 @@ std::unique_ptr<IngrSource> IngrSource::Open(const GDALOpenInfo& openInfo, ingr_
             ingr_open_memory(source->bytes_.data(), source->bytes_.size(), nullptr, &image, &error);
     } else {
         status = ingr_open_file(openInfo.pszFilename, nullptr, &image, &error);
+        source->path_ = openInfo.pszFilename;
     }
     if (status != INGR_OK) {
         return nullptr;
     }
     source->image_.reset(image);
     return source;
+}
+
+IngrImagePtr IngrSource::OpenAnother() const {
+    ingr_image* image = nullptr;
+    if (path_.empty()) {
+        ingr_open_memory(bytes_.data(), bytes_.size(), nullptr, &image, nullptr);
+    } else {
+        ingr_open_file(path_.c_str(), nullptr, &image, nullptr);
+    }
+    return IngrImagePtr(image);
 }

@@ -8,6 +8,7 @@
 #define INGR_GDAL_INGRSOURCE_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ingr/ingr.h"
@@ -25,9 +26,13 @@ public:
     static std::unique_ptr<IngrSource> Open(const GDALOpenInfo& openInfo, ingr_error& error);
 
     ingr_image* Image() const { return image_.get(); }
+    // A second handle over the same file or bytes, whose reads do not disturb the first's
+    // (null when the file can no longer be opened).
+    IngrImagePtr OpenAnother() const;
 
 private:
     std::vector<unsigned char> bytes_;  // the whole file, for virtual files only
+    std::string path_;                  // the file, for files the library opens by path
     IngrImagePtr image_;
 };
 

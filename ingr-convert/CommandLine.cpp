@@ -1,6 +1,11 @@
 #include "CommandLine.h"
 
 #include <charconv>
+#include <cstdint>
+
+#include "NameKind.h"
+#include "PathText.h"
+#include "ingr/ingr.h"
 
 namespace ingrconvert {
 
@@ -8,7 +13,17 @@ namespace {
 
 bool TakesValue(const std::string& option) {
     return option == "-o" || option == "--output-dir" || option == "-f" || option == "--format" ||
-           option == "-j" || option == "--jobs" || option == "--module" || option == "--epsg";
+           option == "-j" || option == "--jobs" || option == "--module" || option == "--epsg" ||
+           option == "--max-pixels" || option == "--max-bytes";
+}
+
+// A positive whole number from 1 to `largest`.
+std::optional<std::uint64_t> ParseCount(const std::string& text, std::uint64_t largest) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [next, status] = std::from_chars(text.data(), end, value);
+    if (status != std::errc() || next != end || value < 1 || value > largest) return std::nullopt;
+    return value;
 }
 
 std::optional<std::uint32_t> ParseEpsg(const std::string& text) {
@@ -53,6 +68,22 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
             error = "--epsg takes an EPSG code from 1024 to 32767, not \"" + value + "\"";
             return false;
         }
+    } else if (option == "--max-pixels") {
+        const std::optional<std::uint64_t> pixels = ParseCount(value, INT32_MAX);
+        if (!pixels) {
+            error = "--max-pixels takes the most pixels each way, from 1 to 2147483647, not \"" +
+                    value + "\"";
+            return false;
+        }
+        options.maxPixels = static_cast<std::uint32_t>(*pixels);
+    } else if (option == "--max-bytes") {
+        const std::optional<std::uint64_t> bytes = ParseCount(value, UINT64_MAX);
+        if (!bytes) {
+            error = "--max-bytes takes the most bytes of one image, a number from 1, not \"" +
+                    value + "\"";
+            return false;
+        }
+        options.maxBytes = *bytes;
     } else if (option == "--module") {
         if (value.empty()) {
             error = "--module takes the path of the module";
@@ -63,26 +94,85 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
     return true;
 }
 
-// Two names where the second is an image file name mean "this file to that file"; any
-// other list is a list of inputs, each written beside itself or into -o.
-bool SettleOutputs(Options& options, std::string& error) {
-    if (!options.info && !options.check && !options.outputFolder && options.inputs.size() == 2) {
-        const std::optional<OutputFormat> named = FormatFromPath(options.inputs[1]);
-        if (named) {
-            if (options.format && *options.format != *named) {
-                error = "the output name " + options.inputs[1] + " does not match --format";
-                return false;
-            }
-            options.outputFile = options.inputs[1];
-            options.format = named;
-            options.inputs.pop_back();
-        }
+// "name the output .png, .tif or .bmp": the extensions of the formats this build writes.
+std::string WrittenExtensions() {
+    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp};
+    std::vector<std::string> extensions;
+    for (const OutputFormat format : all) {
+        if (FormatIsWritten(format)) extensions.push_back(FormatExtension(format));
     }
+    std::string list;
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        if (i > 0) list += i + 1 == extensions.size() ? " or " : ", ";
+        list += extensions[i];
+    }
+    return list;
+}
+
+// `note` goes after the name, e.g. " (there is no input of that name either)".
+std::string CannotTellFormat(const std::string& name, const std::string& note) {
+    return "cannot tell the format of the output " + name + note + ": ingr-convert writes " +
+           WrittenFormatList() + "; name the output " + WrittenExtensions() + ", or give --format";
+}
+
+// The last of several names without -o: an output, or one more input. A name the tool
+// could not write an image to, or whose format it cannot tell, stops the run before
+// anything is read or written.
+bool SettleLastName(Options& options, std::string& error) {
+    const std::string& last = options.inputs.back();
+    const std::optional<OutputFormat> named = FormatFromPath(PathFromUtf8(last));
+    const NameKind kind = LookAtName(last);
+    const bool folderName = !last.empty() && (last.back() == '/' || last.back() == '\\');
+    if (kind == NameKind::folder || (kind == NameKind::missing && folderName)) {
+        error = last + " names a folder: to convert into it, give it with -o";
+        return false;
+    }
+    if (kind == NameKind::notAFile) {
+        error = last +
+                " is not a file (a device or a pipe): ingr-convert writes its outputs "
+                "as files, in " +
+                WrittenFormatList();
+        return false;
+    }
+    if (kind == NameKind::intergraphFile) return true;  // one more input
+    // Nothing of that name yet, or a file that is no Intergraph raster: it is meant as the
+    // output.
+    if (options.inputs.size() > 2) {
+        error = "several inputs cannot all be written to " + last +
+                ": give a folder with -o, or convert them one at a time";
+        return false;
+    }
+    if (named && options.format && *options.format != *named) {
+        error = "the output name " + last + " does not match --format";
+        return false;
+    }
+    if (!named && !options.format) {
+        // A second input mistyped looks the same: say that there is none of that name.
+        error = CannotTellFormat(
+            last, kind == NameKind::missing ? " (there is no input of that name either)" : "");
+        return false;
+    }
+    options.outputFile = last;
+    if (named) options.format = named;
+    options.inputs.pop_back();
+    return true;
+}
+
+bool SettleOutputs(Options& options, std::string& error) {
     if (options.outputFolder && options.outputFolder->empty()) {
         error = "-o takes the folder to write into";
         return false;
     }
-    return true;
+    if (options.outputFolder) {
+        const NameKind kind = LookAtName(*options.outputFolder);
+        if (kind != NameKind::missing && kind != NameKind::folder) {
+            error = "-o takes a folder, and " + *options.outputFolder + " is not one";
+            return false;
+        }
+        return true;
+    }
+    if (options.info || options.check || options.inputs.size() < 2) return true;
+    return SettleLastName(options, error);
 }
 
 }  // namespace
@@ -101,6 +191,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
             optionsEnded = true;
         } else if (word == "-h" || word == "--help") {
             options.help = true;
+        } else if (word == "--version") {
+            options.version = true;
         } else if (word == "--info") {
             options.info = true;
         } else if (word == "--check") {
@@ -130,9 +222,13 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
             return std::nullopt;
         }
     }
-    if (options.help) return options;
-    // --json is the machine-readable --info, or of --check.
-    if (options.json && !options.check) options.info = true;
+    if (options.help || options.version) return options;
+    if (options.json && !options.info && !options.check) {
+        error =
+            "--json prints the report of --info or --check as JSON: give one of them (a "
+            "conversion has no report)";
+        return std::nullopt;
+    }
     if (options.info && options.check) {
         error = "--info reads headers and --check decodes: choose one";
         return std::nullopt;
@@ -146,11 +242,11 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
                 "do not go with it";
         return std::nullopt;
     }
-    if (options.modulePath &&
-        (options.check || options.asStored || options.worldFile || options.epsg)) {
+    if (options.modulePath && (options.check || options.asStored || options.worldFile ||
+                               options.epsg || options.maxPixels != 0 || options.maxBytes != 0)) {
         error =
             "--module reads as the filter module does, which knows no --check, --as-stored, "
-            "--world-file or --epsg";
+            "--world-file, --epsg, --max-pixels or --max-bytes";
         return std::nullopt;
     }
     if (options.inputs.empty()) {
@@ -203,6 +299,19 @@ std::string FormatChoices() {
         ++listed;
     }
     return choices;
+}
+
+// What an interruption does, in the words of the system the tool runs on.
+const char* InterruptionHelp() {
+#if defined(_WIN32)
+    return "Interrupted (Ctrl+C, Ctrl+Break, the\n"
+           "console closed), it removes its unfinished outputs and exits with 130 (129 when the\n"
+           "console goes away).";
+#else
+    return "Interrupted (SIGINT, SIGTERM,\n"
+           "SIGHUP), it removes its unfinished outputs and ends as the signal does: a shell\n"
+           "reports 130, 143 or 129.";
+#endif
 }
 
 }  // namespace
@@ -259,10 +368,16 @@ Options:
                            and maximum, or why the file is refused
       --check              decode every file and write nothing: one line per file, clean,
                            damaged (where and how) or refused (why)
-      --json               print the --info or --check report as JSON (alone: --info)
+      --json               print the --info or --check report as JSON (the fields are
+                           described in README.md)
+      --max-pixels N       refuse a header of more than N pixels per line or N lines
+                           (default 1048576, 2^20)
+      --max-bytes N        refuse a header whose image holds more than N bytes (default
+                           68719476736, 2^36)
       --module PATH        read through the import module at PATH (as a host does), and
                            report the module's answers with --info
   -h, --help               show this text
+      --version            show the version of ingr-convert and of its reader library
   --                       every word after this is an input file
 
 )" + formatHelp +
@@ -273,12 +388,23 @@ place when complete, so a failed file leaves nothing behind. A symbolic link of 
 output's name counts as an existing output: --force replaces the link, never what it
 points to.
 
+With two names, the second is the output unless it is an Intergraph raster file (then
+both are converted, each beside itself); its extension tells the format. A name whose
+format cannot be told, a folder without -o, or a device is a usage error, and nothing is
+written.
+
 A damaged file (its data ends early, or is corrupt) is converted as far as its data goes,
-the rest white, and named with what is wrong.
+the rest white (0 for 16-bit, 32-bit and float samples), and named with what is wrong.
+
+Orientation: the header tells how the lines lie on the picture. Orientations 4 to 7 store
+lines as rows; 0 to 3 store them as columns, and each becomes a column of the upright
+picture (--as-stored keeps the lines as rows, which shows the picture turned or mirrored
+over its diagonal).
 
 Exit status: 0 when every file was converted whole (or, with --info, read; with --check,
 clean), 1 when some were not, were damaged, or standard output did not take the report, 2
-for a usage error or a module that cannot be loaded.
+for a usage error or a module that cannot be loaded. )" +
+           InterruptionHelp() + R"(
 
 Examples:
   ingr-convert drawing.cit drawing)" +
@@ -289,6 +415,11 @@ Examples:
   ingr-convert --check scans/*.cit
   ingr-convert map.cot map.tif --world-file --epsg 32611
 )";
+}
+
+std::string VersionText() {
+    return std::string("ingr-convert ") + QZ_CONVERTER_VERSION + "\nlibingr " + ingr_version() +
+           "\n";
 }
 
 }  // namespace ingrconvert

@@ -25,8 +25,13 @@ struct Options {
     std::optional<std::uint32_t> epsg;
     bool force = false;
     bool help = false;
+    bool version = false;
     unsigned jobs = 1;
     std::optional<std::string> modulePath;  // read through this filter module, not the library
+    // --max-pixels (each way) and --max-bytes: the limits a header is checked against; 0 keeps
+    // the reader's own.
+    std::uint32_t maxPixels = 0;
+    std::uint64_t maxBytes = 0;
 };
 
 // `arguments` are the words after the program name. Nothing, with `error` set, for a
@@ -35,6 +40,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
                                         std::string& error);
 
 std::string HelpText();
+// --version: the tool's version and the reader library's.
+std::string VersionText();
 
 constexpr unsigned maximumJobs = 256;
 

@@ -1,12 +1,15 @@
 #include "Conversion.h"
 
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "DibImage.h"
 #include "FileReport.h"
 #include "ModuleRead.h"
 #include "OutputFile.h"
 #include "PathText.h"
+#include "UnfinishedFiles.h"
 
 namespace ingrconvert {
 
@@ -25,6 +28,7 @@ std::vector<ConversionTask> PlanConversions(const Options& options, OutputFormat
                                                      ? PathFromUtf8(*options.outputFolder)
                                                      : PathFromUtf8(input).parent_path();
             task.output = folder / name;
+            if (options.outputFolder) task.folderToMake = folder;
         }
         std::error_code ignored;
         const std::filesystem::path key =
@@ -39,6 +43,33 @@ std::vector<ConversionTask> PlanConversions(const Options& options, OutputFormat
         tasks.push_back(std::move(task));
     }
     return tasks;
+}
+
+bool MakeOutputFolder(const ConversionTask& task, std::string& error) {
+    if (task.folderToMake.empty()) return true;
+    // Made under the lock of the unfinished files, so that parallel conversions make it once
+    // and an interruption finds each folder the run made recorded.
+    const std::unique_lock<std::mutex> hold = UnfinishedFiles::Hold();
+    std::error_code status;
+    if (std::filesystem::is_directory(task.folderToMake, status)) return true;
+    // The folders that are missing, from the outermost in.
+    std::vector<std::filesystem::path> missing;
+    std::filesystem::path innermost = task.folderToMake.lexically_normal();
+    if (!innermost.has_filename()) innermost = innermost.parent_path();  // "out/"
+    for (std::filesystem::path folder = innermost;
+         !folder.empty() && !std::filesystem::exists(folder, status);
+         folder = folder.parent_path()) {
+        missing.insert(missing.begin(), folder);
+        if (folder == folder.parent_path()) break;
+    }
+    std::filesystem::create_directories(task.folderToMake, status);
+    if (status) {
+        error = "cannot make the output folder " + PathToUtf8(task.folderToMake) + ": " +
+                status.message();
+        return false;
+    }
+    for (const std::filesystem::path& folder : missing) UnfinishedFiles::AddFolder(folder);
+    return true;
 }
 
 std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& task,
@@ -60,6 +91,7 @@ std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& t
     std::string error;
     const std::optional<DibImage> image = DibImage::Parse(read.block.Contents(), error);
     if (!image) return error;
+    if (!MakeOutputFolder(task, error)) return error;
     // The writer reads the block where the module left it; it is freed when `read` goes.
     const auto write = [&](OutputSink& sink, std::string& writeError) {
         return WriteImage(format, read.block.Contents(), *image,

@@ -17,7 +17,14 @@ struct ConversionTask {
     std::string input;  // UTF-8, as the user named it
     std::filesystem::path output;
     std::string plannedError;  // set when the task must fail before it starts
+    // The -o folder, made (if missing) only when an output is about to be written into it,
+    // so that a run that converts nothing makes nothing.
+    std::filesystem::path folderToMake;
 };
+
+// Makes the task's -o folder if it has one and it is missing; false, with `error` set,
+// when it cannot be made.
+bool MakeOutputFolder(const ConversionTask& task, std::string& error);
 
 // One task per input, in input order. An output goes to the named output file, into the
 // -o folder, or beside its input, named after the input with the format's extension. When

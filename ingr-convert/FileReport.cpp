@@ -16,15 +16,17 @@ namespace {
 // What the library makes of the file, which explains why the module refuses it.
 struct LibraryView {
     std::optional<std::uint16_t> dataTypeCode;
-    std::optional<std::string> refusal;  // the library's reason, when it refuses the file too
+    std::optional<std::uint32_t> tileType;  // of a tiled file the library reads
+    std::optional<std::string> refusal;     // the library's reason, when it refuses the file too
 };
 
 LibraryView AskTheLibrary(const std::string& file) {
     LibraryView view;
     ingr_error error{};
-    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, error);
+    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, nullptr, error);
     if (image) {
         view.dataTypeCode = static_cast<std::uint16_t>(image->Info().data_type);
+        if (image->Info().data_type == 65) view.tileType = image->Info().tile_type;
     } else {
         view.refusal = RefusalText(error);
         if (error.status == INGR_UNSUPPORTED_TYPE) {
@@ -42,8 +44,12 @@ std::string WhyRefused(const ModuleReadResult& read, const std::string& blockPro
     if (library.refusal) return *library.refusal;
     if (read.status == E_OUTOFMEMORY) return "there is not enough memory to read the image";
     if (read.status != S_OK) {
-        return "the module does not read this file (data type " +
-               std::to_string(library.dataTypeCode.value_or(0)) +
+        // A tiled file the module refuses is refused for its tiles' type: the module reads
+        // tiles of Group 4 and uncompressed 8-bit data only.
+        const std::string type =
+            library.tileType ? "tiles of data type " + std::to_string(*library.tileType)
+                             : "data type " + std::to_string(library.dataTypeCode.value_or(0));
+        return "the module does not read this file (" + type +
                "); ingr-convert reads it without --module";
     }
     return "the probe refuses the file, though the read succeeds";

@@ -1,6 +1,6 @@
 // Where the pixels of an output lie on the map, as the reader library maps the file's
-// transformation matrix onto the rows it delivers (ingr_get_geotransform: pixel corners,
-// the matrix taken as it stands), and the world file written from it.
+// transformation matrix onto the rows it delivers (ingr_get_geotransform, at pixel corners,
+// upright or as stored), and the world file written from it.
 #ifndef INGR_CONVERT_GEO_REFERENCE_H
 #define INGR_CONVERT_GEO_REFERENCE_H
 
@@ -20,7 +20,7 @@ struct PixelToMap {
     bool Rotated() const { return b != 0 || d != 0; }
 };
 
-// Nothing when the file holds no matrix.
+// Nothing when the file holds no matrix, or one that cannot map.
 std::optional<PixelToMap> MapOfOutput(const LibraryImage& image, const PictureLayout& layout);
 
 // The six lines of a world file: the pixel size and turn terms, then the centre of the

@@ -1,5 +1,8 @@
 #include "LibraryConversion.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "GeoReference.h"
 #include "LibraryImage.h"
 #include "OutputFile.h"
@@ -28,6 +31,31 @@ bool WriteWorldFile(const std::filesystem::path& image, const PixelToMap& map, b
     return WriteOutputFile(world, write, error);
 }
 
+// Codes 4001 to 4999 are geographic systems, whose coordinates are degrees: a picture whose
+// corners lie beyond 180 degrees of longitude or 90 of latitude is almost surely in a
+// projected system, and the user is told (the code is still written, as asked).
+std::string GeographicMismatch(const PixelToMap& map, const PictureLayout& layout,
+                               std::uint32_t epsg) {
+    if (epsg < 4001 || epsg > 4999) return {};
+    const double columns[] = {0.0, static_cast<double>(layout.width)};
+    const double rows[] = {0.0, static_cast<double>(layout.height)};
+    for (const double col : columns) {
+        for (const double row : rows) {
+            const double x = map.a * col + map.b * row + map.c;
+            const double y = map.d * col + map.e * row + map.f;
+            if (!(std::fabs(x) <= 180.0) || !(std::fabs(y) <= 90.0)) {
+                char corner[96];
+                std::snprintf(corner, sizeof corner, "(%.10g, %.10g)", x, y);
+                return "--epsg " + std::to_string(epsg) +
+                       " is a geographic system, in degrees, but the picture reaches " + corner +
+                       ", beyond 180 degrees of longitude or 90 of latitude: the coordinates "
+                       "look projected";
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat format,
@@ -44,9 +72,10 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         return outcome;
     }
     ingr_error refusal{};
-    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(task.input, refusal);
+    const std::unique_ptr<LibraryImage> image =
+        LibraryImage::Open(task.input, &settings.limits, refusal);
     if (!image) {
-        outcome.error = RefusalText(refusal);
+        outcome.error = ToolRefusalText(refusal);
         return outcome;
     }
     const std::optional<PictureLayout> layout = LayoutOf(*image, !settings.asStored, outcome.error);
@@ -62,6 +91,12 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         extras.map = map;
         extras.epsg = settings.epsg;
     }
+    if (map && settings.epsg) {
+        if (std::string warning = GeographicMismatch(*map, *layout, *settings.epsg);
+            !warning.empty()) {
+            outcome.notes.push_back(warning);
+        }
+    }
 #if !QZ_CONVERTER_HAS_GEOTIFF
     if (extras.map) {
         outcome.notes.push_back("no GeoTIFF tags: this build was made without libgeotiff");
@@ -69,7 +104,9 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     }
 #endif
     if (image->Info().has_matrix && !map) {
-        outcome.notes.push_back("no georeferencing: the rows as stored are turned from the map's");
+        // A matrix that cannot map: no GeoTIFF tags and no world file from it.
+        outcome.notes.push_back(std::string("no georeferencing: ") +
+                                ingr_georef_status_text(ingr_get_georef_status(image->Handle())));
     }
     if (!image->Info().has_matrix && (settings.worldFile || settings.epsg)) {
         outcome.notes.push_back("no georeferencing: the file holds no transformation matrix");
@@ -77,6 +114,7 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     const auto write = [&](OutputSink& sink, std::string& error) {
         return WritePicture(format, *image, *layout, extras, sink, error);
     };
+    if (!MakeOutputFolder(task, outcome.error)) return outcome;
     if (!WriteOutputFile(task.output, write, outcome.error)) return outcome;
     if (settings.worldFile && map) {
         std::string error;
@@ -85,7 +123,10 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
             return outcome;
         }
     }
-    outcome.damage = DamageText(image->Damage(), image->Info().height);
+    outcome.damage = DamageWithCounts(image->Damage(), image->Info());
+    int white = 1;
+    ingr_get_fill_value(image->Handle(), &white);
+    outcome.rest = white != 0 ? "white" : "0";
     return outcome;
 }
 

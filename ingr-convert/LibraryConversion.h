@@ -1,7 +1,7 @@
 // Converting one input through the reader library: the picture (upright unless asked for as
 // stored) written in the chosen format, its world file beside it when asked for, and what
 // the reads found damaged. A damaged file still gives its output: what the file holds, the
-// rest white.
+// rest white (0 for samples that are not a picture: 16-bit, 32-bit, float).
 #ifndef INGR_CONVERT_LIBRARY_CONVERSION_H
 #define INGR_CONVERT_LIBRARY_CONVERSION_H
 
@@ -12,6 +12,7 @@
 
 #include "Conversion.h"
 #include "OutputFormat.h"
+#include "ingr/ingr.h"
 
 namespace ingrconvert {
 
@@ -20,11 +21,13 @@ struct LibrarySettings {
     bool worldFile = false;
     std::optional<std::uint32_t> epsg;
     bool replaceExisting = false;
+    ingr_limits limits{};  // 0: the library's own
 };
 
 struct LibraryOutcome {
     std::string error;               // not converted, and why; empty when converted
     std::string damage;              // converted, but damaged: how
+    std::string rest = "white";      // what the part it lost shows: "white" or "0"
     std::vector<std::string> notes;  // what was asked for and not done, and why
 };
 

@@ -1,5 +1,6 @@
 #include "LibraryImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "InputFile.h"
@@ -18,7 +19,8 @@ void SetError(ingr_error& error, ingr_status status, const std::string& message)
     std::strncpy(error.message, message.c_str(), sizeof error.message - 1);
 }
 
-ingr_status OpenByName(const std::string& path, ingr_image** image, ingr_error& error) {
+ingr_status OpenByName(const std::string& path, const ingr_limits* limits, ingr_image** image,
+                       ingr_error& error) {
 #if defined(_WIN32)
     // Any name in any writing system: the library takes the UTF-16 path on Windows.
     const std::optional<std::u16string> wide = Utf8ToUtf16(path);
@@ -26,16 +28,16 @@ ingr_status OpenByName(const std::string& path, ingr_image** image, ingr_error& 
         SetError(error, INGR_CANNOT_OPEN, "the file name is not valid UTF-8");
         return INGR_CANNOT_OPEN;
     }
-    return ingr_open_file_w(reinterpret_cast<const wchar_t*>(wide->c_str()), nullptr, image,
-                            &error);
+    return ingr_open_file_w(reinterpret_cast<const wchar_t*>(wide->c_str()), limits, image, &error);
 #else
-    return ingr_open_file(path.c_str(), nullptr, image, &error);
+    return ingr_open_file(path.c_str(), limits, image, &error);
 #endif
 }
 
 }  // namespace
 
-std::unique_ptr<LibraryImage> LibraryImage::Open(const std::string& path, ingr_error& error) {
+std::unique_ptr<LibraryImage> LibraryImage::Open(const std::string& path, const ingr_limits* limits,
+                                                 ingr_error& error) {
     error = ingr_error{};
     if (path.empty()) {
         SetError(error, INGR_CANNOT_OPEN, "the file name is empty");
@@ -53,7 +55,7 @@ std::unique_ptr<LibraryImage> LibraryImage::Open(const std::string& path, ingr_e
         return nullptr;
     }
     std::unique_ptr<LibraryImage> opened(new LibraryImage);
-    if (OpenByName(path, &opened->image_, error) != INGR_OK) return nullptr;
+    if (OpenByName(path, limits, &opened->image_, error) != INGR_OK) return nullptr;
     if (ingr_get_info(opened->image_, &opened->info_) != INGR_OK) {
         SetError(error, INGR_BAD_HEADER, "the library gives no information on the file");
         return nullptr;
@@ -81,6 +83,35 @@ std::string RefusalText(const ingr_error& error) {
         return std::string(error.message, strnlen(error.message, sizeof error.message));
     }
     return ingr_status_text(error.status);
+}
+
+std::string ToolRefusalText(const ingr_error& error) {
+    std::string text = RefusalText(error);
+    if (error.status == INGR_OVER_LIMIT) {
+        const bool bytes = std::strncmp(error.field, "imageBytes", sizeof error.field) == 0;
+        text += bytes ? "; --max-bytes raises the limit" : "; --max-pixels raises the limit";
+    }
+    return text;
+}
+
+std::uint64_t TileCount(const ingr_info& info) {
+    if (info.data_type != 65 || info.tile_size == 0) return 0;
+    const std::uint64_t across = (std::uint64_t{info.width} + info.tile_size - 1) / info.tile_size;
+    const std::uint64_t down = (std::uint64_t{info.height} + info.tile_size - 1) / info.tile_size;
+    return across * down;
+}
+
+std::string DamageWithCounts(const ingr_damage& damage, const ingr_info& info) {
+    const std::string text = DamageText(damage, info.height);
+    if (text.empty()) return text;
+    const std::string lines = std::to_string(damage.lines_decoded) + " of " +
+                              std::to_string(damage.lines_read) + " lines whole";
+    const std::uint64_t tiles = TileCount(info);
+    if (tiles == 0) return text + " (" + lines + ")";
+    // A tile read more than once counts each time; the count says no more than the grid.
+    const std::uint64_t damaged = std::min<std::uint64_t>(damage.damaged_tiles, tiles);
+    return text + " (" + std::to_string(tiles - damaged) + " of " + std::to_string(tiles) +
+           " tiles whole, " + lines + " across all tiles)";
 }
 
 std::string DamageText(const ingr_damage& damage, std::uint32_t height) {

@@ -15,9 +15,11 @@ namespace ingrconvert {
 
 class LibraryImage {
 public:
-    // `path` is UTF-8. Nothing, with `error` filled, when the library refuses the file or
+    // `path` is UTF-8; `limits` (may be null: the library's own) are what the header is
+    // checked against. Nothing, with `error` filled, when the library refuses the file or
     // the name is not a regular file.
-    static std::unique_ptr<LibraryImage> Open(const std::string& path, ingr_error& error);
+    static std::unique_ptr<LibraryImage> Open(const std::string& path, const ingr_limits* limits,
+                                              ingr_error& error);
     ~LibraryImage();
     LibraryImage(const LibraryImage&) = delete;
     LibraryImage& operator=(const LibraryImage&) = delete;
@@ -38,10 +40,21 @@ private:
 // The library's reason as one line: its message, or the status's text when it gave none.
 std::string RefusalText(const ingr_error& error);
 
+// The library's reason with what the tool can do about it: a header over the limits names
+// the option that raises them.
+std::string ToolRefusalText(const ingr_error& error);
+
 // What the reads of a damaged file found, as a phrase ("data ends at line 120 of 400");
 // empty for an undamaged file.
 std::string DamageText(const ingr_damage& damage, std::uint32_t height);
 
+// The same with how much came whole: "(120 of 400 lines whole)", and for a tiled file the
+// tiles "(3 of 4 tiles whole, 0 of 135 lines whole across all tiles)". Empty for an
+// undamaged file.
+std::string DamageWithCounts(const ingr_damage& damage, const ingr_info& info);
+
+// The tiles of a tiled file's grid; 0 for an untiled one.
+std::uint64_t TileCount(const ingr_info& info);
 
 }  // namespace ingrconvert
 

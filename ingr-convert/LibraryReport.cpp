@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "GeoReference.h"
 #include "JsonText.h"
 #include "PictureLayout.h"
 #include "RowBands.h"
@@ -62,24 +61,45 @@ std::string MatrixText(const ingr_info& info) {
     std::string text = "[";
     for (int i = 0; i < 16; ++i)
         text += (i == 0 ? "" : i % 4 == 0 ? "; " : " ") + Number(info.matrix[i]);
-    text += "]";
-    // The stored picture's first pixel: the matrix's translation, and its scale per column
-    // and per line.
-    const PixelToMap map{info.matrix[0], info.matrix[1], info.matrix[3],
-                         info.matrix[4], info.matrix[5], info.matrix[7]};
-    text += "; first stored pixel's outer corner (" + Number(map.c) + ", " + Number(map.f) +
-            "), pixel " + Number(map.a) + " x " + Number(map.e);
-    if (map.Rotated()) text += ", turned";
-    return text;
+    return text + "]";
+}
+
+bool NorthUp(const double* t) {
+    return t[2] == 0 && t[4] == 0 && t[1] > 0 && t[5] < 0;
+}
+
+// Where the upright picture lies: its upper-left corner, the pixel size with its signs (X
+// per column, Y per row), and whether north is up; or why the matrix places nothing.
+std::string GeoreferencingText(const LibraryFileReport& r) {
+    if (r.georef == INGR_GEOREF_NONE) return "none";
+    if (r.georef != INGR_GEOREF_OK)
+        return std::string("none: ") + ingr_georef_status_text(r.georef);
+    const double* t = r.uprightMap;
+    std::string text = "upper-left corner (" + Number(t[0]) + ", " + Number(t[3]) + "), pixel " +
+                       Number(t[1]) + " x " + Number(t[5]);
+    if (NorthUp(t)) return text + ", north-up";
+    if (t[2] != 0 || t[4] != 0)
+        return text + ", not north-up: turned (row step " + Number(t[2]) + ", column step " +
+               Number(t[4]) + ")";
+    return text + ", not north-up: mirrored";
+}
+
+std::string GeoreferencingJson(const LibraryFileReport& r) {
+    if (r.georef != INGR_GEOREF_OK) {
+        if (r.georef == INGR_GEOREF_NONE) return "null";
+        return "{\"problem\": " + JsonString(ingr_georef_status_text(r.georef)) + "}";
+    }
+    const double* t = r.uprightMap;
+    std::string out = "{\"geoTransform\": [";
+    for (int k = 0; k < 6; ++k) out += (k == 0 ? "" : ", ") + JsonNumber(t[k]);
+    return out + "], \"northUp\": " + (NorthUp(t) ? "true" : "false") + "}";
 }
 
 std::string DamageSummary(const LibraryFileReport& r) {
     if (!r.checked) return "not checked (--check decodes)";
     if (!r.problem.empty()) return "cannot be read: " + r.problem;
-    if (r.damage.kind == INGR_DAMAGE_NONE) return "none";
-    return DamageText(r.damage, r.info ? r.info->height : 0) + " (" +
-           std::to_string(r.damage.lines_decoded) + " of " + std::to_string(r.damage.lines_read) +
-           " lines decoded)";
+    if (r.damage.kind == INGR_DAMAGE_NONE || !r.info) return "none";
+    return DamageWithCounts(r.damage, *r.info);
 }
 
 void Field(std::string& out, const char* name, const std::string& value) {
@@ -90,12 +110,33 @@ void Field(std::string& out, const char* name, const std::string& value) {
 
 std::string RefusalJson(const ingr_error& error) {
     return "{\"status\": " + JsonString(ingr_status_text(error.status)) +
-           ", \"message\": " + JsonString(RefusalText(error)) + ", \"field\": " +
+           ", \"message\": " + JsonString(ToolRefusalText(error)) + ", \"field\": " +
            (error.field[0] != '\0'
                 ? JsonString(std::string(error.field, strnlen(error.field, sizeof error.field)))
                 : "null") +
            ", \"dataType\": " +
            (error.status == INGR_UNSUPPORTED_TYPE ? std::to_string(error.data_type) : "null") + "}";
+}
+
+// damage.kind in the JSON reports.
+const char* DamageKindWord(ingr_damage_kind kind) {
+    switch (kind) {
+        case INGR_DAMAGE_END_OF_DATA:
+            return "end_of_data";
+        case INGR_DAMAGE_CORRUPT_GROUP4:
+            return "corrupt_group4";
+        case INGR_DAMAGE_CORRUPT_RUNS:
+            return "corrupt_runs";
+        case INGR_DAMAGE_BAD_LINE_HEADER:
+            return "bad_line_header";
+        case INGR_DAMAGE_UNKNOWN_CODE:
+            return "unknown_code";
+        case INGR_DAMAGE_BAD_TILE:
+            return "bad_tile";
+        case INGR_DAMAGE_NONE:
+            break;
+    }
+    return "none";
 }
 
 std::string DamageJson(const LibraryFileReport& r) {
@@ -104,11 +145,13 @@ std::string DamageJson(const LibraryFileReport& r) {
         return "{\"kind\": \"unreadable\", \"description\": " + JsonString(r.problem) + "}";
     const ingr_damage& d = r.damage;
     if (d.kind == INGR_DAMAGE_NONE) return "null";
-    return "{\"kind\": " + std::to_string(static_cast<int>(d.kind)) +
+    const std::uint64_t tiles = r.info ? TileCount(*r.info) : 0;
+    return "{\"kind\": " + JsonString(DamageKindWord(d.kind)) +
            ", \"line\": " + std::to_string(d.line) +
            ", \"linesDecoded\": " + std::to_string(d.lines_decoded) +
            ", \"linesRead\": " + std::to_string(d.lines_read) +
-           ", \"damagedTiles\": " + std::to_string(d.damaged_tiles) +
+           ", \"damagedTiles\": " + (tiles != 0 ? std::to_string(d.damaged_tiles) : "null") +
+           ", \"tiles\": " + (tiles != 0 ? std::to_string(tiles) : "null") +
            ", \"description\": " + JsonString(DamageText(d, r.info ? r.info->height : 0)) + "}";
 }
 
@@ -117,11 +160,14 @@ std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& tabl
     std::string out;
     out += "\"dataType\": " + n(i.data_type) +
            ", \"dataTypeName\": " + JsonString(ingr_data_type_name(i.data_type));
-    out += ", \"tileType\": " + n(i.tile_type) + ", \"tileSize\": " + n(i.tile_size);
+    const bool tiled = i.data_type == 65;
+    out += ", \"tileType\": " + (tiled ? n(i.tile_type) : "null") +
+           ", \"tileSize\": " + (tiled ? n(i.tile_size) : "null");
     out += ", \"width\": " + n(i.width) + ", \"height\": " + n(i.height);
     out += ", \"bands\": " + n(i.bands) + ", \"bitsPerSample\": " + n(i.bits_per_sample);
     out += ", \"sampleFormat\": " + JsonString(SampleFormatName(i.sample_format));
-    out += ", \"deviceResolution\": " + n(i.device_resolution) + ", \"dpi\": " + JsonNumber(i.dpi);
+    out += ", \"deviceResolution\": " + n(i.device_resolution) +
+           ", \"dpi\": " + (i.dpi > 0 ? JsonNumber(i.dpi) : "null");
     out += ", \"orientation\": " + n(unsigned{i.orientation}) +
            ", \"orientationText\": " + JsonString(ingr_orientation_text(i.orientation));
     out += ", \"lineHeaders\": " + std::string(i.line_headers ? "true" : "false");
@@ -149,21 +195,23 @@ std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& tabl
 
 }  // namespace
 
-LibraryFileReport InspectFile(const std::string& file) {
+LibraryFileReport InspectFile(const std::string& file, const ingr_limits& limits) {
     LibraryFileReport report;
     report.file = file;
-    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, report.refusal);
+    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, &limits, report.refusal);
     if (image) {
         report.info = image->Info();
         report.colourTable = image->ColourTable();
+        report.georef = ingr_get_georef_status(image->Handle());
+        ingr_get_geotransform(image->Handle(), INGR_READ_UPRIGHT, report.uprightMap);
     }
     return report;
 }
 
-LibraryFileReport CheckFile(const std::string& file) {
+LibraryFileReport CheckFile(const std::string& file, const ingr_limits& limits) {
     LibraryFileReport report;
     report.file = file;
-    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, report.refusal);
+    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, &limits, report.refusal);
     if (!image) return report;
     report.info = image->Info();
     report.colourTable = image->ColourTable();
@@ -192,8 +240,7 @@ std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
     for (const LibraryFileReport& r : reports) {
         out += r.file + "\n";
         if (!r.info) {
-            Field(out, "refused",
-                  RefusalText(r.refusal) + " (" + ingr_status_text(r.refusal.status) + ")");
+            Field(out, "refused", ToolRefusalText(r.refusal));
             continue;
         }
         const ingr_info& i = *r.info;
@@ -209,12 +256,20 @@ std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
               std::to_string(i.bands) + (i.bands == 1 ? " band, " : " bands, ") +
                   std::to_string(i.bits_per_sample) + "-bit " + SampleFormatName(i.sample_format));
         Field(out, "resolution", ResolutionText(i));
-        Field(out, "orientation",
-              std::to_string(i.orientation) + ": " + ingr_orientation_text(i.orientation));
+        std::string orientation =
+            std::to_string(i.orientation) + ": " + ingr_orientation_text(i.orientation);
+        // Lines stored as columns: what a viewer of the rows as stored sees turned.
+        if (i.orientation < 4) {
+            orientation +=
+                "; converted with each line as a column, upright (--as-stored keeps the "
+                "lines as rows)";
+        }
+        Field(out, "orientation", orientation);
         std::string table = ColourTableName(i.colour_table_type);
         if (i.colour_entries > 0) table += ", " + std::to_string(i.colour_entries) + " entries";
         Field(out, "colour table", table);
         Field(out, "matrix", MatrixText(i));
+        Field(out, "georeferencing", GeoreferencingText(r));
         Field(out, "minimum/maximum",
               i.has_min_max ? Number(i.minimum) + " / " + Number(i.maximum) : "not stored");
         Field(out, "data offset",
@@ -231,7 +286,10 @@ std::string FormatInfoJson(const std::vector<LibraryFileReport>& reports) {
         out += k == 0 ? "\n  {" : ",\n  {";
         out += "\"file\": " + JsonString(r.file);
         out += ", \"refusal\": " + (r.info ? std::string("null") : RefusalJson(r.refusal));
-        if (r.info) out += ", " + InfoJsonFields(*r.info, r.colourTable);
+        if (r.info) {
+            out += ", " + InfoJsonFields(*r.info, r.colourTable);
+            out += ", \"georeferencing\": " + GeoreferencingJson(r);
+        }
         out += ", \"damage\": " + DamageJson(r) + "}";
     }
     return out + (reports.empty() ? "]\n" : "\n]\n");
@@ -248,9 +306,8 @@ std::string FormatCheckText(const std::vector<LibraryFileReport>& reports) {
                 out += r.file + ": damaged: " + DamageSummary(r) + "\n";
                 break;
             case CheckResult::refused:
-                out += r.file +
-                       ": refused: " + (r.problem.empty() ? RefusalText(r.refusal) : r.problem) +
-                       "\n";
+                out += r.file + ": refused: " +
+                       (r.problem.empty() ? ToolRefusalText(r.refusal) : r.problem) + "\n";
                 break;
         }
     }

@@ -1,7 +1,8 @@
 // What the tool tells about files through the reader library:
 // - --info: everything the header knows (type and tile type, size, bands and sample format,
-//   resolution, orientation in words, colour table, matrix, minimum and maximum). It decodes
-//   nothing, so damage is "not checked": --check decodes.
+//   resolution, orientation in words, colour table, matrix and where it places the upright
+//   picture, minimum and maximum). It decodes nothing, so damage is "not checked": --check
+//   decodes.
 // - --check: every file decoded, nothing written; clean, damaged and how, or refused and why.
 #ifndef INGR_CONVERT_LIBRARY_REPORT_H
 #define INGR_CONVERT_LIBRARY_REPORT_H
@@ -23,12 +24,14 @@ struct LibraryFileReport {
     bool checked = false;  // decoded (--check)
     ingr_damage damage{};  // when checked
     std::string problem;   // a read that failed outright while checking
+    ingr_georef_status georef = INGR_GEOREF_NONE;
+    double uprightMap[6] = {};  // the upright picture's geotransform when georef is OK
 };
 
-// The header only.
-LibraryFileReport InspectFile(const std::string& file);
+// The header only, checked against `limits` (0: the library's own).
+LibraryFileReport InspectFile(const std::string& file, const ingr_limits& limits);
 // The header, then every row decoded in stored order and thrown away.
-LibraryFileReport CheckFile(const std::string& file);
+LibraryFileReport CheckFile(const std::string& file, const ingr_limits& limits);
 
 enum class CheckResult { clean, damaged, refused };
 CheckResult ResultOf(const LibraryFileReport& report);

@@ -1,6 +1,7 @@
 // BMP from the library's rows: a top-down bitmap (negative height), so that rows are written
 // in the order they are read: 1-bit and 8-bit with a palette (white and black for a plain
-// bilevel picture, a grey ramp for grey levels), 24-bit pixels blue, green, red.
+// bilevel picture, a grey ramp for grey levels), 24-bit pixels blue, green, red; the
+// resolution in pels per metre.
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -23,6 +24,14 @@ void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
+}
+
+// The resolution as BMP stores it, rounded; 0 (none) for no resolution or one too large for
+// the field.
+std::uint32_t PelsPerMetre(double dotsPerInch) {
+    const double perMetre = dotsPerInch / 0.0254;
+    if (!(perMetre >= 0.5) || perMetre >= static_cast<double>(INT32_MAX)) return 0;
+    return static_cast<std::uint32_t>(perMetre + 0.5);
 }
 
 std::vector<ingr_rgb> PaletteFor(const PictureLayout& layout) {
@@ -48,8 +57,8 @@ std::vector<ingr_rgb> PaletteFor(const PictureLayout& layout) {
 
 }  // namespace
 
-bool WritePictureBmp(const LibraryImage& image, const PictureLayout& layout, OutputSink& sink,
-                     std::string& error) {
+bool WritePictureBmp(const LibraryImage& image, const PictureLayout& layout,
+                     const PictureExtras& extras, OutputSink& sink, std::string& error) {
     const std::vector<ingr_rgb> palette = PaletteFor(layout);
     const std::uint32_t bits = layout.bands * layout.bitsPerSample;
     const std::uint64_t stride = (std::uint64_t{layout.width} * bits + 31) / 32 * 4;
@@ -72,8 +81,9 @@ bool WritePictureBmp(const LibraryImage& image, const PictureLayout& layout, Out
     Put16(header, bits);
     Put32(header, 0);  // no compression
     Put32(header, static_cast<std::uint32_t>(stride * layout.height));
-    Put32(header, 0);
-    Put32(header, 0);
+    const std::uint32_t pelsPerMetre = PelsPerMetre(extras.dpi);
+    Put32(header, pelsPerMetre);
+    Put32(header, pelsPerMetre);
     Put32(header, static_cast<std::uint32_t>(palette.size()));
     Put32(header, 0);
     for (const ingr_rgb& c : palette) {

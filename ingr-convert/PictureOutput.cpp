@@ -40,7 +40,7 @@ bool WritePicture(OutputFormat format, const LibraryImage& image, const PictureL
             break;
 #endif
         case OutputFormat::bmp:
-            return WritePictureBmp(image, layout, sink, error);
+            return WritePictureBmp(image, layout, extras, sink, error);
     }
     error =
         std::string("this build of ingr-convert does not write ") + FormatName(format) + " files";

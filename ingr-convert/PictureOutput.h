@@ -37,8 +37,8 @@ bool WritePicturePng(const LibraryImage& image, const PictureLayout& layout,
 bool WritePictureTiff(const LibraryImage& image, const PictureLayout& layout,
                       const PictureExtras& extras, OutputSink& sink, std::string& error);
 #endif
-bool WritePictureBmp(const LibraryImage& image, const PictureLayout& layout, OutputSink& sink,
-                     std::string& error);
+bool WritePictureBmp(const LibraryImage& image, const PictureLayout& layout,
+                     const PictureExtras& extras, OutputSink& sink, std::string& error);
 
 }  // namespace ingrconvert
 

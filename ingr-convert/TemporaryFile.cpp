@@ -4,6 +4,7 @@
 #include <random>
 
 #include "PathText.h"
+#include "UnfinishedFiles.h"
 
 namespace ingrconvert {
 
@@ -34,8 +35,16 @@ std::unique_ptr<TemporaryFile> TemporaryFile::CreateIn(const std::filesystem::pa
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const std::filesystem::path path = folder / PathFromUtf8(RandomName());
         bool exists = false;
+        std::unique_lock<std::mutex> hold = UnfinishedFiles::Hold();
         if (file->CreateNew(path, exists, error)) {
             file->path_ = path;
+            try {
+                UnfinishedFiles::Add(path);
+            } catch (...) {
+                hold.unlock();
+                error = "out of memory";
+                return nullptr;  // the file's destructor removes it
+            }
             return file;
         }
         if (!exists) return nullptr;
@@ -52,10 +61,13 @@ bool TemporaryFile::PutInPlace(const std::filesystem::path& target, std::string&
         CloseAndRemove();
         return false;
     }
+    std::unique_lock<std::mutex> hold = UnfinishedFiles::Hold();
     if (!RenameTo(target, error)) {
+        hold.unlock();
         CloseAndRemove();
         return false;
     }
+    UnfinishedFiles::Forget(path_);
     path_.clear();
     return true;
 }

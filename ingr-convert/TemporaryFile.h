@@ -1,7 +1,8 @@
 // The file an output is written to before it is complete: made new (never opened over an
 // existing file) in the output's folder under a short name of its own, ".ingr-XXXXXX.tmp",
 // so that an output name as long as the system allows still leaves room for it; flushed to
-// the disk and renamed over the output once complete, or removed. platform/TemporaryFile*.cpp
+// the disk and renamed over the output once complete, or removed (also when the run is
+// interrupted: UnfinishedFiles records it while it exists). platform/TemporaryFile*.cpp
 // hold each system's version; TemporaryFile.cpp the part they share.
 #ifndef INGR_CONVERT_TEMPORARY_FILE_H
 #define INGR_CONVERT_TEMPORARY_FILE_H

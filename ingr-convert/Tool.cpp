@@ -115,15 +115,6 @@ int RunConversion(
     const Options& options,
     const std::function<LibraryOutcome(const ConversionTask&, OutputFormat)>& convert) {
     const OutputFormat format = options.format.value_or(DefaultFormat());
-    if (options.outputFolder) {
-        std::error_code status;
-        std::filesystem::create_directories(PathFromUtf8(*options.outputFolder), status);
-        if (status) {
-            std::fprintf(stderr, "ingr-convert: cannot make the output folder %s: %s\n",
-                         options.outputFolder->c_str(), status.message().c_str());
-            return exitSomeFailed;
-        }
-    }
     const std::vector<ConversionTask> tasks = PlanConversions(options, format);
     std::vector<char> converted(tasks.size(), 0);
     std::vector<char> damaged(tasks.size(), 0);
@@ -144,7 +135,8 @@ int RunConversion(
                 if (!outcome.damage.empty()) {
                     damaged[i] = 1;
                     progress.Message("ingr-convert: " + input + ": damaged: " + outcome.damage +
-                                     "; converted as far as the data goes, the rest white");
+                                     "; converted as far as the data goes, the rest " +
+                                     outcome.rest);
                 }
             }
         } catch (...) {
@@ -166,15 +158,24 @@ int RunConversion(
     return done == tasks.size() && damagedCount == 0 ? exitAllDone : exitSomeFailed;
 }
 
+ingr_limits LimitsOf(const Options& options) {
+    ingr_limits limits{};  // 0 keeps the library's own
+    limits.max_width = options.maxPixels;
+    limits.max_height = options.maxPixels;
+    limits.max_image_bytes = options.maxBytes;
+    return limits;
+}
+
 // --info and --check through the library: one report per file, printed once all are done.
 int RunLibraryReport(const Options& options) {
+    const ingr_limits limits = LimitsOf(options);
     std::vector<LibraryFileReport> reports(options.inputs.size());
     Progress progress(reports.size(), StandardErrorIsTerminal());
     ParallelFor(reports.size(), options.jobs, [&](std::size_t i) {
         const std::string& input = options.inputs[i];
         try {
             progress.Started(input);
-            reports[i] = options.check ? CheckFile(input) : InspectFile(input);
+            reports[i] = options.check ? CheckFile(input, limits) : InspectFile(input, limits);
         } catch (...) {
             const char* reason = ExceptionText();
             reports[i] = LibraryFileReport{};
@@ -243,8 +244,8 @@ int Run(const std::vector<std::string>& words) {
         std::fprintf(stderr, "ingr-convert: %s\nTry 'ingr-convert --help'.\n", error.c_str());
         return exitUsage;
     }
-    if (options->help) {
-        if (!PrintToStandardOutput(HelpText())) {
+    if (options->help || options->version) {
+        if (!PrintToStandardOutput(options->help ? HelpText() : VersionText())) {
             SayStandardOutputFailed(errno);
             return exitSomeFailed;
         }
@@ -257,6 +258,7 @@ int Run(const std::vector<std::string>& words) {
     settings.worldFile = options->worldFile;
     settings.epsg = options->epsg;
     settings.replaceExisting = options->force;
+    settings.limits = LimitsOf(*options);
     return RunConversion(*options, [&](const ConversionTask& task, OutputFormat format) {
         return ConvertWithLibrary(task, format, settings);
     });

@@ -3,6 +3,9 @@
 #ifndef INGR_LIBRARY_ERROR_REPORT_H
 #define INGR_LIBRARY_ERROR_REPORT_H
 
+#include <cstdint>
+
+#include "ingr/RasterInfo.h"
 #include "ingr/ReadStatus.h"
 #include "ingr/ingr.h"
 
@@ -24,9 +27,12 @@ Fail(ingr_error* error, ingr_status status, const char* field, const char* forma
 // A ReadStatus of a read (not a header refusal) with its usual message.
 ingr_status FailRead(ingr_error* error, ReadStatus status);
 
-// The refusal of a header, its message built from the data type table and the field;
-// `tiled` when the refused type is a tile type.
-ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool tiled);
+// The refusal of a header, its message in the reader's words: what the header says and why
+// that is not read, from the data type table, the header as read up to the refusal, the
+// limits it was checked against and the size of the file. `tiled` when the refused type is
+// a tile type.
+ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool tiled,
+                        const RasterInfo& info, const HeaderLimits& limits, std::uint64_t fileSize);
 
 // Clears `error` (may be null) after a call that succeeded.
 ingr_status Succeed(ingr_error* error);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CallGuard.h"
+#include "FillValue.h"
 #include "ImageHandle.h"
 #include "Orientation.h"
 #include "ingr/ingr.h"
@@ -69,6 +70,14 @@ ingr_status ingr_get_info(const ingr_image* image, ingr_info* info) {
     return INGR_OK;
 }
 
+uint32_t ingr_get_fill_value(const ingr_image* image, int* white) {
+    if (white != nullptr) *white = 0;
+    if (image == nullptr) return 0;
+    const FillValue fill = FillValueOf(image->info);
+    if (white != nullptr) *white = fill.white ? 1 : 0;
+    return fill.sample;
+}
+
 uint32_t ingr_get_colour_table(const ingr_image* image, ingr_rgb* entries, uint32_t capacity) {
     if (image == nullptr) return 0;
     const auto& table = image->info.colourTable;
@@ -109,7 +118,7 @@ const char* ingr_status_text(ingr_status status) {
         case INGR_OUT_OF_MEMORY:
             return "memory is short";
         case INGR_OVER_LIMIT:
-            return "larger than the limits set at open";
+            return "larger than the reader's limits";
         case INGR_INVALID_ARGUMENT:
             return "an invalid argument";
         case INGR_CANNOT_WRITE:

@@ -2,6 +2,9 @@
 // with its stream and its header read, or the reason there is none. The limits go to the
 // header checks, so a hostile header is refused before the reads allocate anything.
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <type_traits>
 
 #include "CallGuard.h"
 #include "ErrorReport.h"
@@ -21,6 +24,23 @@ HeaderLimits LimitsFrom(const ingr_limits* given) {
     return limits;
 }
 
+// Why a file did not open, as far as the name's status tells: missing, or there and refused.
+template <class PathChar>
+const char* WhyNotOpened(const PathChar* path) {
+#if defined(_WIN32)
+    // A narrow name is UTF-8 to the reader but not to std::filesystem there: not looked at.
+    if constexpr (std::is_same_v<PathChar, char>) return "the file cannot be opened";
+#endif
+    std::error_code status;
+    const std::filesystem::file_type type =
+        std::filesystem::status(std::filesystem::path(path), status).type();
+    if (type == std::filesystem::file_type::not_found) return "there is no file of this name";
+    if (status == std::errc::permission_denied) {
+        return "a folder on the file's path cannot be entered (no permission)";
+    }
+    return "the file is there but cannot be opened for reading (no permission to read it)";
+}
+
 // Reads the header of the handle's open stream; on success the caller gets the handle.
 ingr_status FinishOpen(CountedPtr<ingr_image> handle, ingr_image** image, ingr_error* error) {
     const HeaderRefusal refusal = ReadRasterInfo(*handle->file, handle->limits, handle->info);
@@ -28,7 +48,8 @@ ingr_status FinishOpen(CountedPtr<ingr_image> handle, ingr_image** image, ingr_e
         // The header read up to the refusal: a tiled file's refused type is its tiles'.
         const bool tiled = handle->info.header.dataTypeCode == dataTypeTiled &&
                            refusal.dataTypeCode != dataTypeTiled;
-        return FailRefusal(error, refusal, tiled);
+        return FailRefusal(error, refusal, tiled, handle->info, handle->limits,
+                           handle->file->Size());
     }
     *image = handle.release();
     return Succeed(error);
@@ -51,8 +72,7 @@ ingr_status OpenFile(const PathChar* path, const ingr_limits* limits, ingr_image
                 return Fail(error, INGR_NOT_REGULAR_FILE, nullptr,
                             "not a regular file (a folder, FIFO or device): not read");
             }
-            return Fail(error, INGR_CANNOT_OPEN, nullptr,
-                        "the file cannot be opened (missing, or no access)");
+            return Fail(error, INGR_CANNOT_OPEN, nullptr, "%s", WhyNotOpened(path));
         }
         handle->file = handle->fileStream.get();
         return FinishOpen(std::move(handle), image, error);

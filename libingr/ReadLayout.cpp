@@ -1,19 +1,9 @@
 #include "ReadLayout.h"
 
+#include "FillValue.h"
 #include "ingr/ingr.h"
 
 namespace qz::library {
-
-namespace {
-
-// Colour expansion takes single-band integer samples that can index a table.
-bool CanExpandColours(const RasterInfo& info) {
-    const DataTypeTraits& traits = *info.traits;
-    return !info.colourTable.empty() && traits.bands == 1 &&
-           traits.sampleFormat == SampleFormat::unsignedInteger && traits.bitsPerSample <= 16;
-}
-
-}  // namespace
 
 ReadStatus MakeReadLayout(const RasterInfo& info, unsigned flags, std::uint32_t storedWidth,
                           std::uint32_t storedHeight, ReadLayout& layout) {
@@ -30,7 +20,7 @@ ReadStatus MakeReadLayout(const RasterInfo& info, unsigned flags, std::uint32_t 
             layout.height = storedWidth;
         }
     }
-    if ((flags & INGR_READ_EXPAND_COLOURS) != 0 && CanExpandColours(info)) {
+    if ((flags & INGR_READ_EXPAND_COLOURS) != 0 && SamplesIndexColourTable(info)) {
         layout.conversion = SampleConversion::colourExpansion;
         layout.bands = 3;
         layout.bytesPerSample = 1;

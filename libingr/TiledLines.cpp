@@ -4,12 +4,15 @@
 #include <array>
 #include <cstring>
 
+#include "FillValue.h"
+
 namespace qz::library {
 
 TiledLines::TiledLines(ByteStream& file, const RasterInfo& info, WorkingMemoryBudget& budget)
     : file_(file), info_(info), budget_(budget) {}
 
 HeaderRefusal TiledLines::Open() {
+    reader_.SetFill(FillValueOf(info_).sample);
     return reader_.Open(file_, info_, &budget_);
 }
 

@@ -1,5 +1,7 @@
 #include "UntiledLines.h"
 
+#include "FillValue.h"
+
 namespace qz::library {
 
 namespace {
@@ -31,7 +33,7 @@ ReadStatus UntiledLines::StartAt(std::uint32_t row) {
     file_.Seek(offset);
     LineShape shape = shape_;
     shape.lines = shape_.lines - row;
-    decoder_ = MakeLineDecoder(shape, file_, &budget_);
+    decoder_ = MakeLineDecoder(shape, file_, &budget_, FillValueOf(info_).sample);
     if (decoder_ == nullptr) return ReadStatus::unsupportedType;
     if (!decoder_->Ready()) {
         decoder_.reset();
@@ -60,7 +62,7 @@ ReadStatus UntiledLines::ReadLine(std::uint32_t row, std::uint8_t* destination, 
         return ReadStatus::outOfMemory;
     }
     for (; nextLine_ < row; ++nextLine_) {
-        // Once the data has broken off, every later line is white: passing over them costs
+        // Once the data has broken off, every later line is the fill: passing over them costs
         // nothing, so a read far past the data's end costs no decode of the lines between.
         if (decoder_->DamageFound().kind != DamageKind::none) {
             nextLine_ = row;

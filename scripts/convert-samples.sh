@@ -2,16 +2,21 @@
 # The main job from a fresh clone: installs what converting needs (scripts/install-deps.sh
 # convert), builds ingr-convert, converts every bundled sample in samples/ into out/ as TIFF
 # (every data type fits TIFF; a georeferenced sample becomes a GeoTIFF), checks that each
-# one's data is whole, and prints what each header holds. The samples named refused-* hold
-# what is not read: they are only shown with the reason.
+# one's data is whole, and prints what each header holds. The build shows its progress on
+# one line, and on failure the compiler's errors and the exit status (scripts/build-step.sh).
+# The samples named refused-* hold what is not read: they are only shown with the reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh convert
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release -j "$jobs" --target ingr-convert >/dev/null
+# shellcheck source=scripts/build-step.sh
+source scripts/build-step.sh
+
+step "Configuring the build in build/release:" \
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF
+step "Building ingr-convert:" cmake --build build/release -j "$jobs" --target ingr-convert
 
 tool=build/release/ingr-convert/ingr-convert
 samples=()

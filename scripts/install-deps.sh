@@ -22,6 +22,9 @@ all_packages=(
     # GDAL, whose gdalinfo reads our GeoTIFFs back in the tests, with its headers and Python
     # bindings for the plugin.
     libtiff-tools time gdal-bin libgdal-dev python3-gdal
+    # Real clients of the plugin in the tests: QGIS's Python bindings (rendered offscreen)
+    # and rasterio.
+    python3-qgis python3-rasterio
     # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run.
     g++-mingw-w64-x86-64-posix googletest wine wine64
 )

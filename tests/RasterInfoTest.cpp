@@ -112,9 +112,9 @@ TEST(RasterInfo, SampleMatrixAndMinMax) {
     ASSERT_EQ(ReadInfo(ReadWholeFile(samples / "uint32.cot"), info).status, ReadStatus::ok);
     EXPECT_EQ(info.matrix[0], 60.0);  // pixel width
     EXPECT_EQ(info.matrix[1], 0.0);
-    EXPECT_EQ(info.matrix[3], 440690.0);  // origin
+    EXPECT_EQ(info.matrix[3], 440690.0);  // centre of the first stored pixel
     EXPECT_EQ(info.matrix[4], 0.0);
-    EXPECT_EQ(info.matrix[5], 60.0);  // positive Y scale
+    EXPECT_EQ(info.matrix[5], 60.0);  // positive Y scale: y runs up
     EXPECT_EQ(info.matrix[7], 3751290.0);
     EXPECT_EQ(info.minimum, 74.0);
     EXPECT_EQ(info.maximum, 255.0);

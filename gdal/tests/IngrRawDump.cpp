@@ -1,8 +1,8 @@
 // ingr-raw-dump FILE OUT: the library's own read of FILE, for the tests of the GDAL plugin
 // to compare GDAL's pixels with. Writes the stored-order rows (bands interleaved, samples
 // in the machine's byte order) to OUT and prints one line: width, height, bands, bytes per
-// sample, sample format (0 unsigned, 1 signed, 2 float), then the geotransform the matrix
-// gives, or "none".
+// sample, sample format (0 unsigned, 1 signed, 2 float), then the library's geotransform of
+// the stored rows, or "none".
 #include <cstdio>
 #include <vector>
 
@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
             if (std::fclose(out) == 0 && written) {
                 std::printf("%u %u %u %u %d", info.width, info.height, info.bands,
                             info.bytes_per_sample, static_cast<int>(info.sample_format));
-                const double* m = info.matrix;
-                if (info.has_matrix) {
-                    std::printf(" %.17g %.17g %.17g %.17g %.17g %.17g\n", m[3], m[0], m[1], m[7],
-                                m[4], m[5]);
+                double t[6];
+                if (ingr_get_geotransform(image, 0, t) != 0) {
+                    std::printf(" %.17g %.17g %.17g %.17g %.17g %.17g\n", t[0], t[1], t[2], t[3],
+                                t[4], t[5]);
                 } else {
                     std::printf(" none\n");
                 }

@@ -77,6 +77,8 @@ struct LibraryRead {
     ingr_info info{};
     std::vector<ingr_rgb> colours;
     std::vector<unsigned char> pixels;  // stored order, bands interleaved
+    bool hasGeoTransform = false;       // the map of the stored rows, in `geoTransform`
+    double geoTransform[6] = {};
 };
 
 LibraryRead ReadWithLibrary(const std::string& path) {
@@ -92,6 +94,7 @@ LibraryRead ReadWithLibrary(const std::string& path) {
     EXPECT_EQ(ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &rowBytes), INGR_OK);
     read.colours.resize(read.info.colour_entries);
     ingr_get_colour_table(image, read.colours.data(), read.info.colour_entries);
+    read.hasGeoTransform = ingr_get_geotransform(image, 0, read.geoTransform) != 0;
     read.pixels.resize(rowBytes * read.info.height);
     EXPECT_EQ(ingr_read_image(image, read.pixels.data(), rowBytes, 0, &error), INGR_OK)
         << error.message;
@@ -245,12 +248,10 @@ void ExpectSameAsLibrary(GDALDatasetH dataset, const LibraryRead& want) {
     EXPECT_EQ(nbits != nullptr && std::string(nbits) == "1", info.bits_per_sample == 1);
 
     double transform[6];
-    if (info.has_matrix) {
+    if (want.hasGeoTransform) {
         ASSERT_EQ(GDALGetGeoTransform(dataset, transform), CE_None);
-        const double* m = info.matrix;
-        const double expected[6] = {m[3], m[0], m[1], m[7], m[4], m[5]};
         for (int i = 0; i < 6; ++i) {
-            EXPECT_DOUBLE_EQ(transform[i], expected[i]) << "geotransform " << i;
+            EXPECT_DOUBLE_EQ(transform[i], want.geoTransform[i]) << "geotransform " << i;
         }
     }
 
@@ -408,6 +409,158 @@ TEST(GdalPlugin, FileCutShortReadsWithAWarning) {
         ReadWithGdal(dataset.get());
         EXPECT_TRUE(errors.Has(CE_Warning, "damaged")) << "no warning of the damage";
         EXPECT_FALSE(errors.HasAny(CE_Failure));
+    }
+}
+
+Dataset OpenUpright(const char* name) {
+    const char* const options[] = {"UPRIGHT=YES", nullptr};
+    return Dataset(GDALOpenEx(name, GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, options, nullptr));
+}
+
+// UPRIGHT=YES gives the library's upright picture and its upright geotransform, for every
+// bundled and real sample; the hint says what the option changes.
+TEST(GdalPlugin, UprightOptionGivesTheUprightPicture) {
+    std::vector<std::string> files = SampleFiles(QZ_SAMPLES_DIR);
+    const std::vector<std::string> real = SampleFiles(QZ_REAL_SAMPLES_DIR);
+    files.insert(files.end(), real.begin(), real.end());
+    bool sawTurned = false;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        ingr_image* image = nullptr;
+        ASSERT_EQ(ingr_open_file(path.c_str(), nullptr, &image, nullptr), INGR_OK);
+        ingr_info info{};
+        ingr_get_info(image, &info);
+        std::uint32_t width = 0, height = 0;
+        std::size_t rowBytes = 0;
+        ingr_get_layout(image, INGR_READ_UPRIGHT, &width, &height, nullptr, nullptr, &rowBytes);
+        std::vector<unsigned char> upright(rowBytes * height);
+        EXPECT_EQ(ingr_read_image(image, upright.data(), rowBytes, INGR_READ_UPRIGHT, nullptr),
+                  INGR_OK);
+        double want[6];
+        const bool georeferenced = ingr_get_geotransform(image, INGR_READ_UPRIGHT, want) != 0;
+        ingr_close(image);
+        sawTurned = sawTurned || width != info.width;
+
+        const Dataset dataset = OpenUpright(path.c_str());
+        ASSERT_NE(dataset, nullptr) << CPLGetLastErrorMsg();
+        ASSERT_EQ(GDALGetRasterXSize(dataset.get()), static_cast<int>(width));
+        ASSERT_EQ(GDALGetRasterYSize(dataset.get()), static_cast<int>(height));
+        EXPECT_TRUE(ReadWithGdal(dataset.get()) == upright) << "pixels differ from upright";
+        LibraryRead asUpright;
+        asUpright.info = info;
+        asUpright.info.width = width;
+        asUpright.info.height = height;
+        asUpright.pixels = upright;
+        ExpectRowChunksAsLibrary(dataset.get(), asUpright);
+        ExpectWindowAsLibrary(dataset.get(), asUpright);
+        double have[6];
+        EXPECT_EQ(GDALGetGeoTransform(dataset.get(), have) == CE_None, georeferenced);
+        for (int i = 0; georeferenced && i < 6; ++i) {
+            EXPECT_DOUBLE_EQ(have[i], want[i]) << "geotransform " << i;
+        }
+        const char* hint = GDALGetMetadataItem(dataset.get(), "INGR_UPRIGHT_HINT", nullptr);
+        ASSERT_NE(hint, nullptr);
+        const Dataset stored(GDALOpen(path.c_str(), GA_ReadOnly));
+        const char* storedHint = GDALGetMetadataItem(stored.get(), "INGR_UPRIGHT_HINT", nullptr);
+        ASSERT_NE(storedHint, nullptr);
+        if (info.orientation != 4) {
+            EXPECT_NE(std::string(storedHint).find("UPRIGHT=YES"), std::string::npos) << storedHint;
+        }
+    }
+    EXPECT_TRUE(sawTurned) << "no sample is turned";
+
+    if (fs::is_directory(QZ_REAL_SAMPLES_DIR)) {
+        // 8bit_pal.cot holds uint32.cot's picture stored bottom first.
+        const Dataset pal =
+            OpenUpright((std::string(QZ_REAL_SAMPLES_DIR) + "/8bit_pal.cot").c_str());
+        ASSERT_NE(pal, nullptr);
+        EXPECT_EQ(GDALChecksumImage(GDALGetRasterBand(pal.get(), 1), 0, 0, 20, 20), 4672);
+    }
+    const char* options =
+        GDALGetMetadataItem(GDALGetDriverByName("INGR"), GDAL_DMD_OPENOPTIONLIST, nullptr);
+    ASSERT_NE(options, nullptr);
+    EXPECT_NE(std::string(options).find("name='UPRIGHT'"), std::string::npos) << options;
+}
+
+// A file cut short: its pixels are the library's, fill included; until a read finds the
+// damage every pixel is valid; then one mask for all bands is 0 exactly on the lines that
+// show the fill, in stored order and upright.
+TEST(GdalPlugin, MaskMarksTheLinesTheFileLost) {
+    for (const char* name :
+         {"type02-bottom-first.cot", "type02-palette-map.cot", "type24-group4.cit",
+          "type27-colour.rgb", "type65-group4-rotated270.cit", "type65-grey-tiles.cot"}) {
+        std::vector<unsigned char> bytes = FileBytes(std::string(QZ_SAMPLES_DIR) + "/" + name);
+        const std::size_t dataOffset = 2 * (bytes[2] + 256u * bytes[3]) + 4;
+        bytes.resize(dataOffset + (bytes.size() - dataOffset) * 2 / 5);
+        MemoryFile cut(std::string("masked-") + name, bytes);
+        ingr_image* image = nullptr;
+        ASSERT_EQ(ingr_open_memory(bytes.data(), bytes.size(), nullptr, &image, nullptr), INGR_OK);
+        ingr_info info{};
+        ingr_get_info(image, &info);
+        // Which stored lines the library lost, a row of tiles (or a line) at a time.
+        std::vector<bool> lost(info.height);
+        std::size_t rowBytes = 0;
+        ingr_get_layout(image, INGR_READ_PACKED_BITS, nullptr, nullptr, nullptr, nullptr,
+                        &rowBytes);
+        const std::uint32_t step = info.tile_size != 0 ? info.tile_size : 1;
+        std::vector<unsigned char> rows(rowBytes * step);
+        for (std::uint32_t first = 0; first < info.height; first += step) {
+            const std::uint32_t count = std::min(step, info.height - first);
+            ingr_damage before{}, after{};
+            ingr_get_damage(image, &before);
+            ingr_read_rows(image, first, count, rows.data(), rowBytes, INGR_READ_PACKED_BITS,
+                           nullptr);
+            ingr_get_damage(image, &after);
+            for (std::uint32_t i = after.lines_decoded - before.lines_decoded; i < count; ++i) {
+                lost[first + i] = true;
+            }
+        }
+        std::size_t storedRowBytes = 0;
+        ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &storedRowBytes);
+        std::vector<unsigned char> storedPixels(storedRowBytes * info.height);
+        ingr_read_image(image, storedPixels.data(), storedRowBytes, 0, nullptr);
+        ingr_close(image);
+        ASSERT_TRUE(std::count(lost.begin(), lost.end(), true) > 0) << name;
+
+        for (const bool upright : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (upright ? " upright" : " stored"));
+            ErrorCollector errors;
+            const Dataset dataset =
+                upright ? OpenUpright(cut.Name()) : Dataset(GDALOpen(cut.Name(), GA_ReadOnly));
+            ASSERT_NE(dataset, nullptr);
+            GDALRasterBandH band = GDALGetRasterBand(dataset.get(), 1);
+            EXPECT_EQ(GDALGetMaskFlags(band), GMF_ALL_VALID);
+            const std::vector<unsigned char> pixels = ReadWithGdal(dataset.get());
+            if (!upright) {
+                EXPECT_TRUE(pixels == storedPixels) << "pixels differ from the library's";
+            }
+            EXPECT_EQ(GDALGetMaskFlags(band), GMF_PER_DATASET);
+            const int width = GDALGetRasterXSize(dataset.get());
+            const int height = GDALGetRasterYSize(dataset.get());
+            std::vector<unsigned char> mask(static_cast<std::size_t>(width) *
+                                            static_cast<std::size_t>(height));
+            ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, 0, width, height, mask.data(),
+                                   width, height, GDT_Byte, 0, 0),
+                      CE_None);
+            if (GDALGetRasterCount(dataset.get()) == 3) {
+                EXPECT_EQ(GDALGetMaskBand(GDALGetRasterBand(dataset.get(), 3)),
+                          GDALGetMaskBand(band));
+            }
+            // Upright, a turned picture's stored lines are its columns.
+            const bool turned = upright && static_cast<std::uint32_t>(width) != info.width;
+            const bool reversed =
+                upright && (turned ? (info.orientation & 1u) != 0 : (info.orientation & 2u) != 0);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const auto index = static_cast<std::uint32_t>(turned ? x : y);
+                    const std::uint32_t line = reversed ? info.height - 1 - index : index;
+                    ASSERT_EQ(mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)],
+                              lost[line] ? 0 : 255)
+                        << "pixel " << x << "," << y;
+                }
+            }
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 Usage: gdal_tools_test.py CASE --plugins DIR --dump PROGRAM --samples DIR --real-samples DIR
                           [--convert INGR-CONVERT]
 
-CASE is one of formats, checksums, translate, python-tiled, damage, create. Exits 77 (skipped) when
+CASE is one of formats, checksums, translate, python-tiled, damage, georeferencing, create.
+Exits 77 (skipped) when
 GDAL's tools or Python bindings are not installed, or when a case's files are absent.
 """
 import argparse
@@ -148,9 +149,10 @@ class Checksums(Case):
                                  f"{name} band {band}: have {sums[band - 1]}, want {checksum}")
 
     def test_georeferenced_sample(self):
-        # uint32.cot: origin (440690, 3751290), 60-unit pixels, positive Y scale.
+        # uint32.cot, stored top first, north-up: its matrix's translation (440690, 3751290)
+        # is the centre of the upper-left pixel, 60 units square.
         dataset = gdal.Open(os.path.join(ARGS.real_samples, "uint32.cot"))
-        self.assertEqual(dataset.GetGeoTransform(), (440690.0, 60.0, 0.0, 3751290.0, 0.0, 60.0))
+        self.assertEqual(dataset.GetGeoTransform(), (440660.0, 60.0, 0.0, 3751320.0, 0.0, -60.0))
         self.assertEqual(dataset.GetRasterBand(1).DataType, gdal.GDT_UInt32)
 
 
@@ -242,6 +244,93 @@ class Damage(Case):
         gdal.PopErrorHandler()
         self.assertIsNone(updated)
         self.assertIn("update", message)
+
+
+def ingr_file(path, width, height, orientation, matrix):
+    """A type 2 file whose stored pixels are 1, 2, 3, ... in stored order: each one unique."""
+    header = bytearray(1024)
+    struct.pack_into("<HHH", header, 0, 0x0908, (1024 - 4) // 2, 2)
+    struct.pack_into("<16d", header, 56, *matrix)
+    struct.pack_into("<II", header, 184, width, height)
+    header[194] = orientation
+    header[511] = 3
+    with open(path, "wb") as out:
+        out.write(bytes(header) + bytes(range(1, width * height + 1)))
+
+
+def centre(transform, column, row):
+    """The map position of the centre of pixel (column, row) through a GDAL geotransform."""
+    x, y = column + 0.5, row + 0.5
+    return (transform[0] + transform[1] * x + transform[2] * y,
+            transform[3] + transform[4] * x + transform[5] * y)
+
+
+def world_file_centre(path, column, row):
+    with open(path) as world:
+        a, d, b, e, c, f = (float(line) for line in world.read().split())
+    return (a * column + b * row + c, d * column + e * row + f)
+
+
+class Georeferencing(Case):
+    """Every pixel's centre lands where the format's frame puts it (x right and y up in the
+    upright picture, from the centre of the first stored pixel), through the plugin in stored
+    order and upright, the library, and ingr-convert's GeoTIFFs and world file."""
+
+    MATRICES = {
+        "north-up": (60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1),
+        "turned": (3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1),
+    }
+
+    def test_every_orientation_places_every_pixel(self):
+        if not ARGS.convert:
+            self.skipTest("ingr-convert with TIFF output is not in this build")
+        width, height = 4, 3
+        for name, m in self.MATRICES.items():
+            for orientation in range(8):
+                with self.subTest(matrix=name, orientation=orientation):
+                    self.check_file(width, height, orientation, m)
+
+    def check_file(self, width, height, orientation, m):
+        path = os.path.join(self.work, f"o{orientation}.cot")
+        ingr_file(path, width, height, orientation, m)
+        upright = gdal.OpenEx(path, open_options=["UPRIGHT=YES"])
+        stored = gdal.Open(path)
+        picture = upright.ReadRaster()
+        up_width, up_height = upright.RasterXSize, upright.RasterYSize
+        first = picture.index(1)
+        c0, r0 = first % up_width, first // up_width
+
+        tif = os.path.join(self.work, f"o{orientation}.tif")
+        done = run([ARGS.convert, path, tif, "--force", "--world-file"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        as_stored = os.path.join(self.work, f"o{orientation}-stored.tif")
+        done = run([ARGS.convert, "--as-stored", path, as_stored, "--force"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        converted = gdal.Open(tif)
+        self.assertEqual(converted.ReadRaster(), picture, "ingr-convert's upright picture")
+        _, library, _ = library_read(path, os.path.join(self.work, "raw"))
+
+        maps = {
+            "plugin upright": (upright.GetGeoTransform(), False),
+            "plugin stored": (stored.GetGeoTransform(), True),
+            "library stored": (library, True),
+            "GeoTIFF upright": (converted.GetGeoTransform(), False),
+            "GeoTIFF as stored": (gdal.Open(as_stored).GetGeoTransform(), True),
+        }
+        for index, value in enumerate(picture):
+            c, r = index % up_width, index // up_width
+            stored_column, stored_row = (value - 1) % width, (value - 1) // width
+            u, v = c - c0, r0 - r
+            want = (m[0] * u + m[1] * v + m[3], m[4] * u + m[5] * v + m[7])
+            for face, (transform, in_stored_order) in maps.items():
+                have = (centre(transform, stored_column, stored_row) if in_stored_order
+                        else centre(transform, c, r))
+                for a, b in zip(have, want):
+                    self.assertAlmostEqual(a, b, places=6,
+                                           msg=f"{face}: pixel {c},{r} (stored {value})")
+            have = world_file_centre(os.path.join(self.work, f"o{orientation}.tfw"), c, r)
+            for a, b in zip(have, want):
+                self.assertAlmostEqual(a, b, places=6, msg=f"world file: pixel {c},{r}")
 
 
 def header_matrix(path):
@@ -377,7 +466,8 @@ class Create(Case):
 
 
 CASES = {"formats": Formats, "checksums": Checksums, "translate": Translate,
-         "python-tiled": PythonTiled, "damage": Damage, "create": Create}
+         "python-tiled": PythonTiled, "damage": Damage, "georeferencing": Georeferencing,
+         "create": Create}
 
 
 def main():

@@ -5,7 +5,8 @@
  * pixels into buffers that the caller owns: the whole image at once, upright or in stored
  * order, or a band of rows at a time with working memory in proportion to the width (one
  * row of tiles for a tiled file). A damaged file reads as far as its data goes; what could
- * not be decoded reads as white (see ingr_damage).
+ * not be decoded shows white, or 0 for samples that are not a picture (see
+ * ingr_get_fill_value and ingr_damage).
  *
  * Data types read: 2 (8-bit), 3 (16-bit), 4 (32-bit), 5 and 6 (32- and 64-bit float), 9
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
@@ -147,8 +148,7 @@ typedef struct ingr_info {
     uint8_t version;           /* file version byte */
     uint8_t has_matrix;        /* 1 when the transformation matrix is set (not all zeros
                                   and not the identity) */
-    double matrix[16];         /* 4 x 4, row-major: X = m0 col + m1 row + m3,
-                                  Y = m4 col + m5 row + m7 */
+    double matrix[16];         /* 4 x 4, row-major, as stored (see Georeferencing) */
     uint8_t has_min_max;       /* 1 when minimum and maximum are stored (not both 0) */
     double minimum, maximum;   /* in the sample type, converted to double */
     ingr_colour_table_type colour_table_type;
@@ -175,11 +175,50 @@ typedef struct ingr_rgb {
 INGR_API uint32_t ingr_get_colour_table(const ingr_image* image, ingr_rgb* entries,
                                         uint32_t capacity);
 
+/* Georeferencing. The matrix maps a frame whose x runs to the right and y runs up in the
+ * upright picture, its origin at the centre of the first stored pixel: for a pixel at upright
+ * column c and row r (row 0 at the top), with (c0, r0) the upright place of the first stored
+ * pixel, its centre lies at X = m0 (c - c0) + m1 (r0 - r) + m3, Y = m4 (c - c0) + m5 (r0 - r)
+ * + m7. A north-up file has m0 > 0 and m5 > 0, however its lines are stored. No unit and no
+ * coordinate system are stored.
+ *
+ * A matrix that cannot map is not georeferencing: ingr_get_georef_status says why, and
+ * ingr_get_geotransform gives nothing for it. */
+typedef enum ingr_georef_status {
+    INGR_GEOREF_OK = 0,           /* the matrix places the picture */
+    INGR_GEOREF_NONE = 1,         /* no matrix: all zeros or the identity (has_matrix 0) */
+    INGR_GEOREF_NOT_FINITE = 2,   /* m0, m1, m3, m4, m5 or m7 is NaN or infinite */
+    INGR_GEOREF_OUT_OF_RANGE = 3, /* one of them lies beyond +-1e15 */
+    INGR_GEOREF_ZERO_SCALE = 4,   /* a pixel step of length 0: (m0, m4) or (m1, m5) is 0 */
+    INGR_GEOREF_SINGULAR = 5      /* the two steps lie (nearly) on one line */
+} ingr_georef_status;
+
+/* Whether the file's matrix places its picture; INGR_GEOREF_NONE for a null handle. */
+INGR_API ingr_georef_status ingr_get_georef_status(const ingr_image* image);
+
+/* The text of a georeferencing status: a static string, never null. */
+INGR_API const char* ingr_georef_status_text(ingr_georef_status status);
+
+/* What the pixels that the file does not hold show: the part of a damaged file that could
+ * not be decoded (see ingr_get_damage) and tiles that store nothing. Returns the sample value
+ * that a read without INGR_READ_EXPAND_COLOURS gives there, in every band:
+ * - with a colour table that the samples index (one band of bilevel, 8- or 16-bit unsigned
+ *   samples): the index of the entry nearest white, the lowest of equals, among the entries
+ *   a sample can reach; INGR_READ_EXPAND_COLOURS gives that entry's colour;
+ * - bilevel without a table: 0 (white; 1 is black), one bit with INGR_READ_PACKED_BITS;
+ * - 8-bit grey: 255; colour: 255 in each band (white);
+ * - 16- and 32-bit integers and floats, which are measurements, not a picture: 0.
+ * `white` (may be null) is set to 1 where the value shows white, 0 for a plain 0. A null
+ * handle gives 0. */
+INGR_API uint32_t ingr_get_fill_value(const ingr_image* image, int* white);
+
 /* Where the pixels of a read with `flags` (0: stored order; INGR_READ_UPRIGHT: upright) lie
- * on the map, from the transformation matrix: X = t[0] + t[1] col + t[2] row and
- * Y = t[3] + t[4] col + t[5] row, at pixel corners, (col, row) = (0, 0) being the outer
- * corner of the first pixel of the first row delivered (the order of GDAL's geotransform).
- * 1 when the file's matrix is set and `transform` is filled, 0 otherwise. */
+ * on the map: X = t[0] + t[1] col + t[2] row and Y = t[3] + t[4] col + t[5] row at pixel
+ * corners, (col, row) = (0, 0) being the outer corner of the first pixel of the first row
+ * delivered (the order of GDAL's geotransform; a pixel's centre is at (col + 0.5, row +
+ * 0.5)). A north-up file gives t[2] = t[4] = 0 and t[5] < 0 upright; in stored order a file
+ * stored bottom first gives t[5] > 0. 1 when ingr_get_georef_status is INGR_GEOREF_OK and
+ * `transform` is filled; 0 otherwise, `transform` untouched. */
 INGR_API int ingr_get_geotransform(const ingr_image* image, unsigned flags, double transform[6]);
 
 /* ---- Reading pixels ----------------------------------------------------------------- */
@@ -207,7 +246,7 @@ INGR_API ingr_status ingr_get_layout(const ingr_image* image, unsigned flags, ui
 
 /* Reads the whole image into `buffer`, row after row `stride` bytes apart (at least the
  * row_bytes of ingr_get_layout). A damaged file still returns INGR_OK: what could not be
- * decoded is white (see ingr_get_damage). */
+ * decoded shows the fill (see ingr_get_fill_value and ingr_get_damage). */
 INGR_API ingr_status ingr_read_image(ingr_image* image, void* buffer, size_t stride,
                                      unsigned flags, ingr_error* error);
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "../Tool.h"
+#include "../UnfinishedFiles.h"
 
 int main(int argc, char** argv) {
+    ingrconvert::HandleInterruptions();
     return ingrconvert::RunFromEntryPoint(
         [argc, argv] { return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc); });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../Tool.h"
+#include "../UnfinishedFiles.h"
 #include "../Utf16.h"
 
 namespace {
@@ -42,6 +43,7 @@ private:
 int wmain(int argc, wchar_t** argv) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows words are UTF-16");
     const Utf8Console console;
+    ingrconvert::HandleInterruptions();
     return ingrconvert::RunFromEntryPoint([argc, argv] {
         std::vector<std::string> words;
         for (int i = 1; i < argc; ++i) {

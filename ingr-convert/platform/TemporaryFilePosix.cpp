@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "../TemporaryFile.h"
+#include "../UnfinishedFiles.h"
 
 namespace ingrconvert {
 
@@ -83,7 +84,9 @@ void TemporaryFile::CloseAndRemove() {
         native_ = -1;
     }
     if (!path_.empty()) {
+        const std::unique_lock<std::mutex> hold = UnfinishedFiles::Hold();
         ::unlink(path_.c_str());
+        UnfinishedFiles::Forget(path_);
         path_.clear();
     }
 }

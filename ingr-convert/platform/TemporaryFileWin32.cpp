@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "../TemporaryFile.h"
+#include "../UnfinishedFiles.h"
 
 namespace ingrconvert {
 
@@ -114,7 +115,9 @@ void TemporaryFile::CloseAndRemove() {
         native_ = -1;
     }
     if (!path_.empty()) {
+        const std::unique_lock<std::mutex> hold = UnfinishedFiles::Hold();
         DeleteFileW(path_.c_str());
+        UnfinishedFiles::Forget(path_);
         path_.clear();
     }
 }

@@ -282,9 +282,11 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
                                                         return static_cast<std::uint16_t>(
                                                             metres(x, y, mapW, mapH));
                                                     }),
-                      {.deviceResolution = 100})});
+                      {.deviceResolution = -100})});
     {
-        // Heights in millimetres on a 60 m grid whose top left corner is at (440690, 3751290).
+        // Heights in millimetres on a 60 m grid whose upper-left corner is at (440690,
+        // 3751290), north-up: the matrix's y runs up and its translation is the centre of the
+        // first stored pixel, half a pixel in from that corner.
         constexpr std::uint32_t w = 48, h = 32;
         std::uint32_t lowest = UINT32_MAX, highest = 0;
         const SamplePicture picture =
@@ -295,12 +297,13 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
                 return millimetres;
             });
         UntiledHeader header;
-        header.matrix = {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
+        header.matrix = {60, 0, 0, 440720, 0, 60, 0, 3751260, 0, 0, 1, 0, 0, 0, 0, 1};
         header.minimum = Unsigned32Field(lowest);
         header.maximum = Unsigned32Field(highest);
         samples.push_back({"type04-georeferenced.cot",
-                           "type 4, 48 x 32 32-bit heights in millimetres, georeferenced (60 m "
-                           "pixels from 440690, 3751290), minimum and maximum stored",
+                           "type 4, 48 x 32 32-bit heights in millimetres, georeferenced north-up "
+                           "(60 m pixels, upper-left corner 440690, 3751290), minimum and "
+                           "maximum stored",
                            BuildUntiled(picture, header)});
     }
     {
@@ -335,7 +338,7 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
         {"type10-map.cot",
          "type 10, 96 x 64 8-bit run-length map in greys (water, fields, forest, "
          "rock, snow, a road), line headers, 200 dpi",
-         BuildUntiled(mapGrey(mapW, mapH), {.lineHeaders = true, .deviceResolution = 200})});
+         BuildUntiled(mapGrey(mapW, mapH), {.lineHeaders = true, .deviceResolution = -200})});
     {
         // A landscape at sunset: sky from orange to blue, the sun, dark hills.
         constexpr std::uint32_t w = 64, h = 48;
@@ -349,10 +352,11 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
             return {static_cast<std::uint8_t>(80 + 170 * v), static_cast<std::uint8_t>(90 + 60 * v),
                     static_cast<std::uint8_t>(200 - 120 * v)};
         };
-        samples.push_back({"type28-rgb-sunset.cot",
-                           "type 28, 64 x 48 uncompressed 24-bit colour: hills against a sunset "
-                           "sky with the sun",
-                           BuildUntiled(ColourPicture(28, w, h, scene), {.deviceResolution = 96})});
+        samples.push_back(
+            {"type28-rgb-sunset.cot",
+             "type 28, 64 x 48 uncompressed 24-bit colour: hills against a sunset "
+             "sky with the sun, 96 dpi",
+             BuildUntiled(ColourPicture(28, w, h, scene), {.deviceResolution = -96})});
     }
     {
         // A grey wedge in eight steps under the line drawing, in black.
@@ -360,7 +364,7 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
         samples.push_back(
             {"type29-byteruns.cot",
              "type 29, 96 x 64 8-bit byte runs: the line drawing in black over a grey wedge of "
-             "eight steps",
+             "eight steps, 150 dpi",
              BuildUntiled(SamplesPicture<std::uint8_t>(29, w, h,
                                                        [](std::uint32_t x, std::uint32_t y) {
                                                            if (Drawing(x, y, w, h))
@@ -368,7 +372,7 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
                                                            return static_cast<std::uint8_t>(
                                                                255 - 24 * (8 * x / w));
                                                        }),
-                          {.deviceResolution = 150})});
+                          {.deviceResolution = -150})});
     }
     {
         // An arrow pointing up over a sky that darkens downwards, stored bottom line first.
@@ -432,6 +436,7 @@ std::vector<SampleFile> BuildSamples() {
         file.pixelsPerLine = 61;  // rows of an odd length: the bitmap pads them
         file.numberOfLines = 40;
         file.deviceResolution = -150;
+        file.scanlineOrientation = 4;
         for (std::uint32_t y = 0; y < file.numberOfLines; ++y) {
             for (std::uint32_t x = 0; x < file.pixelsPerLine; ++x) {
                 file.data.push_back(Grey(x, y, file.pixelsPerLine, file.numberOfLines));
@@ -457,6 +462,7 @@ std::vector<SampleFile> BuildSamples() {
         file.pixelsPerLine = 120;
         file.numberOfLines = 80;
         file.deviceResolution = 10;  // a pixel of 0.1 mm: 254 dpi
+        file.scanlineOrientation = 4;
         file.data = EncodeGroup4(
             [&](std::uint32_t x, std::uint32_t y) {
                 return Drawing(x, y, file.pixelsPerLine, file.numberOfLines);
@@ -472,7 +478,8 @@ std::vector<SampleFile> BuildSamples() {
         file.dataTypeCode = 27;
         file.pixelsPerLine = 64;
         file.numberOfLines = 48;
-        file.deviceResolution = 0;  // no resolution: read as 200 dpi
+        file.deviceResolution = 0;  // no resolution: the filter module reports 200 dpi
+        file.scanlineOrientation = 4;
         file.data = qztest::EncodeLines(ColourPicture(27, 64, 48,
                                                       [](std::uint32_t x, std::uint32_t y) {
                                                           return ColourBars(x, y, 64, 48);
@@ -480,24 +487,27 @@ std::vector<SampleFile> BuildSamples() {
                                         false);
         samples.push_back({"type27-colour.rgb",
                            "type 27, 64 x 48 colour bars over colour ramps, byte run-length "
-                           "planes, no resolution (200 dpi)",
+                           "planes, no resolution (the filter module reports 200 dpi)",
                            file.Build()});
     }
     samples.push_back({"type65-group4-tiles.cit",
                        "type 65, 100 x 70 in 32-pixel Group 4 tiles (short last column and row), "
                        "one blank tile left white, 300 dpi",
-                       BuildTiled({100, 70, 32, 24, 0, false, {5}}, -300)});
+                       BuildTiled({100, 70, 32, 24, 4, false, {5}}, -300)});
     samples.push_back({"type65-grey-tiles.cot",
                        "type 65, 80 x 60 in 32-pixel uncompressed 8-bit tiles stored in reverse "
                        "order, 300 dpi",
-                       BuildTiled({80, 60, 32, 2, 0, true, {}}, -300)});
+                       BuildTiled({80, 60, 32, 2, 4, true, {}}, -300)});
     samples.push_back({"type65-group4-rotated270.cit",
-                       "type 65, 90 x 60 Group 4 tiles, scan-line orientation 1: handed back "
-                       "turned a quarter clockwise, 60 x 90",
+                       "type 65, 90 x 60 Group 4 tiles, scan-line orientation 1 (lines are "
+                       "columns, the first at the right): upright it is 60 x 90, the stored rows "
+                       "turned a quarter clockwise, as the filter module hands it back",
                        BuildTiled({90, 60, 64, 24, 1, false, {}}, -300)});
     samples.push_back({"type65-grey-rotated90.cot",
-                       "type 65, 70 x 40 uncompressed tiles, scan-line orientation 2: handed "
-                       "back turned a quarter counterclockwise, 40 x 70",
+                       "type 65, 70 x 40 uncompressed tiles, scan-line orientation 2 (lines are "
+                       "columns, the first at the left, bottom to top): upright it is 40 x 70, "
+                       "the stored rows turned a quarter counterclockwise, as the filter module "
+                       "hands it back",
                        BuildTiled({70, 40, 32, 2, 2, false, {}}, -300)});
     AddLibrarySamples(samples);
     {
@@ -529,6 +539,15 @@ std::string SamplesReadme(const std::vector<SampleFile>& samples) {
         "files here are what the generator makes. Every file but the `refused-` one reads\n"
         "whole in the reader library; the filter module reads types 2, 9, 24, 27 and 65 with\n"
         "Group 4 or uncompressed tiles.\n\n"
+        "Every sample stores its lines as rows from the top, scan-line orientation 4, unless\n"
+        "it exists to show another orientation, which its name and its row below say. The\n"
+        "orientation byte tells how the stored lines lie on the picture: 4 to 7 store them\n"
+        "as rows (5 and 7 right to left, 6 and 7 bottom first), while 0 to 3 store them as\n"
+        "columns (1 and 3 the first at the right, 2 and 3 bottom to top). `ingr-convert`\n"
+        "writes the picture upright, each stored line of a file of orientation 0 to 3 in a\n"
+        "column, so a viewer that shows the stored lines as rows (`--as-stored`, or GDAL)\n"
+        "shows such a picture turned or mirrored over its diagonal; `ingr-convert --info`\n"
+        "names the orientation in these words.\n\n"
         "| file | what it shows |\n|---|---|\n";
     for (const SampleFile& sample : samples) {
         text += "| " + sample.name + " | " + sample.shows + " |\n";

@@ -132,7 +132,7 @@ TEST(ConverterLimits, WhatIsNotARegularFileIsRefusedAtOnce) {
         int status;
     } cases[] = {
         {"FIFO, --info", {"--info", fifo}, true, 1},
-        {"FIFO, --json", {"--json", fifo}, true, 1},
+        {"FIFO, --info --json", {"--info", "--json", fifo}, true, 1},
         {"FIFO, conversion", {fifo, "-o", out}, false, 1},
         {"device, --info", {"--info", "/dev/zero"}, true, 1},
         {"device, conversion", {"/dev/zero", "-o", out, "--format", "bmp"}, false, 1},
@@ -148,7 +148,8 @@ TEST(ConverterLimits, WhatIsNotARegularFileIsRefusedAtOnce) {
         const std::string& said = c.info ? run.out : run.err;
         EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(out)) << "a refused input gave an output";
+    // Nothing converted, so not even the -o folder was made.
+    EXPECT_FALSE(std::filesystem::exists(out)) << "a refused input gave an output";
 }
 
 TEST(ConverterLimits, StandardOutputThatTakesNothingIsAFailure) {

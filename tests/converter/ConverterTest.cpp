@@ -167,7 +167,7 @@ TEST(ConverterInfo, RefusalReasonsComeFromTheLibrary) {
         {"data type 10", type10.Build(), true},
     };
     const ScratchFolder scratch;
-    std::vector<std::string> words = {"--json"};
+    std::vector<std::string> words = {"--info", "--json"};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string path = scratch / ("case" + std::to_string(i) + ".cot");
         WriteFileBytes(path, cases[i].file);
@@ -180,7 +180,7 @@ TEST(ConverterInfo, RefusalReasonsComeFromTheLibrary) {
         SCOPED_TRACE(cases[i].name);
         ingr_image* image = nullptr;
         ingr_error error{};
-        const ingr_status status = ingr_open_file(words[i + 1].c_str(), nullptr, &image, &error);
+        const ingr_status status = ingr_open_file(words[i + 2].c_str(), nullptr, &image, &error);
         ingr_close(image);
         ASSERT_EQ(status == INGR_OK, cases[i].libraryReads) << error.message;
         const std::string want = cases[i].libraryReads ? moduleRefusesType10 : error.message;

@@ -217,42 +217,55 @@ TEST(LibraryConverter, ColourTablesBecomePalettes) {
     }
 }
 
+// The matrix's y runs up and its translation is the centre of the first stored pixel: for a
+// file stored top first the upright picture's corner is half a pixel up and left of it.
 TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
     const ScratchFolder scratch;
     const struct {
         const char* name;
         std::vector<double> matrix;
         std::vector<std::string> words;
-        bool transformation;  // ModelTransformation rather than scale and tiepoint
+        std::vector<double> geoTransform;  // upright, at pixel corners (GDAL's order)
+        bool transformation;               // ModelTransformation rather than scale and tiepoint
         int projected, geographic;
     } cases[] = {
         {"north up",
-         {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
          {},
+         {440660, 60, 0, 3751320, 0, -60},
          false,
          0,
          0},
         {"projected code",
-         {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
          {"--epsg", "32611"},
+         {440660, 60, 0, 3751320, 0, -60},
          false,
          32611,
          0},
         {"geographic code",
-         {0.5, 0, 0, 10, 0, -0.5, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1},
+         {0.5, 0, 0, 10, 0, 0.5, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1},
          {"--epsg", "4326"},
+         {9.75, 0.5, 0, 50.25, 0, -0.5},
          false,
          0,
          4326},
-        // A positive Y scale, as the real georeferenced sample has: later lines lie at larger
-        // Y, which a scale and tiepoint cannot say.
-        {"Y growing down the lines",
-         {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+        // A negative Y scale puts later lines further north: south-up, which a scale and
+        // tiepoint cannot say.
+        {"south up",
+         {60, 0, 0, 440690, 0, -60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
          {},
+         {440660, 60, 0, 3751260, 0, 60},
          true,
          0,
          0},
-        {"turned", {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1}, {}, true, 0, 0},
+        {"turned",
+         {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1},
+         {},
+         {100.5, 3, -4, 203.5, -4, -3},
+         true,
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,20 +279,21 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
         words.insert(words.end(), c.words.begin(), c.words.end());
         const ToolRun run = RunTool(words);
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        const double* m = c.matrix.data();
+        const std::vector<double>& t = c.geoTransform;
         const GeoTags tags = ReadGeoTags(output);
         EXPECT_EQ(tags.rasterType, RasterPixelIsArea);
         if (c.transformation) {
-            EXPECT_EQ(tags.transformation, (std::vector<double>{m[0], m[1], 0, m[3], m[4], m[5], 0,
-                                                                m[7], 0, 0, 0, 0, 0, 0, 0, 1}));
+            EXPECT_EQ(tags.transformation, (std::vector<double>{t[1], t[2], 0, t[0], t[4], t[5], 0,
+                                                                t[3], 0, 0, 0, 0, 0, 0, 0, 1}));
             EXPECT_TRUE(tags.pixelScale.empty());
         } else {
-            EXPECT_EQ(tags.pixelScale, (std::vector<double>{m[0], -m[5], 0}));
-            EXPECT_EQ(tags.tiepoint, (std::vector<double>{0, 0, 0, m[3], m[7], 0}));
+            EXPECT_EQ(tags.pixelScale, (std::vector<double>{t[1], -t[5], 0}));
+            EXPECT_EQ(tags.tiepoint, (std::vector<double>{0, 0, 0, t[0], t[3], 0}));
         }
         EXPECT_EQ(tags.projectedCode, c.projected);
         EXPECT_EQ(tags.geographicCode, c.geographic);
-        // The world file names the centre of the top-left pixel.
+        // The world file names the centre of the top-left pixel: for a file stored top
+        // first, the matrix's translation.
         const Bytes world = ReadFileBytes(scratch / "map.tfw");
         std::vector<double> terms;
         std::string line;
@@ -291,12 +305,63 @@ TEST(LibraryConverter, GeoreferencedFilesGiveGeoTiffsAndWorldFiles) {
             terms.push_back(std::stod(line));
             line.clear();
         }
-        EXPECT_EQ(terms, (std::vector<double>{m[0], m[4], m[1], m[5], m[3] + (m[0] + m[1]) / 2,
-                                              m[7] + (m[4] + m[5]) / 2}));
+        const double* m = c.matrix.data();
+        EXPECT_EQ(terms, (std::vector<double>{t[1], t[4], t[2], t[5], m[3], m[7]}));
+        std::filesystem::remove(scratch / "map.tfw");
     }
 }
 
-// gdalinfo reads the GeoTIFF of uint32.cot with the file's origin and pixel size.
+// A matrix that cannot map is no georeferencing: --info says why, and the conversion writes
+// no GeoTIFF tags and no world file from it, and says so.
+TEST(LibraryConverter, MatrixThatCannotMapIsNotWritten) {
+    const ScratchFolder scratch;
+    BuiltFile f = File(2, 20, 10, 4);
+    f.lines = Pattern(20, 10);
+    f.matrix = {0, 0, 0, 440690, 0, 0, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::string input = scratch / "zero.cot";
+    WriteFileBytes(input, Build(f));
+    const ToolRun info = RunTool({"--info", input});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find("georeferencing   none: " +
+                            std::string(ingr_georef_status_text(INGR_GEOREF_ZERO_SCALE))),
+              std::string::npos)
+        << info.out;
+    const ToolRun json = RunTool({"--info", "--json", input});
+    EXPECT_EQ(nlohmann::json::parse(json.out)[0]["georeferencing"]["problem"],
+              ingr_georef_status_text(INGR_GEOREF_ZERO_SCALE));
+    const std::string output = scratch / "zero.tif";
+    const ToolRun run = RunTool({input, output, "--world-file"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("no georeferencing: "), std::string::npos) << run.err;
+    const GeoTags tags = ReadGeoTags(output);
+    EXPECT_TRUE(tags.pixelScale.empty());
+    EXPECT_TRUE(tags.tiepoint.empty());
+    EXPECT_TRUE(tags.transformation.empty());
+    EXPECT_FALSE(std::filesystem::exists(scratch / "zero.tfw"));
+}
+
+// --info states where the upright picture lies: for a file stored bottom first and north-up
+// the first stored pixel is the lower-left one.
+TEST(LibraryConverter, InfoStatesTheUprightPlacement) {
+    const ScratchFolder scratch;
+    BuiltFile f = File(2, 20, 10, 6);
+    f.lines = Pattern(20, 10);
+    f.matrix = {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::string input = scratch / "bottom.cot";
+    WriteFileBytes(input, Build(f));
+    const ToolRun info = RunTool({"--info", input});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    // 3751290 + 9.5 x 60 = 3751860 at the top edge.
+    EXPECT_NE(info.out.find("upper-left corner (440660, 3751860), pixel 60 x -60, north-up"),
+              std::string::npos)
+        << info.out;
+    f.matrix = {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1};
+    WriteFileBytes(input, Build(f));
+    const ToolRun turned = RunTool({"--info", input});
+    EXPECT_NE(turned.out.find("not north-up: turned"), std::string::npos) << turned.out;
+}
+
+// gdalinfo reads the GeoTIFF of uint32.cot north-up, as the raster is known to lie.
 TEST(LibraryConverter, GdalReadsTheOriginOfTheRealGeoreferencedSample) {
     if (!RealSamplesThere()) GTEST_SKIP() << "no real samples in ../shared/samples";
     if (std::system("command -v gdalinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gdalinfo";
@@ -307,10 +372,10 @@ TEST(LibraryConverter, GdalReadsTheOriginOfTheRealGeoreferencedSample) {
     ASSERT_EQ(std::system(("gdalinfo '" + output + "' > '" + listing + "' 2>&1").c_str()), 0);
     const Bytes text = ReadFileBytes(listing);
     const std::string said(text.begin(), text.end());
-    EXPECT_NE(said.find("Origin = (440690.000000000000000,3751290.000000000000000)"),
+    EXPECT_NE(said.find("Origin = (440660.000000000000000,3751320.000000000000000)"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,60.000000000000000)"), std::string::npos)
+    EXPECT_NE(said.find("Pixel Size = (60.000000000000000,-60.000000000000000)"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Type=UInt32"), std::string::npos) << said;
 }
@@ -352,7 +417,7 @@ TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
     ASSERT_EQ(report.size(), 3u);
     EXPECT_EQ(report[0]["result"], "clean");
     EXPECT_EQ(report[1]["result"], "damaged");
-    EXPECT_EQ(report[1]["damage"]["kind"], INGR_DAMAGE_END_OF_DATA);
+    EXPECT_EQ(report[1]["damage"]["kind"], "end_of_data");
     EXPECT_EQ(report[1]["damage"]["line"], 4);
     EXPECT_EQ(report[2]["result"], "refused");
     EXPECT_EQ(report[2]["refusal"]["status"], ingr_status_text(INGR_NOT_INGR));
@@ -370,6 +435,46 @@ TEST(LibraryConverter, DamagedFilesConvertAndAreNamed) {
     EXPECT_TRUE(std::filesystem::exists(scratch / "broken.tif"));
 }
 
+// What a damaged file lost shows white where the samples are a picture (through its colour
+// table: the real bilevel scan's table shows 1 white) and 0 where they are measurements, and
+// the message says which.
+TEST(LibraryConverter, LostPartsShowWhiteOrZero) {
+    const ScratchFolder scratch;
+    BuiltFile f = File(3, 16, 10, 4);
+    f.lines = Pattern(32, 10);
+    Bytes cut = Build(f);
+    cut.resize(cut.size() - 32 * 6);
+    const std::string heights = scratch / "heights.cot";
+    WriteFileBytes(heights, cut);
+    const ToolRun run = RunTool({heights, scratch / "heights.tif"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("converted as far as the data goes, the rest 0"), std::string::npos)
+        << run.err;
+    const RawPicture have = ReadRawTiff(scratch / "heights.tif");
+    EXPECT_EQ(Bytes(have.rows.begin() + 4 * 32, have.rows.end()), Bytes(6 * 32, 0));
+
+    if (!RealSamplesThere()) GTEST_SKIP() << "no real samples in ../shared/samples";
+    Bytes scan = ReadFileBytes(RealSample("frmt24.cit"));
+    scan.resize(11000);
+    const std::string scanFile = scratch / "cut.cit";
+    WriteFileBytes(scanFile, scan);
+    const ToolRun scanRun = RunTool({scanFile, scratch / "cut.png"});
+    EXPECT_EQ(scanRun.exitStatus, 1);
+    EXPECT_NE(scanRun.err.find("the rest white"), std::string::npos) << scanRun.err;
+    const RawPicture png = ReadRawPng(scratch / "cut.png");
+    ASSERT_EQ(png.bitsPerSample, 1);
+    ASSERT_EQ(png.palette.size(), 2u);
+    const std::size_t rowBytes = (png.width + 7) / 8;
+    std::size_t dark = 0;
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        for (std::uint32_t x = 0; x < png.width; ++x) {
+            const unsigned bit = (png.rows[y * rowBytes + x / 8] >> (7 - x % 8)) & 1u;
+            if (png.palette[bit] == 0x000000) ++dark;
+        }
+    }
+    EXPECT_LT(dark * 10, std::size_t{png.width} * png.height) << "mostly white: " << dark;
+}
+
 TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     const ScratchFolder scratch;
     BuiltFile f = File(4, 20, 10, 6);
@@ -380,10 +485,11 @@ TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     f.palette = {0x000000, 0xFFFFFF};
     const std::string input = scratch / "in.cot";
     WriteFileBytes(input, Build(f));
-    const ToolRun run = RunTool({"--info", "--json", input, scratch / "missing.cot"});
+    const std::string tiled = Sample("type65-grey-tiles.cot").string();
+    const ToolRun run = RunTool({"--info", "--json", input, scratch / "missing.cot", tiled});
     EXPECT_EQ(run.exitStatus, 1);
     const nlohmann::json report = nlohmann::json::parse(run.out);
-    ASSERT_EQ(report.size(), 2u);
+    ASSERT_EQ(report.size(), 3u);
     const nlohmann::json& r = report[0];
     EXPECT_EQ(r["dataType"], 4);
     EXPECT_EQ(r["width"], 20);
@@ -401,6 +507,28 @@ TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     EXPECT_EQ(r["damage"], "not checked");
     EXPECT_TRUE(r["refusal"].is_null());
     EXPECT_EQ(report[1]["refusal"]["message"], "file not found");
+    // What the file does not hold is null: no resolution, no tiles.
+    EXPECT_TRUE(r["dpi"].is_null());
+    EXPECT_EQ(r["deviceResolution"], 0);
+    EXPECT_TRUE(r["tileType"].is_null());
+    EXPECT_TRUE(r["tileSize"].is_null());
+    EXPECT_EQ(report[2]["dataType"], 65);
+    EXPECT_EQ(report[2]["tileType"], 2);
+    EXPECT_EQ(report[2]["tileSize"], 32);
+    EXPECT_EQ(report[2]["dpi"], 300.0);
+
+    // The damage of a tiled file counts its tiles; an untiled one has none to count.
+    Bytes cut = ReadFileBytes(tiled);
+    cut.resize(cut.size() - 900);
+    WriteFileBytes(scratch / "cut.cot", cut);
+    const ToolRun check = RunTool({"--check", "--json", scratch / "cut.cot", input});
+    const nlohmann::json checked = nlohmann::json::parse(check.out);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0]["damage"]["kind"], "end_of_data");
+    EXPECT_EQ(checked[0]["damage"]["damagedTiles"], 1);
+    EXPECT_EQ(checked[0]["damage"]["tiles"], 6);
+    EXPECT_EQ(checked[1]["result"], "clean");
+    EXPECT_TRUE(checked[1]["damage"].is_null());
 }
 
 // Every bundled sample but the refused one and every real one converts whole to TIFF

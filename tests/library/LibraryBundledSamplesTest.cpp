@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "LibraryHelpers.h"
@@ -42,6 +45,49 @@ TEST(BundledSamples, EachReadsCleanAndTheRefusedOneSaysWhy) {
     }
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(types, (std::set<std::uint32_t>{2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29, 65}));
+}
+
+// samples/README.md tells the truth about each sample: a resolution it names is the one
+// the file holds, and a sample stores its lines as rows from the top (orientation 4) unless
+// its name says it shows another orientation.
+TEST(BundledSamples, TheReadmeRowsSayWhatTheFilesHold) {
+    const std::filesystem::path folder = std::filesystem::path(QZ_SOURCE_DIR) / "samples";
+    std::ifstream readme(folder / "README.md");
+    std::stringstream text;
+    text << readme.rdbuf();
+    const std::string rows = text.str();
+    const std::regex row(R"(\| ([^ |]+) \| ([^\n]*) \|\n)");
+    const std::regex dpi(R"((\d+) dpi)");
+    int checked = 0;
+    for (std::sregex_iterator it(rows.begin(), rows.end(), row), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        const std::string shows = (*it)[2];
+        if (name == "file" || name.starts_with("refused-") || name.starts_with("---")) continue;
+        SCOPED_TRACE(name);
+        ingr_error error{};
+        const ingrtest::Image image = ingrtest::OpenPath(folder / name, &error);
+        ASSERT_NE(image, nullptr) << error.message;
+        ingr_info info{};
+        ASSERT_EQ(ingr_get_info(image.get(), &info), INGR_OK);
+        std::smatch given;
+        // The filter module's own reading of a missing resolution is named as the module's.
+        if (std::regex_search(shows, given, dpi) &&
+            shows.find("filter module") == std::string::npos) {
+            EXPECT_EQ(info.dpi, std::stod(given[1])) << shows;
+        }
+        const bool showsOrientation = name.find("rotated") != std::string::npos ||
+                                      name.find("bottom-first") != std::string::npos;
+        if (showsOrientation) {
+            EXPECT_NE(info.orientation, 4) << "its name says it shows another orientation";
+            EXPECT_NE(shows.find("orientation " + std::to_string(info.orientation)),
+                      std::string::npos)
+                << shows;
+        } else {
+            EXPECT_EQ(info.orientation, 4);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 19);
 }
 
 }  // namespace

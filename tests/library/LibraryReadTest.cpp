@@ -4,7 +4,9 @@
 // arguments a read refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,33 +69,83 @@ TEST_P(Orientations, UprightPlacesEveryPixel) {
     EXPECT_EQ(ingrtest::ReadImage(image.get()).bytes, (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
-// The map of the upright rows puts every pixel where the map of the stored rows puts it:
-// the centre of each upright pixel, through the upright transform, is the centre of the
-// stored pixel it shows, through the stored one. A turned matrix catches a swapped term.
-TEST_P(Orientations, GeoTransformFollowsThePixels) {
+// The map of each layout places every pixel's centre where the format's frame puts it: x to
+// the right and y up in the upright picture, from the centre of the first stored pixel
+// (value 1, found in the upright picture). A north-up matrix and a turned one, whose terms
+// are all different, catch a swapped or mis-signed term.
+TEST_P(Orientations, GeoTransformPlacesEveryPixelCentre) {
     const OrientationCase& c = GetParam();
-    Bytes file = qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false, c.orientation);
-    const double matrix[16] = {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::memcpy(file.data() + 56, matrix, sizeof matrix);  // little-endian doubles
-    const Image image = ingrtest::OpenBytes(file);
-    ASSERT_NE(image, nullptr);
-    double stored[6];
-    double upright[6];
-    ASSERT_EQ(ingr_get_geotransform(image.get(), 0, stored), 1);
-    ASSERT_EQ(ingr_get_geotransform(image.get(), INGR_READ_UPRIGHT, upright), 1);
-    EXPECT_EQ((std::vector<double>(stored, stored + 6)),
-              (std::vector<double>{100, 3, 4, 200, -4, 3}));
-    for (std::uint32_t v = 0; v < c.height; ++v) {
-        for (std::uint32_t u = 0; u < c.width; ++u) {
-            const std::uint32_t value = c.upright[v * c.width + u] - 1u;
-            const double col = value % 3 + 0.5, row = value / 3 + 0.5;
-            const double x = u + 0.5, y = v + 0.5;
-            EXPECT_DOUBLE_EQ(upright[0] + upright[1] * x + upright[2] * y,
-                             stored[0] + stored[1] * col + stored[2] * row)
-                << "pixel " << u << "," << v;
-            EXPECT_DOUBLE_EQ(upright[3] + upright[4] * x + upright[5] * y,
-                             stored[3] + stored[4] * col + stored[5] * row)
-                << "pixel " << u << "," << v;
+    const double matrices[][16] = {
+        {60, 0, 0, 440690, 0, 60, 0, 3751290, 0, 0, 1, 0, 0, 0, 0, 1},
+        {3, 4, 0, 100, -4, 3, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1},
+    };
+    for (const auto& matrix : matrices) {
+        SCOPED_TRACE("matrix m0 = " + std::to_string(matrix[0]));
+        Bytes file = qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false, c.orientation);
+        std::memcpy(file.data() + 56, matrix, sizeof matrix);  // little-endian doubles
+        const Image image = ingrtest::OpenBytes(file);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(ingr_get_georef_status(image.get()), INGR_GEOREF_OK);
+        double stored[6];
+        double upright[6];
+        ASSERT_EQ(ingr_get_geotransform(image.get(), 0, stored), 1);
+        ASSERT_EQ(ingr_get_geotransform(image.get(), INGR_READ_UPRIGHT, upright), 1);
+        const auto first = std::find(c.upright.begin(), c.upright.end(), 1) - c.upright.begin();
+        const double c0 = static_cast<double>(first % c.width);
+        const double r0 = static_cast<double>(first / c.width);
+        for (std::uint32_t r = 0; r < c.height; ++r) {
+            for (std::uint32_t col = 0; col < c.width; ++col) {
+                const std::uint32_t value = c.upright[r * c.width + col] - 1u;
+                const double u = col - c0, v = r0 - r;
+                const double x = matrix[0] * u + matrix[1] * v + matrix[3];
+                const double y = matrix[4] * u + matrix[5] * v + matrix[7];
+                const double ci = col + 0.5, rj = r + 0.5;
+                const double si = value % 3 + 0.5, sj = value / 3 + 0.5;
+                SCOPED_TRACE("upright pixel " + std::to_string(col) + "," + std::to_string(r));
+                EXPECT_NEAR(upright[0] + upright[1] * ci + upright[2] * rj, x, 1e-6);
+                EXPECT_NEAR(upright[3] + upright[4] * ci + upright[5] * rj, y, 1e-6);
+                EXPECT_NEAR(stored[0] + stored[1] * si + stored[2] * sj, x, 1e-6);
+                EXPECT_NEAR(stored[3] + stored[4] * si + stored[5] * sj, y, 1e-6);
+            }
+        }
+    }
+}
+
+// A matrix that cannot place the picture is not georeferencing: the status says why and
+// no transform comes from it. Near the limits a matrix still maps.
+TEST(LibraryReads, MatricesThatCannotMapGiveNoGeoTransform) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double m0, m1, m3, m4, m5, m7;
+        ingr_georef_status status;
+    } cases[] = {
+        {60, 0, 440690, 0, 60, 3751290, INGR_GEOREF_OK},
+        {1e15, 0, -1e15, 0, 1e-6, 1e15, INGR_GEOREF_OK},
+        {0, 0, 440690, 0, 0, 3751290, INGR_GEOREF_ZERO_SCALE},
+        {60, 0, 440690, 0, 0, 3751290, INGR_GEOREF_ZERO_SCALE},
+        {0, 60, 440690, 0, 0, 3751290, INGR_GEOREF_ZERO_SCALE},
+        {60, 30, 440690, 2, 1, 3751290, INGR_GEOREF_SINGULAR},
+        {nan, 0, 440690, 0, 60, 3751290, INGR_GEOREF_NOT_FINITE},
+        {60, 0, infinity, 0, 60, 3751290, INGR_GEOREF_NOT_FINITE},
+        {60, 0, 440690, 0, 60, -2e15, INGR_GEOREF_OUT_OF_RANGE},
+        {2e15, 0, 440690, 0, 60, 3751290, INGR_GEOREF_OUT_OF_RANGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.status)) + " " + std::to_string(c.m0) + " " +
+                     std::to_string(c.m5));
+        Bytes file = qztest::MakeUntiledFile({2, 3, 2, {1, 2, 3, 4, 5, 6}}, false);
+        const double matrix[16] = {c.m0, c.m1, 0, c.m3, c.m4, c.m5, 0, c.m7,
+                                   0,    0,    1, 0,    0,    0,    0, 1};
+        std::memcpy(file.data() + 56, matrix, sizeof matrix);
+        const Image image = ingrtest::OpenBytes(file);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(ingr_get_georef_status(image.get()), c.status);
+        double transform[6] = {7, 7, 7, 7, 7, 7};
+        EXPECT_EQ(ingr_get_geotransform(image.get(), 0, transform), c.status == INGR_GEOREF_OK);
+        if (c.status != INGR_GEOREF_OK) {
+            EXPECT_EQ(transform[0], 7.0) << "left untouched";
+            EXPECT_NE(std::string(ingr_georef_status_text(c.status)), "");
         }
     }
 }
@@ -105,6 +157,7 @@ TEST(LibraryReads, NoGeoTransformWithoutAMatrix) {
     double transform[6] = {};
     EXPECT_EQ(ingr_get_geotransform(image.get(), 0, transform), 0);
     EXPECT_EQ(ingr_get_geotransform(nullptr, 0, transform), 0);
+    EXPECT_EQ(ingr_get_georef_status(image.get()), INGR_GEOREF_NONE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, Orientations, testing::ValuesIn(orientationCases),

@@ -197,7 +197,7 @@ elseif(CHECK STREQUAL "non-ascii-names")
     expect_same_file("${output}" "${WORK}/plain.bmp")
 
     # The report names the file as it was given, in UTF-8.
-    run_tool(report ${windows_tool} --module "${folder}/${module_name}" --json "${input}")
+    run_tool(report ${windows_tool} --module "${folder}/${module_name}" --info --json "${input}")
     if(NOT report_status EQUAL 0)
         fail("--json: exit status ${report_status}:\n${report_err}")
     endif()

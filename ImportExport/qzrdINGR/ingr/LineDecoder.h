@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "../platform/ByteStream.h"
 #include "../platform/Memory.h"
@@ -41,6 +42,11 @@ struct LineShape {
     bool lineHeaders = false;        // every line starts with a line header
 };
 
+// The sample value a line that does not come whole shows: a bilevel value (0 or 1) or an 8-
+// or 16-bit sample (colour: each band). None: the type's white (see DecodeLine). Samples
+// wider than 16 bits always fill with 0.
+using LineFill = std::optional<std::uint16_t>;
+
 class LineDecoder {
 public:
     LineDecoder(const LineDecoder&) = delete;
@@ -48,15 +54,18 @@ public:
     virtual ~LineDecoder() = default;
 
     // Decodes the next stored line into `line` (LineBytes(shape) bytes). True when it came
-    // whole from the file's bytes. False when it did not: the line is then white (bilevel
-    // 0, 8-bit and colour samples 255, wider samples 0), DamageFound() says why, and every
-    // later line is white and false too. Never called for more than `shape.lines` lines.
+    // whole from the file's bytes. False when it did not: the line then shows the decoder's
+    // fill, by default white (bilevel 0, 8-bit and colour samples 255, wider samples 0),
+    // DamageFound() says why, and every later line is filled and false too. Never called
+    // for more than `shape.lines` lines.
     virtual bool DecodeLine(std::uint8_t* line) = 0;
     // The first damage found; kind none while every line came whole.
     const Damage& DamageFound() const { return damage_; }
     // False when the decoder's working memory could not be obtained (then no line is
     // delivered and the read fails as out of memory).
     virtual bool Ready() const { return true; }
+    // What lines that do not come whole show from now on.
+    void SetFill(LineFill fill) { fill_ = fill; }
 
 protected:
     LineDecoder() = default;
@@ -64,18 +73,25 @@ protected:
         if (damage_.kind == DamageKind::none) damage_ = Damage{kind, line};
     }
 
+    const LineFill& Fill() const { return fill_; }
+
 private:
     Damage damage_;
+    LineFill fill_;
 };
 
 // Bytes of one decoded line of `shape`; 0 when it does not fit in size_t.
 std::size_t LineBytes(const LineShape& shape);
 
+// Writes `bytes` bytes of lines of `shape` (whole samples; bilevel: whole lines) showing
+// `fill` into `line`; a bilevel line's unused bits stay 0.
+void FillLine(std::uint8_t* line, std::size_t bytes, const LineShape& shape, const LineFill& fill);
+
 // A decoder for `shape` reading from `file`, which stands at the first coded byte and
-// outlives the decoder; its working memory is charged to `budget` (may be null). Null for
-// a data type no decoder reads.
+// outlives the decoder; its working memory is charged to `budget` (may be null); lines
+// that do not come whole show `fill`. Null for a data type no decoder reads.
 std::unique_ptr<LineDecoder> MakeLineDecoder(const LineShape& shape, ByteStream& file,
-                                             WorkingMemoryBudget* budget);
+                                             WorkingMemoryBudget* budget, LineFill fill = {});
 
 }  // namespace qz
 

@@ -1,5 +1,5 @@
 // What every line decoder shares: the line it is at, and the rule that the first line that
-// does not come whole ends the decode, so that it and every later line read white.
+// does not come whole ends the decode, so that it and every later line show the fill.
 #ifndef QZ_INGR_LINE_DECODER_BASE_H
 #define QZ_INGR_LINE_DECODER_BASE_H
 
@@ -23,14 +23,14 @@ public:
             return true;
         }
         stopped_ = true;
-        std::memset(line, white_, lineBytes_);
+        FillLine(line, lineBytes_, shape_, Fill());
         ++lineIndex_;
         return false;
     }
 
 protected:
     StoppingLineDecoder(const LineShape& shape, std::size_t lineBytes)
-        : shape_(shape), lineBytes_(lineBytes), white_(WhiteLineByte(shape.dataTypeCode)) {}
+        : shape_(shape), lineBytes_(lineBytes) {}
 
     // Decodes the line `LineIndex()` into `line`; false (after Stop) when it is not whole.
     // Never called again once it returned false.
@@ -48,7 +48,6 @@ protected:
 private:
     LineShape shape_;
     std::size_t lineBytes_;
-    std::uint8_t white_;
     std::uint32_t lineIndex_ = 0;
     bool stopped_ = false;
 };

@@ -23,6 +23,15 @@ void StoreBits(std::uint8_t* destination, std::uint64_t pixel, unsigned count, u
     byte = static_cast<std::uint8_t>((byte & ~mask) | ((bits << shift) & mask));
 }
 
+void FillBits(std::uint8_t* destination, std::uint64_t firstPixel, std::uint32_t count, bool on) {
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint64_t pixel = firstPixel + done;
+        const unsigned take = std::min<std::uint32_t>(8 - pixel % 8, count - done);
+        StoreBits(destination, pixel, take, on ? 0xFFu : 0u);
+        done += take;
+    }
+}
+
 }  // namespace
 
 void CopyBits(const std::uint8_t* source, std::uint32_t count, std::uint8_t* destination,
@@ -36,12 +45,11 @@ void CopyBits(const std::uint8_t* source, std::uint32_t count, std::uint8_t* des
 }
 
 void ClearBits(std::uint8_t* destination, std::uint64_t firstPixel, std::uint32_t count) {
-    for (std::uint32_t done = 0; done < count;) {
-        const std::uint64_t pixel = firstPixel + done;
-        const unsigned take = std::min<std::uint32_t>(8 - pixel % 8, count - done);
-        StoreBits(destination, pixel, take, 0);
-        done += take;
-    }
+    FillBits(destination, firstPixel, count, false);
+}
+
+void SetBits(std::uint8_t* destination, std::uint64_t firstPixel, std::uint32_t count) {
+    FillBits(destination, firstPixel, count, true);
 }
 
 }  // namespace qz

@@ -16,6 +16,9 @@ void CopyBits(const std::uint8_t* source, std::uint32_t count, std::uint8_t* des
 // Sets pixels firstPixel to firstPixel + count - 1 of `destination` to 0.
 void ClearBits(std::uint8_t* destination, std::uint64_t firstPixel, std::uint32_t count);
 
+// The same, to 1.
+void SetBits(std::uint8_t* destination, std::uint64_t firstPixel, std::uint32_t count);
+
 }  // namespace qz
 
 #endif

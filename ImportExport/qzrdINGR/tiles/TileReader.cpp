@@ -116,7 +116,6 @@ HeaderRefusal TileReader::Open(ByteStream& file, const RasterInfo& info,
     bilevel_ = traits->bitsPerSample == 1;
     plainTiles_ = StoresPlainSamples(tileType_) && !lineHeaders_ && !bilevel_ &&
                   (BytesPerSample(*traits) == 1 || std::endian::native == std::endian::little);
-    white_ = traits->bitsPerSample == 8 ? 0xFF : 0x00;
     pixelBytes_ = bilevel_ ? 0 : BytesPerSample(*traits) * traits->bands;
     width_ = info.header.pixelsPerLine;
     height_ = info.header.numberOfLines;
@@ -161,16 +160,18 @@ TileReader::Entry TileReader::ClassifyEntry(std::uint32_t tileOffset, std::uint3
     return entry;
 }
 
-void TileReader::FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t from,
+void TileReader::FillEmpty(const Placement& placement, std::uint32_t width, std::uint32_t from,
                            std::uint32_t lines) const {
     const std::size_t bytes =
         bilevel_ ? (std::size_t{width} + 7) / 8 : std::size_t{width} * pixelBytes_;
+    const LineShape shape{tileType_, width, 1, false};
+    const bool on = bilevel_ && (fill_.value_or(0) & 1u) != 0;
     for (std::uint32_t r = from; r < lines; ++r) {
         std::uint8_t* line = placement.Line(r);
         if (placement.merged) {
-            ClearBits(line, placement.firstPixel, width);
+            (on ? SetBits : ClearBits)(line, placement.firstPixel, width);
         } else {
-            std::memset(line, white_, bytes);
+            FillLine(line, bytes, shape, fill_);
         }
     }
 }
@@ -184,7 +185,7 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
     const std::uint32_t y0 = row * tileSize_;  // inside the image: below 2^32
     TileOutcome outcome;
     if (entry.kind != EntryKind::stored) {
-        FillWhite(placement, width, 0, lines);
+        FillEmpty(placement, width, 0, lines);
         if (entry.kind == EntryKind::outside) outcome.damage = Damage{DamageKind::badTile, y0};
         outcome.wholeLines = entry.kind == EntryKind::blank ? lines : 0;
         return outcome;
@@ -193,7 +194,7 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
     TileDataStream data(file, entry.position, entry.usedBytes);
     // The decoder is told the tile's height, and asked for no more lines than that.
     const std::unique_ptr<LineDecoder> decoder =
-        MakeLineDecoder(LineShape{tileType_, width, lines, lineHeaders_}, data, budget_);
+        MakeLineDecoder(LineShape{tileType_, width, lines, lineHeaders_}, data, budget_, fill_);
     if (decoder == nullptr) {
         outcome.status = ReadStatus::unsupportedType;
         return outcome;
@@ -238,8 +239,8 @@ TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry&
             left -= lineBytes;
             continue;
         }
-        // A line cut short reads white, and so does every line below it.
-        FillWhite(placement, TileWidth(column), r, lines);
+        // A line cut short shows the fill, and so does every line below it.
+        FillEmpty(placement, TileWidth(column), r, lines);
         outcome.damage = Damage{DamageKind::endOfData, row * tileSize_ + r};
         outcome.wholeLines = r;
         break;
@@ -585,7 +586,7 @@ ReadStatus TileReader::StartRowLines(std::uint32_t row) {
         ++lines.sourceCount;
         source.decoder =
             MakeLineDecoder(LineShape{tileType_, TileWidth(column), TileHeight(row), lineHeaders_},
-                            source.stream, budget_);
+                            source.stream, budget_, fill_);
         if (source.decoder == nullptr) return ReadStatus::unsupportedType;
         if (!source.decoder->Ready()) return ReadStatus::outOfMemory;
     }
@@ -600,8 +601,8 @@ ReadStatus TileReader::NextRowLine(std::uint8_t* line, bool& whole, TileDamage& 
     RowLines& lines = *rowLines_;
     const std::uint32_t y = lines.row * tileSize_ + lines.nextLine;  // inside the image
     ++lines.nextLine;
-    // White first; the stored tiles then write their part.
-    std::memset(line, white_, imageLineBytes_);
+    // The fill first; the stored tiles then write their part.
+    FillLine(line, imageLineBytes_, LineShape{tileType_, width_, 1, false}, fill_);
     whole = lines.outsideTiles == 0;
     const auto noteFirst = [&](const Damage& found) {
         ++damage.damagedTiles;

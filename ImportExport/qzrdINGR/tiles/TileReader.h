@@ -6,9 +6,9 @@
 // its clipped width and height, its lines one after another, top line first.
 //
 // Delivered lines have the layout of LineDecoder.h. A tile that stores nothing (an entry
-// with offset 0 or no used bytes) reads as white, so does a tile whose entry or data lies
-// outside the file (reported as a bad tile); a tile whose data breaks off reads as far as
-// it goes and white below.
+// with offset 0 or no used bytes) shows the fill (white unless SetFill says otherwise), so
+// does a tile whose entry or data lies outside the file (reported as a bad tile); a tile
+// whose data breaks off reads as far as it goes and shows the fill below.
 //
 // Memory: the entries of the tile rows being read (never more than the file holds, nor more
 // than RowsAtOnce() rows) and, per worker thread, a stream of the file, one tile line and a
@@ -51,6 +51,9 @@ public:
     // 0 (badHeader, "tileSize") and a tile type no line decoder reads (unsupportedType).
     HeaderRefusal Open(ByteStream& file, const RasterInfo& info,
                        WorkingMemoryBudget* budget = nullptr);
+    // The sample value that what no tile holds shows (blank tiles, lines cut short, tiles
+    // outside the file), as LineFill says; by default white. Set before the reads.
+    void SetFill(LineFill fill) { fill_ = fill; }
 
     std::uint32_t TileSize() const { return tileSize_; }
     std::uint32_t TilesAcross() const { return across_; }
@@ -135,8 +138,8 @@ private:
     // place, as DecodeTile would decode it.
     TileOutcome CopyPlainTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                               std::uint32_t row, const Placement& placement) const;
-    // White lines `from` to `lines` - 1 of a tile `width` pixels wide.
-    void FillWhite(const Placement& placement, std::uint32_t width, std::uint32_t from,
+    // Filled lines `from` to `lines` - 1 of a tile `width` pixels wide.
+    void FillEmpty(const Placement& placement, std::uint32_t width, std::uint32_t from,
                    std::uint32_t lines) const;
     Placement RowPlacement(std::uint8_t* band, std::size_t stride, std::uint32_t column) const;
     Placement JobPlacement(const RowsJob& job, std::uint32_t rowInJob, std::uint8_t* rowLines,
@@ -156,7 +159,7 @@ private:
     bool lineHeaders_ = false;
     bool bilevel_ = false;
     bool plainTiles_ = false;  // tiles of plain samples in the machine's order, no line headers
-    std::uint8_t white_ = 0;   // the byte of a white line of a byte-sized sample type
+    LineFill fill_;            // see SetFill
     std::uint32_t pixelBytes_ = 0;  // bytes per pixel, all bands; 0 for bilevel
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
