@@ -398,6 +398,14 @@ class Create(Case):
         out = self.translate(tif, "north-up.cot")
         matrix = header_matrix(out)
         self.assertEqual(matrix[0:8], (60.0, 0.0, 0.0, 440690.0, 0.0, 60.0, 0.0, 3751290.0))
+        written = gdal.Open(out)
+        self.assertEqual(written.GetGeoTransform(), (440660.0, 60.0, 0.0, 3751320.0, 0.0, -60.0))
+        written = None
+        # An Intergraph file copied to another keeps its place and its matrix.
+        source = os.path.join(ARGS.samples, "type04-georeferenced.cot")
+        out = self.translate(source, "copy.cot")
+        self.assertEqual(gdal.Open(out).GetGeoTransform(), gdal.Open(source).GetGeoTransform())
+        self.assertEqual(header_matrix(out)[0:8], header_matrix(source)[0:8])
 
     def test_unwritable_types_say_so(self):
         grey = os.path.join(ARGS.samples, "type02-grey.cot")

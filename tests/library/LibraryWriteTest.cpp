@@ -228,7 +228,7 @@ TEST(Writer, TilesCodedOnSeveralThreadsMakeTheSameFile) {
 }
 
 // The matrix by the format's convention: the translation is the centre of the first stored
-// pixel and Y runs up the upright picture. The 20 x 20 UTM raster whose upper-left corner
+// pixel and Y runs up the upright picture; read back, the geotransform is the one given. The 20 x 20 UTM raster whose upper-left corner
 // lies at (440660, 3751320) with 60 m pixels, stored top line first (4) and bottom line
 // first (6).
 TEST(Writer, GeotransformIsStoredByTheFormatsConvention) {
@@ -260,6 +260,11 @@ TEST(Writer, GeotransformIsStoredByTheFormatsConvention) {
         ingr_get_info(image.get(), &info);
         for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(info.matrix[i], c.matrix[i]) << "m" << i;
         EXPECT_EQ(info.matrix[15], 1);
+        // And the reader places the stored pixels where they were given.
+        double transform[6];
+        ASSERT_EQ(ingr_get_geotransform(image.get(), 0, transform), 1);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_DOUBLE_EQ(transform[i], c.geotransform[i]) << "geotransform " << i;
     }
 }
 
