@@ -259,6 +259,8 @@ int Run(const std::vector<std::string>& words) {
     settings.epsg = options->epsg;
     settings.replaceExisting = options->force;
     settings.limits = LimitsOf(*options);
+    settings.ingrType = options->ingrType;
+    settings.tileSize = options->tileSize;
     return RunConversion(*options, [&](const ConversionTask& task, OutputFormat format) {
         return ConvertWithLibrary(task, format, settings);
     });
