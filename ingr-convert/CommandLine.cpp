@@ -137,7 +137,8 @@ std::string WrittenExtensions() {
 // `note` goes after the name, e.g. " (there is no input of that name either)".
 std::string CannotTellFormat(const std::string& name, const std::string& note) {
     return "cannot tell the format of the output " + name + note + ": ingr-convert writes " +
-           WrittenFormatList() + "; name the output " + WrittenExtensions() + ", or give --format";
+           WrittenFormatList() + "; name the output " + WrittenExtensions() +
+           " (.cit or .cot for an Intergraph file), or give --format";
 }
 
 // The last of several names without -o: an output, or one more input. A name the tool
@@ -341,7 +342,8 @@ const char* FormatHelp(OutputFormat format) {
 // "png (the default), tiff (or tif) or bmp" for the formats this build writes.
 std::string FormatChoices() {
     std::string choices;
-    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp};
+    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp,
+                                OutputFormat::ingr};
     std::size_t written = 0;
     for (const OutputFormat format : all) written += FormatIsWritten(format) ? 1u : 0u;
     std::size_t listed = 0;
@@ -350,6 +352,7 @@ std::string FormatChoices() {
         if (listed > 0) choices += listed + 1 == written ? " or " : ", ";
         choices += FormatName(format);
         if (format == OutputFormat::tiff) choices += " (or tif)";
+        if (format == OutputFormat::ingr) choices += " (Intergraph: or cit, cot)";
         if (format == DefaultFormat()) {
             choices += written > 1 ? " (the default)" : " (the one this build writes)";
         }
