@@ -352,7 +352,7 @@ std::string FormatChoices() {
         if (listed > 0) choices += listed + 1 == written ? " or " : ", ";
         choices += FormatName(format);
         if (format == OutputFormat::tiff) choices += " (or tif)";
-        if (format == OutputFormat::ingr) choices += " (Intergraph: or cit, cot)";
+        if (format == OutputFormat::ingr) choices += " (or cit, cot)";
         if (format == DefaultFormat()) {
             choices += written > 1 ? " (the default)" : " (the one this build writes)";
         }
@@ -417,8 +417,8 @@ Options:
   -o, --output-dir FOLDER  write the outputs into FOLDER (made if missing), named after
                            their inputs; without it each output goes beside its input
   -f, --format FORMAT      )" +
-           FormatChoices() + R"(; an OUTPUT name's
-                           extension chooses the format by itself
+           FormatChoices() + R"(;
+                           an OUTPUT name's extension chooses the format by itself
       --force              replace outputs that exist already (an input is never replaced)
   -j, --jobs N             read N files at a time (1 to 256, default 1)
       --as-stored          keep the rows in the order the file stores them (by default the
