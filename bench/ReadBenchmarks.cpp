@@ -28,6 +28,7 @@
 #include "HeapPeak.h"
 #include "IngrBenchFiles.h"
 #include "IngrFileBuilder.h"
+#include "JpegBenchmarks.h"
 #include "LibraryBenchmarks.h"
 #include "PairTiming.h"
 #include "RotationBenchmarks.h"
@@ -519,6 +520,7 @@ int main(int argc, char** argv) {
     qzbench::RegisterRotationCases();
     qzbench::RegisterBoundedWorkCases();
     qzbench::RegisterLibraryCases();
+    qzbench::RegisterJpegCases();
     qzbench::RegisterConverterCases();
     qzbench::RegisterWriteCases();
     qzbench::GoalSummaryReporter reporter;

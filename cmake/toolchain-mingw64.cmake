@@ -13,6 +13,13 @@ set(CMAKE_CXX_COMPILER ${QZ_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${QZ_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QZ_MINGW_TRIPLE})
+# Libraries built for the target beside the toolchain's own: QZ_MINGW_PREFIX, one folder or a
+# list, is searched too (scripts/build-mingw-deps.sh builds static zlib, libpng, libjpeg-turbo
+# and libtiff into build/mingw-deps/prefix, and scripts/test-windows.sh passes that).
+if(QZ_MINGW_PREFIX)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${QZ_MINGW_PREFIX})
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QZ_MINGW_PREFIX)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

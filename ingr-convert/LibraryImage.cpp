@@ -135,6 +135,8 @@ std::string DamageText(const ingr_damage& damage, std::uint32_t height) {
             return "a code of unknown meaning at line " + line;
         case INGR_DAMAGE_BAD_TILE:
             return std::to_string(damage.damaged_tiles) + " tiles outside the file";
+        case INGR_DAMAGE_CORRUPT_JPEG:
+            return "corrupt JPEG data at line " + line;
         case INGR_DAMAGE_NONE:
             break;
     }

@@ -95,6 +95,16 @@ std::string GeoreferencingJson(const LibraryFileReport& r) {
     return out + "], \"northUp\": " + (NorthUp(t) ? "true" : "false") + "}";
 }
 
+// JPEG tiles: the quality and whether its tables are known for sure.
+std::string JpegQualityText(const ingr_info& i) {
+    std::string text = std::to_string(i.jpeg_quality) +
+                       (i.jpeg_quality_stored ? " (stored)" : " (none stored: the usual 30)");
+    if (!i.jpeg_quality_verified) {
+        text += "; this quality is unverified: read with the quality-30 tables unhalved";
+    }
+    return text;
+}
+
 std::string DamageSummary(const LibraryFileReport& r) {
     if (!r.checked) return "not checked (--check decodes)";
     if (!r.problem.empty()) return "cannot be read: " + r.problem;
@@ -133,6 +143,8 @@ const char* DamageKindWord(ingr_damage_kind kind) {
             return "unknown_code";
         case INGR_DAMAGE_BAD_TILE:
             return "bad_tile";
+        case INGR_DAMAGE_CORRUPT_JPEG:
+            return "corrupt_jpeg";
         case INGR_DAMAGE_NONE:
             break;
     }
@@ -190,6 +202,10 @@ std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& tabl
     out += ", \"minimum\": " + (i.has_min_max ? JsonNumber(i.minimum) : "null");
     out += ", \"maximum\": " + (i.has_min_max ? JsonNumber(i.maximum) : "null");
     out += ", \"dataOffset\": " + n(i.data_offset);
+    out += ", \"jpegQuality\": " + (i.jpeg_quality != 0 ? n(i.jpeg_quality) : "null");
+    out += ", \"jpegQualityVerified\": " + std::string(i.jpeg_quality == 0       ? "null"
+                                                       : i.jpeg_quality_verified ? "true"
+                                                                                 : "false");
     return out;
 }
 
@@ -274,6 +290,7 @@ std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
               i.has_min_max ? Number(i.minimum) + " / " + Number(i.maximum) : "not stored");
         Field(out, "data offset",
               std::to_string(i.data_offset) + ", file version " + std::to_string(i.version));
+        if (i.jpeg_quality != 0) Field(out, "JPEG quality", JpegQualityText(i));
         Field(out, "damage", DamageSummary(r));
     }
     return out;
@@ -295,15 +312,27 @@ std::string FormatInfoJson(const std::vector<LibraryFileReport>& reports) {
     return out + (reports.empty() ? "]\n" : "\n]\n");
 }
 
+namespace {
+
+// Pixels read with tables no real file confirms: what a check cannot vouch for.
+std::string UnverifiedNote(const LibraryFileReport& r) {
+    if (!r.info || r.info->jpeg_quality == 0 || r.info->jpeg_quality_verified) return "";
+    return "; JPEG quality " + std::to_string(r.info->jpeg_quality) +
+           " is unverified (read with the quality-30 tables unhalved)";
+}
+
+}  // namespace
+
 std::string FormatCheckText(const std::vector<LibraryFileReport>& reports) {
     std::string out;
     for (const LibraryFileReport& r : reports) {
         switch (ResultOf(r)) {
             case CheckResult::clean:
-                out += r.file + ": clean (" + std::to_string(r.info->height) + " lines)\n";
+                out += r.file + ": clean (" + std::to_string(r.info->height) + " lines)" +
+                       UnverifiedNote(r) + "\n";
                 break;
             case CheckResult::damaged:
-                out += r.file + ": damaged: " + DamageSummary(r) + "\n";
+                out += r.file + ": damaged: " + DamageSummary(r) + UnverifiedNote(r) + "\n";
                 break;
             case CheckResult::refused:
                 out += r.file + ": refused: " +
@@ -332,6 +361,11 @@ std::string FormatCheckJson(const std::vector<LibraryFileReport>& reports) {
                       ", \"field\": null, \"dataType\": null}";
         }
         out += ", \"refusal\": " + refusal;
+        if (r.info && r.info->jpeg_quality != 0) {
+            out +=
+                ", \"jpegQuality\": " + std::to_string(r.info->jpeg_quality) +
+                ", \"jpegQualityVerified\": " + (r.info->jpeg_quality_verified ? "true" : "false");
+        }
         out += ", \"damage\": " +
                (result == CheckResult::refused ? std::string("null") : DamageJson(r)) + "}";
     }

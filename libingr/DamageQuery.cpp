@@ -22,6 +22,8 @@ ingr_damage_kind KindOf(qz::DamageKind kind) {
             return INGR_DAMAGE_UNKNOWN_CODE;
         case qz::DamageKind::badTile:
             return INGR_DAMAGE_BAD_TILE;
+        case qz::DamageKind::corruptJpeg:
+            return INGR_DAMAGE_CORRUPT_JPEG;
     }
     return INGR_DAMAGE_NONE;
 }
@@ -50,6 +52,9 @@ void Describe(const qz::Damage& damage, std::uint32_t lines, char (&text)[160]) 
             break;
         case qz::DamageKind::badTile:
             std::snprintf(text, sizeof text, "a tile outside the file at line %u", line);
+            break;
+        case qz::DamageKind::corruptJpeg:
+            std::snprintf(text, sizeof text, "corrupt JPEG data at line %u", line);
             break;
     }
 }

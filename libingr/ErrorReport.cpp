@@ -137,6 +137,13 @@ ingr_status FailOverLimit(ingr_error* error, const HeaderRefusal& refusal, const
                 CountText(limits.maxImageBytes).c_str());
 }
 
+// Why the library does not read files of `traits`' type (`tiled`: as the tiles of a tiled
+// file); null when it reads them and says no more than that.
+const char* NotReadBecause(const DataTypeTraits& traits, bool tiled) {
+    if (traits.notReadBecause != nullptr) return traits.notReadBecause;
+    return tiled ? nullptr : traits.untiledNotReadBecause;
+}
+
 }  // namespace
 
 ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool tiled,
@@ -147,12 +154,13 @@ ingr_status FailRefusal(ingr_error* error, const HeaderRefusal& refusal, bool ti
         case ReadStatus::unsupportedType: {
             const DataTypeTraits* traits = FindDataType(refusal.dataTypeCode);
             const char* what = tiled ? "tile data type" : "data type";
+            const char* because = traits == nullptr ? nullptr : NotReadBecause(*traits, tiled);
             const ingr_status failed =
                 traits == nullptr ? Fail(error, status, refusal.field, "%s %u is not a known one",
                                          what, unsigned{refusal.dataTypeCode})
-                : traits->notReadBecause != nullptr
+                : because != nullptr
                     ? Fail(error, status, refusal.field, "%s %u (%s) is not read: %s", what,
-                           unsigned{traits->code}, traits->name, traits->notReadBecause)
+                           unsigned{traits->code}, traits->name, because)
                     : Fail(error, status, refusal.field, "%s %u (%s) is not read here", what,
                            unsigned{traits->code}, traits->name);
             if (error != nullptr) error->data_type = refusal.dataTypeCode;

@@ -8,6 +8,7 @@
 #include "ImageHandle.h"
 #include "Orientation.h"
 #include "ingr/ingr.h"
+#include "jpeg/JpegTables.h"
 
 using namespace qz::library;
 
@@ -67,6 +68,11 @@ ingr_status ingr_get_info(const ingr_image* image, ingr_info* info) {
     info->colour_table_type = ColourTableTypeOf(raster);
     info->colour_entries = static_cast<uint32_t>(raster.colourTable.size());
     info->data_offset = raster.dataOffset;
+    if (qz::IsJpegTileType(raster.tileDataTypeCode)) {
+        info->jpeg_quality = raster.jpegQuality;
+        info->jpeg_quality_stored = raster.jpegQualityStored ? 1 : 0;
+        info->jpeg_quality_verified = qz::JpegQualityVerified(raster.jpegQuality) ? 1 : 0;
+    }
     return INGR_OK;
 }
 

@@ -3,7 +3,7 @@
 # nothing for packages that are already there.
 #
 #   install-deps.sh convert   what building and running ingr-convert needs: the compiler,
-#                             CMake, Ninja, libpng, libtiff and libgeotiff
+#                             CMake, Ninja, libpng, libtiff, libgeotiff and libjpeg-turbo
 #   install-deps.sh           everything: the above, the test suite, benchmarks, Clang and
 #                             its fuzzing runtime, the Windows cross build and wine, GDAL
 set -euo pipefail
@@ -11,6 +11,8 @@ set -euo pipefail
 convert_packages=(
     cmake ninja-build g++
     libpng-dev libtiff-dev libgeotiff-dev
+    # JPEG tiles (types 30 and 31) are decoded by the core with libjpeg-turbo.
+    libjpeg62-turbo-dev
 )
 all_packages=(
     "${convert_packages[@]}"
@@ -25,8 +27,12 @@ all_packages=(
     # Real clients of the plugin in the tests: QGIS's Python bindings (rendered offscreen)
     # and rasterio.
     python3-qgis python3-rasterio
-    # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run.
+    # The Windows DLL: cross compiler, GoogleTest sources to cross-build, wine to run; for
+    # the image libraries that build-mingw-deps.sh builds from Debian's source packages,
+    # apt-get source's unpacker and its archive formats, make, and nasm for libjpeg-turbo's
+    # SIMD code.
     g++-mingw-w64-x86-64-posix googletest wine wine64
+    dpkg-dev xz-utils bzip2 make nasm
 )
 
 case "${1:-all}" in

@@ -8,6 +8,7 @@
 
 #include "IngrFileBuilder.h"
 #include "ReadHelpers.h"
+#include "TiledFileBuilder.h"
 #include "ingr/RasterInfo.h"
 #include "platform/ByteStream.h"
 
@@ -214,8 +215,8 @@ const BuiltCase builtCases[] = {
      Limits(UINT32_MAX, UINT32_MAX, UINT64_MAX), ReadStatus::overLimit, "imageBytes", 0},
     {"colour tiles over the limit", [] { return Tiled(28, 64); }, Limits(1000, 1000, 179999),
      ReadStatus::overLimit, "imageBytes", 0},
-    {"tiles of JPEG", [] { return Tiled(30, 64); }, defaults, ReadStatus::unsupportedType, nullptr,
-     30},
+    {"tiles of JPEG CMYK", [] { return Tiled(32, 64); }, defaults, ReadStatus::unsupportedType,
+     nullptr, 32},
     {"tiles that are tiled", [] { return Tiled(65, 64); }, defaults, ReadStatus::unsupportedType,
      nullptr, 65},
     {"tile size 0", [] { return Tiled(24, 0); }, defaults, ReadStatus::badHeader, "tileSize", 0},
@@ -296,5 +297,63 @@ TEST(RasterInfo, ColourTableCountsAreCutToTheHeader) {
         }
     }
 }
+
+#if defined(QZ_HAVE_JPEG)
+
+// The JPEG quality of a JPEG-tiled file: the packet block 2 points to, followed past other
+// applications' packets, never past the header; 30 wherever it is missing or cut short.
+TEST(RasterInfo, JpegQualityFromTheApplicationPacket) {
+    const auto file = [](std::uint16_t tileType) {
+        qztest::TiledFileBuilder builder(16, 16, 16, tileType);
+        builder.header.wordsToFollow = 0x02FE;  // header of three blocks: data at 1536
+        builder.tiles[0].data = {0xFF, 0xD9};
+        return builder.Build();
+    };
+    const auto packet = [](Bytes bytes, std::size_t at, std::uint16_t type, std::uint16_t subType,
+                           std::uint32_t remaining, std::uint16_t quality) {
+        qztest::PutLE32At(bytes, 512 + 28, static_cast<std::uint32_t>(at));
+        qztest::PutLE16At(bytes, at, type);
+        qztest::PutLE16At(bytes, at + 2, subType);
+        qztest::PutLE32At(bytes, at + 4, remaining);
+        qztest::PutLE16At(bytes, at + 10, quality);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::uint16_t quality;
+        bool stored;
+    } cases[] = {
+        {"no packet", file(30), 30, false},
+        {"a JPEG packet", packet(file(31), 1024, 2, 12, 32, 75), 75, true},
+        {"a JPEG packet of quality 30", packet(file(30), 1100, 2, 12, 32, 30), 30, true},
+        {"another application's packet first",
+         [&] {
+             Bytes bytes = packet(file(30), 1024, 2, 12, 32, 60);
+             Bytes first = packet(bytes, 1000, 7, 1, 16, 0);  // 24 bytes: next at 1024
+             return first;
+         }(),
+         60, true},
+        {"another application's packet only", packet(file(30), 1024, 2, 11, 32, 60), 30, false},
+        {"a packet claiming 4 GiB", packet(file(30), 1024, 1, 1, 0xFFFFFFF0u, 60), 30, false},
+        {"a packet behind the header", packet(file(30), 1536, 2, 12, 32, 60), 30, false},
+        {"a JPEG packet cut by the header's end", packet(file(30), 1526, 2, 12, 32, 60), 30, false},
+        {"a JPEG packet too short for its quality", packet(file(30), 1024, 2, 12, 2, 60), 30,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterInfo info;
+        ASSERT_EQ(ReadInfo(c.bytes, info).status, ReadStatus::ok);
+        EXPECT_EQ(info.jpegQuality, c.quality);
+        EXPECT_EQ(info.jpegQualityStored, c.stored);
+    }
+    // Other tiles carry no quality, whatever the header's packets hold.
+    RasterInfo info;
+    ASSERT_EQ(ReadInfo(packet(file(2), 1024, 2, 12, 32, 75), info).status, ReadStatus::ok);
+    EXPECT_EQ(info.jpegQuality, 0);
+}
+
+#endif
 
 }  // namespace

@@ -370,7 +370,7 @@ TEST(TileReader, HostileGrids) {
     EXPECT_EQ(reader.Open(stream, info).status, ReadStatus::badHeader);  // tile size 0
     EXPECT_STREQ(reader.Open(stream, info).field, "tileSize");
     info.tileSize = 64;
-    for (std::uint16_t code : {std::uint16_t{30}, std::uint16_t{65}, std::uint16_t{99}}) {
+    for (std::uint16_t code : {std::uint16_t{32}, std::uint16_t{65}, std::uint16_t{99}}) {
         info.tileDataTypeCode = code;
         EXPECT_EQ(reader.Open(stream, info).status, ReadStatus::unsupportedType) << code;
     }

@@ -59,7 +59,12 @@ std::vector<std::string> SampleFiles(const fs::path& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string extension = entry.path().extension().string();
-        const bool refused = entry.path().filename().string().rfind("refused-", 0) == 0;
+        const std::string name = entry.path().filename().string();
+        const bool refused = name.rfind("refused-", 0) == 0;
+#if !defined(QZ_HAVE_JPEG)
+        // A build without libjpeg refuses JPEG tiles (the library's tests check that).
+        if (name.find("-jpeg-") != std::string::npos) continue;
+#endif
         if (!refused && (extension == ".cot" || extension == ".cit" || extension == ".rgb")) {
             files.push_back(entry.path().string());
         }

@@ -74,8 +74,10 @@ def sample_files(folder):
     if not os.path.isdir(folder):
         return []
     # The bundled refused-* samples are what the library refuses; the refusal tests take them.
+    # A build without libjpeg refuses JPEG tiles too.
     return sorted(os.path.join(folder, name) for name in os.listdir(folder)
-                  if name.endswith((".cot", ".cit", ".rgb")) and not name.startswith("refused-"))
+                  if name.endswith((".cot", ".cit", ".rgb")) and not name.startswith("refused-")
+                  and not (ARGS.without_jpeg and "-jpeg-" in name))
 
 
 class Case(unittest.TestCase):
@@ -487,6 +489,8 @@ def main():
     parser.add_argument("--samples", required=True)
     parser.add_argument("--real-samples", required=True)
     parser.add_argument("--convert", help="ingr-convert, whose TIFF outputs translate compares")
+    parser.add_argument("--without-jpeg", action="store_true",
+                        help="the library was built without libjpeg: JPEG samples are left out")
     ARGS = parser.parse_args()
     if shutil.which("gdalinfo") is None or shutil.which("gdal_translate") is None:
         print("GDAL's tools are not installed (apt-get install gdal-bin): skipped")

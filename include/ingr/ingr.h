@@ -11,7 +11,9 @@
  * Data types read: 2 (8-bit), 3 (16-bit), 4 (32-bit), 5 and 6 (32- and 64-bit float), 9
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
  * lengths), 28 (24-bit colour), 29 (8-bit byte runs) and 65 (tiled) with any of these as
- * its tile type. The same types are written (see Writing below), rows or tiles at a time.
+ * its tile type, or 30 and 31 (JPEG grey and colour, read as 1 and 3 bands) in builds with
+ * libjpeg: JPEG data is read only as tiles. The same types but JPEG are written (see Writing
+ * below), rows or tiles at a time.
  *
  * Ownership and threads:
  * - A handle from ingr_open_* belongs to the caller until ingr_close. One handle is used by
@@ -73,8 +75,8 @@ typedef struct ingr_error {
     uint32_t data_type;   /* INGR_UNSUPPORTED_TYPE: the code refused (the tile type for 65) */
     char field[32];       /* INGR_BAD_HEADER, INGR_OVER_LIMIT: the header field, e.g.
                              "pixelsPerLine", "tileSize"; "" otherwise */
-    char message[160];    /* one line in English, e.g. "data type 30 (JPEG grey) is not
-                             read: its JPEG quantisation tables are not known" */
+    char message[160];    /* one line in English, e.g. "data type 67 (continuous tone) is
+                             not read: its layout is not known" */
 } ingr_error;
 
 /* The text of a status value: a static string, never null. */
@@ -154,6 +156,12 @@ typedef struct ingr_info {
     ingr_colour_table_type colour_table_type;
     uint32_t colour_entries;   /* entries of the colour table; 0 for none */
     uint64_t data_offset;      /* byte offset of the raster data or tile directory */
+    uint32_t jpeg_quality;     /* JPEG tiles (tile types 30, 31): the quality stored in the
+                                  application packet, or 30 without one; otherwise 0 */
+    uint8_t jpeg_quality_stored;   /* 1 when the packet gave the quality */
+    uint8_t jpeg_quality_verified; /* 1 when the tables of that quality are known for sure
+                                      (30); other qualities are read with the quality-30
+                                      tables unhalved, a reading no real file confirms */
 } ingr_info;
 
 INGR_API ingr_status ingr_get_info(const ingr_image* image, ingr_info* info);
@@ -276,7 +284,9 @@ typedef enum ingr_damage_kind {
     INGR_DAMAGE_CORRUPT_RUNS = 3,    /* run lengths that do not add up to the line */
     INGR_DAMAGE_BAD_LINE_HEADER = 4, /* a line header missing or lying */
     INGR_DAMAGE_UNKNOWN_CODE = 5,    /* a code whose meaning is unknown (count byte 0) */
-    INGR_DAMAGE_BAD_TILE = 6         /* a tile entry outside the file */
+    INGR_DAMAGE_BAD_TILE = 6,        /* a tile entry outside the file */
+    INGR_DAMAGE_CORRUPT_JPEG = 7     /* JPEG data that cannot be decoded cleanly (a bad
+                                        Huffman code, a marker inside the data) */
 } ingr_damage_kind;
 
 /* What the reads so far found. Counts cover every read of the handle (a line read twice

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "IngrFileBuilder.h"
+#include "JpegTiles.h"
 #include "LineEncoders.h"
 #include "TiledLinesWriter.h"
 
@@ -424,6 +425,55 @@ void AddLibrarySamples(std::vector<SampleFile>& samples) {
                            "(short last column and row), 300 dpi",
                            BuildTiledPicture(map, 32, -300)});
     }
+    {
+        // Shaded relief of the landscape, lit from the upper left, as an orthophoto would be
+        // tiled: the size and tile size of real JPEG-tiled files, quality 30 without a packet.
+        const auto relief = [](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 3> {
+            constexpr double w = 200, h = 150;
+            const double u = x / w, v = y / h;
+            const double slope = (Terrain(u + 0.01, v + 0.01) - Terrain(u - 0.01, v - 0.01)) * 8;
+            const double level = std::clamp(60 + 150 * Terrain(u, v) - 90 * slope, 0.0, 255.0);
+            const auto grey = static_cast<std::uint8_t>(level);
+            return {grey, grey, grey};
+        };
+        qztest::JpegTiledFile tiled = qztest::JpegTiledPicture(false, 200, 150, 128, 30, relief);
+        tiled.builder.header.deviceResolution = -300;
+        samples.push_back({"type65-jpeg-grey-tiles.cot",
+                           "type 65, 200 x 150 shaded relief in 128-pixel JPEG grey tiles (type "
+                           "30; edge tiles coded whole, shown clipped), no quality packet (30)",
+                           tiled.builder.Build()});
+    }
+    {
+        // The landscape in map colours with its shading, quality 30 in the packet.
+        const auto colours = [](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 3> {
+            constexpr double w = 200, h = 150;
+            const double u = x / w, v = y / h;
+            const double height = Terrain(u, v);
+            const double shade = std::clamp(
+                1.0 - 4 * (Terrain(u + 0.01, v + 0.01) - Terrain(u - 0.01, v - 0.01)), 0.5, 1.3);
+            double r = 40, g = 90, b = 200;  // water
+            if (height >= 0.62) {
+                r = g = b = 245;
+            } else if (height >= 0.5) {
+                r = 140, g = 125, b = 110;
+            } else if (height >= 0.32) {
+                r = 40, g = 120, b = 50;
+            } else if (height >= 0.2) {
+                r = 190, g = 210, b = 120;
+            }
+            const auto channel = [&](double c) {
+                return static_cast<std::uint8_t>(std::clamp(c * shade, 0.0, 255.0));
+            };
+            return {channel(r), channel(g), channel(b)};
+        };
+        qztest::JpegTiledFile tiled = qztest::JpegTiledPicture(true, 200, 150, 64, 30, colours);
+        tiled.builder.header.deviceResolution = -300;
+        samples.push_back({"type65-jpeg-colour-tiles.cot",
+                           "type 65, 200 x 150 landscape in map colours in 64-pixel JPEG colour "
+                           "tiles (type 31, YCbCr 2 x 1; edge tiles clipped), quality 30 in the "
+                           "application packet",
+                           qztest::WithJpegQualityPacket(tiled.builder.Build(), 30)});
+    }
 }
 
 }  // namespace
@@ -511,18 +561,14 @@ std::vector<SampleFile> BuildSamples() {
                        BuildTiled({70, 40, 32, 2, 2, false, {}}, -300)});
     AddLibrarySamples(samples);
     {
-        // A JPEG file's header and the start of its data: what is still refused.
-        IngrFileBuilder file;
-        file.dataTypeCode = 30;
-        file.pixelsPerLine = 64;
-        file.numberOfLines = 64;
-        file.scanlineOrientation = 4;
-        file.data = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
-        file.data.resize(256, 0x55);
-        samples.push_back({"refused-type30-jpeg.cot",
-                           "type 30 (JPEG grey), 64 x 64, header and the start of its data: "
-                           "refused, and --info says why (its quantisation tables are not known)",
-                           file.Build()});
+        // Tiles of type 32 (JPEG CMYK), whose coding nobody has described: what is refused.
+        qztest::TiledFileBuilder builder(64, 64, 64, 32);
+        builder.header.scanlineOrientation = 4;
+        builder.tiles[0].data = {0x12, 0x34, 0x56, 0x78, 0xFF, 0xD9};
+        samples.push_back({"refused-type32-cmyk.cot",
+                           "type 65, 64 x 64 in one tile of type 32 (JPEG CMYK): refused, and "
+                           "--info says why (its component layout and tables are not known)",
+                           builder.Build()});
     }
     std::sort(samples.begin(), samples.end(),
               [](const SampleFile& a, const SampleFile& b) { return a.name < b.name; });
@@ -538,7 +584,7 @@ std::string SamplesReadme(const std::vector<SampleFile>& samples) {
         "`build/samples/generator/qz_make_samples samples`; the test suite checks that the\n"
         "files here are what the generator makes. Every file but the `refused-` one reads\n"
         "whole in the reader library; the filter module reads types 2, 9, 24, 27 and 65 with\n"
-        "Group 4 or uncompressed tiles.\n\n"
+        "Group 4 or uncompressed tiles. JPEG tiles are coded with libjpeg.\n\n"
         "Every sample stores its lines as rows from the top, scan-line orientation 4, unless\n"
         "it exists to show another orientation, which its name and its row below say. The\n"
         "orientation byte tells how the stored lines lie on the picture: 4 to 7 store them\n"

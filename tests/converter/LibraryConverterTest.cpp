@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "IngrFileBuilder.h"
+#if defined(QZ_HAVE_JPEG)
+#include "JpegTiles.h"
+#endif
 #include "RawOutputs.h"
 #include "ToolRunner.h"
 #include "ingr/ingr.h"
@@ -531,12 +534,63 @@ TEST(LibraryConverter, InfoJsonHoldsWhatTheHeaderKnows) {
     EXPECT_TRUE(checked[1]["damage"].is_null());
 }
 
+#if defined(QZ_HAVE_JPEG)
+// JPEG tiles convert to the picture libjpeg decodes from them; a quality whose tables are not
+// known for sure is named by --info and --check, in words and in JSON.
+TEST(LibraryConverter, JpegTilesConvertAndAnUnverifiedQualityIsNamed) {
+    const ScratchFolder scratch;
+    const auto pixel = [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 3),
+                                           static_cast<std::uint8_t>(y * 5),
+                                           static_cast<std::uint8_t>((x + y) * 2)};
+    };
+    const JpegTiledFile verified = JpegTiledPicture(true, 40, 30, 16, 30, pixel);
+    const JpegTiledFile unverified = JpegTiledPicture(false, 40, 30, 16, 75, pixel);
+    const std::string plain = scratch / "plain.cot";
+    const std::string odd = scratch / "odd.cot";
+    WriteFileBytes(plain, WithJpegQualityPacket(verified.builder.Build(), 30));
+    WriteFileBytes(odd, WithJpegQualityPacket(unverified.builder.Build(), 75));
+
+    ASSERT_EQ(RunTool({plain, scratch / "plain.png"}).exitStatus, 0);
+    ASSERT_EQ(RunTool({odd, scratch / "odd.png"}).exitStatus, 0);
+    EXPECT_EQ(ReadRawPng(scratch / "plain.png").rows, verified.Expected());
+    EXPECT_EQ(ReadRawPng(scratch / "odd.png").rows, unverified.Expected());
+
+    const ToolRun info = RunTool({"--info", plain, odd});
+    EXPECT_NE(info.out.find("JPEG quality     30 (stored)\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("JPEG quality     75 (stored); this quality is unverified"),
+              std::string::npos)
+        << info.out;
+    const ToolRun check = RunTool({"--check", plain, odd});
+    EXPECT_EQ(check.exitStatus, 0);
+    EXPECT_NE(check.out.find(plain + ": clean (30 lines)\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(odd + ": clean (30 lines); JPEG quality 75 is unverified"),
+              std::string::npos)
+        << check.out;
+    const nlohmann::json report =
+        nlohmann::json::parse(RunTool({"--check", "--json", plain, odd}).out);
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[0]["jpegQuality"], 30);
+    EXPECT_EQ(report[0]["jpegQualityVerified"], true);
+    EXPECT_EQ(report[1]["jpegQuality"], 75);
+    EXPECT_EQ(report[1]["jpegQualityVerified"], false);
+    const nlohmann::json header = nlohmann::json::parse(RunTool({"--info", "--json", odd}).out);
+    EXPECT_EQ(header[0]["jpegQuality"], 75);
+    EXPECT_EQ(header[0]["jpegQualityVerified"], false);
+}
+#endif
+
 // Every bundled sample but the refused one and every real one converts whole to TIFF
 // through the library.
 TEST(LibraryConverter, EverySampleConverts) {
     std::vector<std::string> inputs;
     for (const auto& sample : BundledSamples()) {
-        if (!sample.filename().string().starts_with("refused-")) inputs.push_back(sample.string());
+        const std::string name = sample.filename().string();
+#if !defined(QZ_HAVE_JPEG)
+        // A build without libjpeg refuses JPEG tiles (the library's tests check that).
+        if (name.find("-jpeg-") != std::string::npos) continue;
+#endif
+        if (!name.starts_with("refused-")) inputs.push_back(sample.string());
     }
     if (RealSamplesThere()) {
         for (const auto& entry : std::filesystem::directory_iterator(RealSample(""))) {

@@ -106,8 +106,10 @@ TEST(ConverterMessages, RefusalsAndDamageAreInTheUsersWords) {
          false},
         {"not an Intergraph file", Bytes{'h', 'e', 'l', 'l', 'o'}, "not an Intergraph raster file",
          false},
-        {"JPEG data", ReadFileBytes(Sample("refused-type30-jpeg.cot")),
-         "data type 30 (JPEG grey) is not read: its JPEG quantisation tables are not known", false},
+        {"JPEG CMYK tiles", ReadFileBytes(Sample("refused-type32-cmyk.cot")),
+         "tile data type 32 (JPEG CMYK) is not read: its component layout and tables are not "
+         "known",
+         false},
         {"tile directory cut short", TiledHeader(Bytes(50, 0)),
          "the file ends inside its tile directory (50 of its 128 bytes are there)", false},
         {"tile size 0", TiledHeader(BuildTileDirectory(2, 0, {})),

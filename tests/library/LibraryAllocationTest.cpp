@@ -6,6 +6,9 @@
 #include <string>
 
 #include "LibraryHelpers.h"
+#if defined(QZ_HAVE_JPEG)
+#include "JpegTiles.h"
+#endif
 #include "LineEncoders.h"
 #include "TiledFileBuilder.h"
 #include "platform/TestHooks.h"
@@ -40,6 +43,19 @@ const AllocationCase allocationCases[] = {
                     40, 30, 16)
              .Build();
      }},
+#if defined(QZ_HAVE_JPEG)
+    {"jpeg_tiles",
+     [] {
+         return qztest::JpegTiledPicture(true, 40, 30, 16, 30,
+                                         [](std::uint32_t x, std::uint32_t y) {
+                                             return std::array<std::uint8_t, 3>{
+                                                 static_cast<std::uint8_t>(x * 5),
+                                                 static_cast<std::uint8_t>(y * 7),
+                                                 static_cast<std::uint8_t>(x ^ y)};
+                                         })
+             .builder.Build();
+     }},
+#endif
 };
 
 // Opens, reads the whole image upright, then stored rows 3 to 9 into the same buffer.

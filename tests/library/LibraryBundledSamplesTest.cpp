@@ -1,7 +1,8 @@
 // The bundled samples through the library: each reads whole, between them they hold every
-// data type it reads, and the refused one is refused for its JPEG data.
+// data type it reads, and the refused one is refused for its JPEG CMYK tiles.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -27,10 +28,19 @@ TEST(BundledSamples, EachReadsCleanAndTheRefusedOneSaysWhy) {
             ++refused;
             EXPECT_EQ(image, nullptr);
             EXPECT_EQ(error.status, INGR_UNSUPPORTED_TYPE);
-            EXPECT_EQ(error.data_type, 30u);
-            EXPECT_NE(std::string(error.message).find("JPEG"), std::string::npos) << error.message;
+            EXPECT_EQ(error.data_type, 32u);
+            EXPECT_NE(std::string(error.message).find("JPEG CMYK"), std::string::npos)
+                << error.message;
             continue;
         }
+#if !defined(QZ_HAVE_JPEG)
+        if (name.find("-jpeg-") != std::string::npos) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_STREQ(error.message + std::strlen(error.message) - 30,
+                         "this build has no JPEG decoder");
+            continue;
+        }
+#endif
         ASSERT_NE(image, nullptr) << error.message;
         ingr_info info{};
         ASSERT_EQ(ingr_get_info(image.get(), &info), INGR_OK);
@@ -44,7 +54,11 @@ TEST(BundledSamples, EachReadsCleanAndTheRefusedOneSaysWhy) {
         EXPECT_EQ(damage.lines_read, info.height);
     }
     EXPECT_EQ(refused, 1);
+#if defined(QZ_HAVE_JPEG)
+    EXPECT_EQ(types, (std::set<std::uint32_t>{2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29, 30, 31, 65}));
+#else
     EXPECT_EQ(types, (std::set<std::uint32_t>{2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29, 65}));
+#endif
 }
 
 // samples/README.md tells the truth about each sample: a resolution it names is the one

@@ -1,12 +1,20 @@
 # The Windows ingr-convert.exe run as a user runs it (under wine on Linux), one check per
 # CHECK, as `cmake -DCHECK=... -DEMULATOR=wine -DTOOL=.../ingr-convert.exe
 # -DMODULE=.../qzrdINGR.dll -DSAMPLES=.../samples -DWORK=<scratch folder>
-# [-DREFERENCE_TOOL=<the Linux build's ingr-convert>] [-DWRITES_PNG=0 -DWRITES_TIFF=0]
+# [-DREFERENCE_TOOL=<the Linux build's ingr-convert>] [-DDIGEST=<its qz_picture_digest>]
+# [-DWRITES_PNG=0 -DWRITES_TIFF=0]
 # -P ConverterChecks.cmake`:
 #
 #   samples-as-bmp    every bundled sample converted to BMP through the module (--module,
 #                     four at a time) gives the same files, byte for byte, and the same exit
 #                     status as the Linux tool with its module
+#   samples-as-png-and-tiff
+#                     every bundled sample converted to PNG and to TIFF through the reader
+#                     library (four at a time) gives the same outputs and exit status as the
+#                     Linux tool, each with the same pixels: DIGEST, the Linux build's
+#                     qz_picture_digest, decodes both with libpng and libtiff (the libraries'
+#                     compression and the GeoTIFF tags, which the Windows tool does not write,
+#                     may differ)
 #   info              --info and --info --json through the module on good and refused files
 #                     print what the Linux tool prints (line ends aside: the Windows tool
 #                     writes CR LF)
@@ -116,6 +124,50 @@ if(CHECK STREQUAL "samples-as-bmp")
     expect_contains("the summary" "${windows_err}" "converted ${written} of ${sample_count} files")
     message(STATUS "${written} BMP files compared with the Linux tool's")
 
+elseif(CHECK STREQUAL "samples-as-png-and-tiff")
+    if(NOT REFERENCE_TOOL OR NOT DIGEST)
+        message(FATAL_ERROR "samples-as-png-and-tiff needs -DREFERENCE_TOOL (the Linux "
+            "ingr-convert) and -DDIGEST (the Linux qz_picture_digest)")
+    endif()
+    set(compared 0)
+    foreach(format png tiff)
+        run_tool(linux "${REFERENCE_TOOL}" ${samples} -o "${WORK}/linux-${format}"
+            --format ${format})
+        run_tool(windows ${windows_tool} ${samples} -o "${WORK}/windows-${format}"
+            --format ${format} -j 4)
+        if(NOT windows_status STREQUAL linux_status)
+            fail("${format}: exit status ${windows_status}, Linux's ${linux_status}:\n${windows_err}")
+        endif()
+        file(GLOB linux_outputs RELATIVE "${WORK}/linux-${format}" "${WORK}/linux-${format}/*")
+        file(GLOB windows_outputs RELATIVE "${WORK}/windows-${format}"
+            "${WORK}/windows-${format}/*")
+        list(SORT linux_outputs)
+        list(SORT windows_outputs)
+        if(NOT windows_outputs STREQUAL linux_outputs)
+            fail("${format}: outputs [${windows_outputs}], the Linux tool's [${linux_outputs}]")
+        endif()
+        if(NOT linux_outputs)
+            fail("${format}: no sample came out")
+        endif()
+        foreach(name IN LISTS linux_outputs)
+            if(NOT EXISTS "${WORK}/windows-${format}/${name}")
+                continue()
+            endif()
+            execute_process(COMMAND "${DIGEST}" "${WORK}/linux-${format}/${name}"
+                OUTPUT_VARIABLE want RESULT_VARIABLE want_status)
+            execute_process(COMMAND "${DIGEST}" "${WORK}/windows-${format}/${name}"
+                OUTPUT_VARIABLE have RESULT_VARIABLE have_status)
+            if(NOT want_status EQUAL 0)
+                fail("the Linux tool's ${name} does not decode: ${want}")
+            elseif(NOT have_status EQUAL 0 OR NOT have STREQUAL want)
+                fail("${name}: the Windows tool's is\n  ${have}the Linux tool's\n  ${want}")
+            else()
+                math(EXPR compared "${compared} + 1")
+            endif()
+        endforeach()
+    endforeach()
+    message(STATUS "${compared} PNG and TIFF files have the pixels of the Linux tool's")
+
 elseif(CHECK STREQUAL "info")
     if(NOT REFERENCE_TOOL)
         message(FATAL_ERROR "info needs -DREFERENCE_TOOL (the Linux ingr-convert)")
@@ -172,7 +224,7 @@ elseif(CHECK STREQUAL "non-ascii-names")
 
     # The copied tool loads the module copied beside it in the non-ASCII folder.
     run_tool(batch ${EMULATOR} "${folder}/${tool_name}" --module "${folder}/${module_name}"
-        "${input}" -o "${outputs}")
+        "${input}" -o "${outputs}" --format bmp)
     if(NOT batch_status EQUAL 0)
         fail("-o into ${outputs}: exit status ${batch_status}:\n${batch_err}")
     endif()

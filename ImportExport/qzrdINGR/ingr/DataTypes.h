@@ -21,6 +21,9 @@ struct DataTypeTraits {
     bool tiled;                  // 65: the real code is in the tile directory
     const char* notReadBecause;  // when the library does not read it; null otherwise
     bool readByModuleInTiles;    // the filter module reads tiles of this type (65 files)
+    // The library reads this type only as the tiles of a tiled file: why a file of it
+    // alone is refused. Null for types read either way.
+    const char* untiledNotReadBecause;
 };
 
 // The traits of `code`; null for a code the table does not know.
@@ -38,6 +41,13 @@ inline bool ModuleReadsTileType(std::uint16_t code) {
     const DataTypeTraits* traits = FindDataType(code);
     return traits != nullptr && traits->readByModuleInTiles;
 }
+
+// Tiles of JPEG data: 30 grey, 31 colour (YCbCr).
+inline bool IsJpegTileType(std::uint16_t code) {
+    return code == 30 || code == 31;
+}
+// The JPEG quality of a file that stores none, and the one whose tables are known for sure.
+constexpr std::uint16_t defaultJpegQuality = 30;
 
 // Whether `code` stores its samples as they are (types 2 to 6 and 28): lines of one length,
 // one after another, so line n lies at n times that length (without line headers).

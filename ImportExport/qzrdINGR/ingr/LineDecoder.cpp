@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../g4/G4Lines.h"
+#include "../jpeg/JpegTileLines.h"
 #include "BilevelRunLines.h"
 #include "ByteRunLines.h"
 #include "DataTypes.h"
@@ -89,6 +90,9 @@ std::unique_ptr<LineDecoder> MakeDecoderOfType(const LineShape& shape, ByteStrea
         case 27:
         case 29:
             return MakeByteRunLineDecoder(shape, lineBytes, file, budget);
+        case 30:
+        case 31:
+            return MakeJpegTileLineDecoder(shape, lineBytes, file, budget);
         default:
             return nullptr;
     }

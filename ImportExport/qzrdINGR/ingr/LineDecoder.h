@@ -28,6 +28,7 @@ enum class DamageKind : std::uint8_t {
     badLineHeader,  // a line header missing or lying
     unknownCode,    // a code whose meaning is not known (a count byte 0)
     badTile,        // a tile entry that points outside the file
+    corruptJpeg,    // JPEG data that libjpeg cannot decode, or decodes only with a warning
 };
 
 struct Damage {
@@ -36,10 +37,14 @@ struct Damage {
 };
 
 struct LineShape {
-    std::uint16_t dataTypeCode = 0;  // 2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29
+    std::uint16_t dataTypeCode = 0;  // 2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29, 30, 31
     std::uint32_t width = 0;         // samples per line (coded width of a tile)
     std::uint32_t lines = 0;         // lines to deliver at most
     bool lineHeaders = false;        // every line starts with a line header
+    // JPEG tiles (30, 31), which are coded at the full tile size whatever part of them the
+    // picture shows: that size (`width` and `lines` are the part delivered), and the quality.
+    std::uint32_t codedSize = 0;
+    std::uint16_t jpegQuality = 0;
 };
 
 // The sample value a line that does not come whole shows: a bilevel value (0 or 1) or an 8-

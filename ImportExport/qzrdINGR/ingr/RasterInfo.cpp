@@ -229,6 +229,37 @@ void ReadColourTable(ByteStream& file, RasterInfo& info) {
     }
 }
 
+// The JPEG quality of a file of JPEG tiles, from the application packet block 2 points to:
+// packets of u16 application type, u16 sub type and u32 bytes remaining, one after another
+// inside the header; the JPEG one (type 2, sub type 12) holds a u16 version and the u16
+// quality. Without one, the quality is that of every real file, 30.
+void ReadJpegQuality(ByteStream& file, RasterInfo& info) {
+    constexpr std::uint64_t packetHeaderBytes = 8;
+    constexpr std::uint64_t jpegPacketBytes = packetHeaderBytes + 4;
+    info.jpegQuality = defaultJpegQuality;
+    info.jpegQualityStored = false;
+    std::uint64_t at = info.applicationPacketOffset;
+    // Each packet moves on by at least its 8 header bytes, so the walk ends within the header.
+    while (at != 0 && at + packetHeaderBytes <= info.dataOffset) {
+        std::uint8_t packet[jpegPacketBytes] = {};
+        file.Seek(at, sizeof packet);
+        const std::size_t got = file.Read(packet, sizeof packet);
+        if (got < packetHeaderBytes) return;
+        const std::uint16_t type = LoadLE16(packet);
+        const std::uint16_t subType = LoadLE16(packet + 2);
+        const std::uint32_t remaining = LoadLE32(packet + 4);
+        if (type == 2 && subType == 12) {
+            if (remaining < 4 || got < jpegPacketBytes || at + jpegPacketBytes > info.dataOffset) {
+                return;  // a JPEG packet too short to hold its quality: the default stands
+            }
+            info.jpegQuality = LoadLE16(packet + 10);
+            info.jpegQualityStored = true;
+            return;
+        }
+        at += packetHeaderBytes + remaining;
+    }
+}
+
 }  // namespace
 
 HeaderRefusal ReadRasterInfo(ByteStream& file, const HeaderLimits& limits, RasterInfo& info) {
@@ -250,6 +281,7 @@ HeaderRefusal ReadRasterInfo(ByteStream& file, const HeaderLimits& limits, Raste
     info.traits = FindDataType(code);
     info.tileDataTypeCode = code;
     if (!IsReadableByLibrary(info.traits)) return RefuseType(code);
+    if (info.traits->untiledNotReadBecause != nullptr) return RefuseType(code);
     if (const HeaderRefusal refusal = CheckSize(limits, info); refusal.status != ReadStatus::ok) {
         return refusal;
     }
@@ -265,6 +297,7 @@ HeaderRefusal ReadRasterInfo(ByteStream& file, const HeaderLimits& limits, Raste
     }
     TakeMinMax(block1, info);
     ReadColourTable(file, info);
+    if (IsJpegTileType(info.tileDataTypeCode)) ReadJpegQuality(file, info);
     return {};
 }
 

@@ -39,6 +39,9 @@ struct RasterInfo {
     std::uint32_t applicationPacketOffset = 0;  // block 2, bytes 28 and 32
     std::uint32_t applicationPacketLength = 0;
     double dotsPerInch = 0;  // 0 when the header gives no resolution
+    // JPEG tiles: the quality of the application packet, or defaultJpegQuality without one.
+    std::uint16_t jpegQuality = 0;
+    bool jpegQualityStored = false;
 };
 
 // The limits a reader sets on a header before anything is allocated. Taken as they are: a

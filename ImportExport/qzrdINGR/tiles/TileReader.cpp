@@ -20,6 +20,7 @@
 #include "ByteOrder.h"
 #include "ingr/DataTypes.h"
 #include "ingr/IngrTileDirectory.h"
+#include "jpeg/JpegTileLines.h"
 #include "platform/WorkerThreads.h"
 #include "tiles/PackedBits.h"
 #include "tiles/TileDataStream.h"
@@ -112,6 +113,7 @@ HeaderRefusal TileReader::Open(ByteStream& file, const RasterInfo& info,
     budget_ = budget;
     directoryOffset_ = info.dataOffset;
     tileType_ = info.tileDataTypeCode;
+    jpegQuality_ = info.jpegQuality;
     lineHeaders_ = info.lineHeaders;
     bilevel_ = traits->bitsPerSample == 1;
     plainTiles_ = StoresPlainSamples(tileType_) && !lineHeaders_ && !bilevel_ &&
@@ -135,6 +137,15 @@ std::uint32_t TileReader::TileWidth(std::uint32_t column) const {
 std::uint32_t TileReader::TileHeight(std::uint32_t row) const {
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(tileSize_, height_ - std::uint64_t{row} * tileSize_));
+}
+
+LineShape TileReader::TileShape(std::uint32_t width, std::uint32_t lines) const {
+    LineShape shape{tileType_, width, lines, lineHeaders_};
+    if (IsJpegTileType(tileType_)) {
+        shape.codedSize = tileSize_;
+        shape.jpegQuality = jpegQuality_;
+    }
+    return shape;
 }
 
 std::size_t TileReader::TileLineBytes(std::uint32_t column) const {
@@ -194,7 +205,7 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
     TileDataStream data(file, entry.position, entry.usedBytes);
     // The decoder is told the tile's height, and asked for no more lines than that.
     const std::unique_ptr<LineDecoder> decoder =
-        MakeLineDecoder(LineShape{tileType_, width, lines, lineHeaders_}, data, budget_, fill_);
+        MakeLineDecoder(TileShape(width, lines), data, budget_, fill_);
     if (decoder == nullptr) {
         outcome.status = ReadStatus::unsupportedType;
         return outcome;
@@ -531,9 +542,11 @@ ReadStatus TileReader::CountStoredTiles(std::uint32_t row, std::uint32_t& stored
 std::uint64_t TileReader::RowLinesCost(std::uint32_t storedTiles) const {
     // A tile's stream, its decoder's window of coded bytes and the decoder's lines (a
     // Group 4 decoder keeps two lists of changing elements, a colour decoder its planes).
-    const std::uint64_t perTile =
+    std::uint64_t perTile =
         sizeof(RowLines::Source) + 3 * ByteStream::bufferSize +
         16 * std::uint64_t{std::min(tileSize_, width_)} * (pixelBytes_ == 0 ? 1 : pixelBytes_);
+    // A JPEG tile's decoder works on whole lines of the tile, however little of it shows.
+    if (IsJpegTileType(tileType_)) perTile += JpegTileWorkingMemory(tileSize_, pixelBytes_);
     return sizeof(RowLines) + storedTiles * perTile;
 }
 
@@ -585,8 +598,8 @@ ReadStatus TileReader::StartRowLines(std::uint32_t row) {
             *new (lines.sources + lines.sourceCount) RowLines::Source(*file_, entry, column);
         ++lines.sourceCount;
         source.decoder =
-            MakeLineDecoder(LineShape{tileType_, TileWidth(column), TileHeight(row), lineHeaders_},
-                            source.stream, budget_, fill_);
+            MakeLineDecoder(TileShape(TileWidth(column), TileHeight(row)), source.stream, budget_,
+                            fill_);
         if (source.decoder == nullptr) return ReadStatus::unsupportedType;
         if (!source.decoder->Ready()) return ReadStatus::outOfMemory;
     }

@@ -127,6 +127,8 @@ private:
     struct TileOutcome;
     struct RowsJob;
 
+    // What a tile's decoder is given for a tile of `width` x `lines` pixels.
+    LineShape TileShape(std::uint32_t width, std::uint32_t lines) const;
     Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied) const;
     // Entry `index` of records of which the file held the first `supplied`.
     Entry RecordEntry(const std::uint8_t* records, std::uint64_t supplied,
@@ -156,6 +158,7 @@ private:
     WorkingMemoryBudget* budget_ = nullptr;
     std::uint64_t directoryOffset_ = 0;
     std::uint16_t tileType_ = 0;
+    std::uint16_t jpegQuality_ = 0;  // JPEG tiles
     bool lineHeaders_ = false;
     bool bilevel_ = false;
     bool plainTiles_ = false;  // tiles of plain samples in the machine's order, no line headers

@@ -1,0 +1,4 @@
+list(APPEND QZ_MODULE_SOURCES
+    jpeg/JpegTables.cpp
+    jpeg/JpegTileLines.cpp
+)
