@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Read first;
     if (!ReadWhole(data, size, first)) return 0;
     const ingr_info& info = first.info;
+    // JPEG tiles are read but not written.
+    if (info.tile_type >= 30 && info.tile_type <= 32) return 0;
     // Every tile costs a directory entry and a few dozen bytes at least: a grid of tiny
     // tiles over a large picture would only repeat the same paths for longer.
     if (info.tile_size != 0 && std::uint64_t{(info.width + info.tile_size - 1) / info.tile_size} *

@@ -22,19 +22,28 @@ constexpr std::uint32_t defaultTileSize = 256;
 constexpr std::uint32_t largestTileSize = 1u << 16;
 constexpr std::uint32_t largestDimension = 0x7FFFFFFF;  // what readers take for a size
 
+// JPEG (30 to 32) is read, where the build has libjpeg, but not written: the writer codes no
+// JPEG tiles.
+bool IsJpeg(std::uint32_t code) {
+    return code >= 30 && code <= 32;
+}
+
 bool IsWritten(const DataTypeTraits* traits) {
-    return traits != nullptr && traits->readByLibrary && !traits->tiled;
+    return traits != nullptr && traits->readByLibrary && !traits->tiled && !IsJpeg(traits->code);
 }
 
 ingr_status RefuseType(ingr_error* error, std::uint32_t code, const char* what) {
     const DataTypeTraits* traits =
         code <= 0xFFFF ? FindDataType(static_cast<std::uint16_t>(code)) : nullptr;
+    const char* because = IsJpeg(code) ? "the writer codes no JPEG"
+                          : traits != nullptr && traits->notReadBecause != nullptr
+                              ? traits->notReadBecause
+                              : nullptr;
     const ingr_status status =
         Fail(error, INGR_UNSUPPORTED_TYPE, nullptr, "%s %u%s%s%s is not written%s%s", what, code,
              traits != nullptr ? " (" : "", traits != nullptr ? traits->name : "",
-             traits != nullptr ? ")" : "",
-             traits != nullptr && traits->notReadBecause != nullptr ? ": " : "",
-             traits != nullptr && traits->notReadBecause != nullptr ? traits->notReadBecause : "");
+             traits != nullptr ? ")" : "", because != nullptr ? ": " : "",
+             because != nullptr ? because : "");
     if (error != nullptr) error->data_type = code;
     return status;
 }

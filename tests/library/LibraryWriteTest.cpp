@@ -228,9 +228,9 @@ TEST(Writer, TilesCodedOnSeveralThreadsMakeTheSameFile) {
 }
 
 // The matrix by the format's convention: the translation is the centre of the first stored
-// pixel and Y runs up the upright picture; read back, the geotransform is the one given. The 20 x 20 UTM raster whose upper-left corner
-// lies at (440660, 3751320) with 60 m pixels, stored top line first (4) and bottom line
-// first (6).
+// pixel and Y runs up the upright picture; read back, the geotransform is the one given. The
+// 20 x 20 UTM raster whose upper-left corner lies at (440660, 3751320) with 60 m pixels,
+// stored top line first (4), bottom line first (6) and as columns (2).
 TEST(Writer, GeotransformIsStoredByTheFormatsConvention) {
     struct Case {
         std::uint8_t orientation;
@@ -348,7 +348,9 @@ struct RefusalCase {
 
 const RefusalCase refusalCases[] = {
     {"jpeg", [](ingr_picture& p) { p.data_type = 30; }, INGR_UNSUPPORTED_TYPE,
-     "data type 30 (JPEG grey) is not written: its JPEG quantisation tables are not known"},
+     "data type 30 (JPEG grey) is not written: the writer codes no JPEG"},
+    {"jpegTiles", [](ingr_picture& p) { p.data_type = 65, p.tile_type = 31; },
+     INGR_UNSUPPORTED_TYPE, "tile type 31 (JPEG RGB) is not written: the writer codes no JPEG"},
     {"unknownType", [](ingr_picture& p) { p.data_type = 7; }, INGR_UNSUPPORTED_TYPE,
      "data type 7 is not written"},
     {"tiledTiles", [](ingr_picture& p) { p.data_type = 65, p.tile_type = 65; },
