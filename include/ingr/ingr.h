@@ -315,9 +315,9 @@ INGR_API ingr_status ingr_get_damage(const ingr_image* image, ingr_damage* damag
  * Data types written: 2, 3, 4, 5, 6, 9, 10, 24 (CCITT Group 4), 27, 28, 29 and 65 (tiled)
  * with any of these as its tile type (not JPEG: 30 and 31 are read only). Rows have the
  * layout of the reads without flags: `width` samples of the type's bytes per sample, bands
- * interleaved, multi-byte samples in the machine's byte order, bilevel pixels as bytes (0 = off, anything else = on; 1 is
- * black in a Group 4 picture) or, with INGR_WRITE_PACKED_BITS, packed 8 to a byte, the first
- * pixel in the most significant bit.
+ * interleaved, multi-byte samples in the machine's byte order, bilevel pixels as bytes (0 =
+ * off, anything else = on; 1 is black in a Group 4 picture) or, with INGR_WRITE_PACKED_BITS,
+ * packed 8 to a byte, the first pixel in the most significant bit.
  *
  * Files are written as real ones are: version 3, a header of as many 512-byte blocks as the
  * colour table needs, type 9 and 10 lines behind line headers (the scannable flag set),
