@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "InputFile.h"
 #include "PathText.h"
 #include "PictureSource.h"
 
@@ -24,11 +25,18 @@ public:
     bool Open(const std::string& input, std::string& error);
     bool ReadRows(std::uint32_t count, std::uint8_t* rows, std::size_t stride,
                   std::string& error) override;
+    // The next `size` bytes of the file; false when it has fewer.
+    bool ReadAt(std::uint8_t* data, std::size_t size) {
+        const std::size_t got = file_->ReadAt(position_, data, size);
+        position_ += got;
+        return got == size;
+    }
 
 private:
     bool ReadRow(std::uint8_t* row);
 
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<InputFile> file_;
+    std::uint64_t position_ = 0;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     std::size_t rowBytes_ = 0;
@@ -36,6 +44,13 @@ private:
     std::vector<std::uint8_t> whole_;  // an interlaced picture, decoded at once
     std::uint32_t next_ = 0;
 };
+
+// libpng reads through the tool's own input file: regular files only, and names in any
+// writing system on every system. A file that ends early is an error of libpng's.
+void ReadInput(png_structp png, png_bytep data, png_size_t size) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (!source->ReadAt(data, size)) png_error(png, "the file ends early");
+}
 
 [[noreturn]] void Fail(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
@@ -45,15 +60,11 @@ void Ignore(png_structp, png_const_charp) {}
 
 PngSource::~PngSource() {
     if (png_ != nullptr) png_destroy_read_struct(&png_, &info_, nullptr);
-    if (file_ != nullptr) std::fclose(file_);
 }
 
 bool PngSource::Open(const std::string& input, std::string& error) {
-    file_ = std::fopen(PathFromUtf8(input).string().c_str(), "rb");
-    if (file_ == nullptr) {
-        error = "the PNG cannot be opened";
-        return false;
-    }
+    file_ = InputFile::Open(PathFromUtf8(input), error);
+    if (!file_) return false;
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
     info_ = png_ != nullptr ? png_create_info_struct(png_) : nullptr;
     if (info_ == nullptr) {
@@ -64,7 +75,7 @@ bool PngSource::Open(const std::string& input, std::string& error) {
         error = "libpng cannot read this PNG";
         return false;
     }
-    png_init_io(png_, file_);
+    png_set_read_fn(png_, this, ReadInput);
     png_read_info(png_, info_);
     const png_uint_32 width = png_get_image_width(png_, info_);
     const png_uint_32 height = png_get_image_height(png_, info_);

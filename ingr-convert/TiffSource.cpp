@@ -17,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+#include "InputFile.h"
+#include "PathText.h"
 #include "PictureSource.h"
 
 namespace ingrconvert {
@@ -26,6 +28,49 @@ namespace {
 struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
+
+// libtiff reads the file through the tool's own input file: regular files only, and names in
+// any writing system on every system.
+struct TiffInput {
+    std::unique_ptr<InputFile> file;
+    std::uint64_t position = 0;
+};
+
+tmsize_t ReadInput(thandle_t handle, void* data, tmsize_t size) {
+    auto* input = static_cast<TiffInput*>(handle);
+    if (size <= 0) return 0;
+    const std::size_t got = input->file->ReadAt(input->position, static_cast<std::uint8_t*>(data),
+                                                static_cast<std::size_t>(size));
+    input->position += got;
+    return static_cast<tmsize_t>(got);
+}
+
+tmsize_t WriteNothing(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+toff_t SeekInput(thandle_t handle, toff_t offset, int whence) {
+    auto* input = static_cast<TiffInput*>(handle);
+    const std::uint64_t base = whence == SEEK_CUR   ? input->position
+                               : whence == SEEK_END ? input->file->Size()
+                                                    : 0;
+    input->position = base + offset;
+    return input->position;
+}
+
+int CloseInput(thandle_t) {
+    return 0;
+}
+
+toff_t InputSize(thandle_t handle) {
+    return static_cast<TiffInput*>(handle)->file->Size();
+}
+
+int NoMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void NoUnmap(thandle_t, void*, toff_t) {}
 
 class TiffSource final : public PictureSource {
 public:
@@ -37,6 +82,7 @@ private:
     bool FillBand(std::string& error);
     void TakeGeoreferencing();
 
+    TiffInput input_;  // before tiff_, which reads it until it is closed
     std::unique_ptr<TIFF, TiffCloser> tiff_;
     std::uint16_t bits_ = 0, samples_ = 1, photometric_ = 0;
     bool tiled_ = false;
@@ -53,7 +99,10 @@ bool TiffSource::Open(const std::string& input, std::string& error) {
 #endif
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
-    tiff_.reset(TIFFOpen(input.c_str(), "r"));
+    input_.file = InputFile::Open(PathFromUtf8(input), error);
+    if (!input_.file) return false;
+    tiff_.reset(TIFFClientOpen("TIFF", "rm", &input_, ReadInput, WriteNothing, SeekInput,
+                               CloseInput, InputSize, NoMap, NoUnmap));
     if (!tiff_) {
         error = "libtiff cannot read this TIFF";
         return false;
