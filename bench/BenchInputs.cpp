@@ -34,8 +34,17 @@ private:
 
 G4Picture MakePicture(G4PictureKind kind) {
     G4Picture picture;
-    picture.image = kind == G4PictureKind::scannedDrawing ? MakeScannedDrawing(14000, 10000, 1)
-                                                          : MakeTextPage(5000, 7000, 2);
+    switch (kind) {
+        case G4PictureKind::scannedDrawing:
+            picture.image = MakeScannedDrawing(14000, 10000, 1);
+            break;
+        case G4PictureKind::textPage:
+            picture.image = MakeTextPage(5000, 7000, 2);
+            break;
+        case G4PictureKind::scannedDrawing400dpi:
+            picture.image = MakeScannedDrawing(18700, 13200, 3);
+            break;
+    }
     picture.group4 = EncodeGroup4(picture.image, picture.error);
     if (picture.group4.empty()) return picture;
     picture.tiff = WrapGroup4InTiff(picture.group4, picture.image.Width(), picture.image.Height(),
@@ -64,12 +73,24 @@ const G4Picture& GetG4Picture(G4PictureKind kind) {
         static const G4Picture drawing = MakePicture(kind);
         return drawing;
     }
-    static const G4Picture page = MakePicture(kind);
-    return page;
+    if (kind == G4PictureKind::textPage) {
+        static const G4Picture page = MakePicture(kind);
+        return page;
+    }
+    static const G4Picture drawing400 = MakePicture(kind);
+    return drawing400;
 }
 
 const char* G4PictureName(G4PictureKind kind) {
-    return kind == G4PictureKind::scannedDrawing ? "ScannedA0Drawing" : "TextPage600dpi";
+    switch (kind) {
+        case G4PictureKind::scannedDrawing:
+            return "ScannedA0Drawing";
+        case G4PictureKind::textPage:
+            return "TextPage600dpi";
+        case G4PictureKind::scannedDrawing400dpi:
+            break;
+    }
+    return "ScannedA0Drawing400dpi";
 }
 
 }  // namespace qzbench

@@ -1,17 +1,15 @@
 // ingr-convert turning a large Group 4 scan (a 60000 x 40000 drawing, type 24, first line
-// at the top) into a Group 4 TIFF, timed against libtiff's own tool converting the same
+// at the top) into a Group 4 TIFF, its strips coded on one thread and on every core, timed
+// against libtiff's own tool converting the same
 // picture from a Group 4 TIFF (one strip, FillOrder 1) to a Group 4 TIFF with the strips
 // the converter writes, in the same run. Both run as child processes; the converter's peak
 // resident memory (GNU time's maximum resident set size, from wait4) is its memory figure. The
-// input files are made once in the workspace, and the converter's first output is checked pixel for
-// pixel against the picture before the picture is let go.
+// input files are made once in the workspace, the converter's first output is checked pixel
+// for pixel against the picture before the picture is let go, and each case's first output
+// must be that output byte for byte.
 #include "ConverterBenchmarks.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,62 +18,19 @@
 #include <vector>
 
 #include "BenchInputs.h"
+#include "ChildRun.h"
+#include "IngrFileBuilder.h"
 #include "IngrBenchFiles.h"
 #include "PairTiming.h"
 #include "TestPictures.h"
-
-extern char** environ;
 
 namespace qzbench {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::int32_t scanWidth = 60000;
 constexpr std::int32_t scanHeight = 40000;
 constexpr double peakGoalMiB = 64;
-
-struct ChildRun {
-    double seconds = -1;  // negative when it could not start or did not exit with 0
-    double peakResidentMiB = 0;
-};
-
-// Runs `program` (found on PATH when it has no slash) with its output discarded, and waits
-// for it. A child started from this large process inherits its memory high-water mark on
-// Linux, so the program runs under GNU time, whose own small child's peak is the program's.
-ChildRun RunChild(const std::vector<std::string>& program) {
-    ChildRun run;
-    const std::filesystem::path peakFile = Workspace() / "child-peak.txt";
-    std::vector<std::string> arguments = {"/usr/bin/time", "-f", "%M", "-o", peakFile.string()};
-    arguments.insert(arguments.end(), program.begin(), program.end());
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const Clock::time_point start = Clock::now();
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return run;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
-    double peakKiB = -1;
-    if (std::FILE* file = std::fopen(peakFile.c_str(), "r")) {
-        if (std::fscanf(file, "%lf", &peakKiB) != 1) peakKiB = -1;
-        std::fclose(file);
-    }
-    if (peakKiB < 0) return run;
-    run.seconds = seconds;
-    run.peakResidentMiB = peakKiB / 1024.0;
-    return run;
-}
 
 // Empty when the TIFF at `path` holds exactly `image` (WhiteIsZero, 1 for black).
 std::string CompareTiff(const std::filesystem::path& path, const BilevelImage& image,
@@ -122,64 +77,220 @@ bool WriteAll(const std::filesystem::path& path, const Bytes& bytes, std::string
     return ok;
 }
 
-TimedPair PrepareConversion() {
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::FILE* first = std::fopen(a.c_str(), "rb");
+    std::FILE* second = std::fopen(b.c_str(), "rb");
+    bool same = first != nullptr && second != nullptr;
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (same) {
+        const std::size_t got = std::fread(x.data(), 1, x.size(), first);
+        same = std::fread(y.data(), 1, y.size(), second) == got &&
+               std::memcmp(x.data(), y.data(), got) == 0;
+        if (got == 0) break;
+    }
+    if (first != nullptr) std::fclose(first);
+    if (second != nullptr) std::fclose(second);
+    return same;
+}
+
+// The scan as a type 24 file and as the peer's one-strip Group 4 TIFF, and the converter's
+// first output, checked pixel for pixel against the picture: made by the first case that
+// needs them.
+struct ScanFiles {
+    std::string error;
+    std::filesystem::path scan = Workspace() / "scan60000x40000.type24.cot";
+    std::filesystem::path scanTiff = Workspace() / "scan60000x40000.g4.tif";
+    std::filesystem::path checked = Workspace() / "scan60000x40000.checked.tif";
+    std::uint32_t rowsPerStrip = 0;
+};
+
+ScanFiles MakeScanFiles() {
+    ScanFiles files;
+    if (Workspace().empty()) {
+        files.error = "cannot create a temporary folder";
+        return files;
+    }
+    // The picture lives only while its files are made and the first output is checked.
+    const auto image = std::make_unique<BilevelImage>(MakeScannedDrawing(scanWidth, scanHeight, 60));
+    Bytes group4 = EncodeGroup4(*image, files.error);
+    if (group4.empty()) return files;
+    if (!WriteType24File(files.scan, *image, group4, files.error, 4)) return files;
+    const Bytes tiff = WrapGroup4InTiff(group4, scanWidth, scanHeight, files.error, false);
+    if (tiff.empty() || !WriteAll(files.scanTiff, tiff, files.error)) return files;
+    group4 = Bytes{};
+    if (RunChild({QZ_BENCH_CONVERTER, "--force", files.scan.string(), files.checked.string()})
+            .seconds < 0) {
+        files.error = "ingr-convert fails on the scan";
+        return files;
+    }
+    files.error = CompareTiff(files.checked, *image, files.rowsPerStrip);
+    return files;
+}
+
+// `tag` names the case's output. Its first output must be the checked one, byte for byte.
+TimedPair PrepareConversion(const std::string& tag) {
     TimedPair pair;
 #if !defined(QZ_BENCH_CONVERTER)
     pair.error = "this build has no ingr-convert";
     return pair;
 #define QZ_BENCH_CONVERTER ""
 #endif
-    if (Workspace().empty()) {
-        pair.error = "cannot create a temporary folder";
+    static const ScanFiles files = MakeScanFiles();
+    if (!files.error.empty()) {
+        pair.error = files.error;
         return pair;
     }
-    const std::filesystem::path scan = Workspace() / "scan60000x40000.type24.cot";
-    const std::filesystem::path scanTiff = Workspace() / "scan60000x40000.g4.tif";
-    const std::filesystem::path converted = Workspace() / "scan60000x40000.converted.tif";
+    const std::filesystem::path converted = Workspace() / ("scan60000x40000." + tag + ".tif");
     const std::filesystem::path copied = Workspace() / "scan60000x40000.tiffcp.tif";
-    std::uint32_t rowsPerStrip = 0;
-    {
-        // The picture lives only while its files are made and the first output is checked.
-        const auto image =
-            std::make_unique<BilevelImage>(MakeScannedDrawing(scanWidth, scanHeight, 60));
-        Bytes group4 = EncodeGroup4(*image, pair.error);
-        if (group4.empty()) return pair;
-        if (!WriteType24File(scan, *image, group4, pair.error, 4)) return pair;
-        const Bytes tiff = WrapGroup4InTiff(group4, scanWidth, scanHeight, pair.error, false);
-        if (tiff.empty() || !WriteAll(scanTiff, tiff, pair.error)) return pair;
-        group4 = Bytes{};
-        const ChildRun first =
-            RunChild({QZ_BENCH_CONVERTER, "--force", scan.string(), converted.string()});
-        if (first.seconds < 0) {
-            pair.error = "ingr-convert fails on the scan";
-            return pair;
-        }
-        pair.peakBytes = first.peakResidentMiB * 1048576.0;
-        pair.error = CompareTiff(converted, *image, rowsPerStrip);
-        if (!pair.error.empty()) return pair;
+    const std::vector<std::string> ours = {QZ_BENCH_CONVERTER, "--force", files.scan.string(),
+                                           converted.string()};
+    const ChildRun first = RunChild(ours);
+    if (first.seconds < 0) {
+        pair.error = "ingr-convert fails on the scan";
+        return pair;
+    }
+    pair.peakBytes = first.peakResidentMiB * 1048576.0;
+    if (!SameBytes(converted, files.checked)) {
+        pair.error = "the converter's output differs from its checked first output";
+        return pair;
     }
     const std::vector<std::string> peer = {
-        "tiffcp",          "-c",           "g4", "-r", std::to_string(rowsPerStrip),
-        scanTiff.string(), copied.string()};
+        "tiffcp",         "-c", "g4", "-r", std::to_string(files.rowsPerStrip),
+        files.scanTiff.string(), copied.string()};
     if (RunChild(peer).seconds < 0) {
         pair.error = "tiffcp fails on the scan's TIFF (apt-get install libtiff-tools time)";
         return pair;
     }
     pair.width = scanWidth;
     pair.pixels = std::uint64_t{scanWidth} * scanHeight;
-    pair.ours = [scan, converted] {
-        return RunChild({QZ_BENCH_CONVERTER, "--force", scan.string(), converted.string()}).seconds;
-    };
+    pair.ours = [ours] { return RunChild(ours).seconds; };
     pair.other = [peer] { return RunChild(peer).seconds; };
+    return pair;
+}
+
+// --- turned and unknown orientations: streamed within bounded memory ----------------------
+
+// A 40000 x 30000 Group 4 drawing stored with a turned orientation (1: the lines are columns)
+// or an unknown one (255), converted to TIFF and to PNG, against the same file stored top
+// first (orientation 4) converted to the same format; and a 24 KB type 2 file whose header
+// claims 65665 x 65637 with orientation 1, against the same header with orientation 4. The
+// converter's peak resident memory is the memory figure.
+constexpr std::int32_t turnedWidth = 40000;
+constexpr std::int32_t turnedHeight = 30000;
+
+struct OrientationFiles {
+    std::string error;
+    std::filesystem::path drawing[3];  // orientations 4, 1, 255
+    std::filesystem::path header[2];   // orientations 4, 1
+};
+
+bool WriteHugeHeader(const std::filesystem::path& path, std::uint8_t orientation,
+                     std::string& error) {
+    qztest::IngrFileBuilder builder;
+    builder.dataTypeCode = 2;
+    builder.pixelsPerLine = 65665;
+    builder.numberOfLines = 65637;
+    builder.scanlineOrientation = orientation;
+    builder.data.assign(23 * 1024, 0x80);
+    return WriteAll(path, builder.Build(), error);
+}
+
+OrientationFiles MakeOrientationFiles() {
+    OrientationFiles files;
+    if (Workspace().empty()) {
+        files.error = "cannot create a temporary folder";
+        return files;
+    }
+    const std::uint8_t orientations[3] = {4, 1, 255};
+    {
+        const auto image =
+            std::make_unique<BilevelImage>(MakeScannedDrawing(turnedWidth, turnedHeight, 40));
+        const Bytes group4 = EncodeGroup4(*image, files.error);
+        if (group4.empty()) return files;
+        for (int i = 0; i < 3; ++i) {
+            files.drawing[i] = Workspace() / ("drawing40000x30000.orientation" +
+                                              std::to_string(orientations[i]) + ".cot");
+            if (!WriteType24File(files.drawing[i], *image, group4, files.error, orientations[i]))
+                return files;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        files.header[i] = Workspace() / ("header65665x65637.orientation" +
+                                         std::to_string(orientations[i]) + ".cot");
+        if (!WriteHugeHeader(files.header[i], orientations[i], files.error)) return files;
+    }
+    return files;
+}
+
+const OrientationFiles& GetOrientationFiles() {
+    static const OrientationFiles files = MakeOrientationFiles();
+    return files;
+}
+
+// `input` converted to `extension` against `upright` converted to the same.
+// `damaged`: the inputs hold less than their header claims, which the converter converts
+// (the rest white) and reports with exit status 1.
+TimedPair PrepareOrientationCase(const std::filesystem::path& input,
+                                 const std::filesystem::path& upright,
+                                 const std::string& extension, bool damaged = false) {
+    TimedPair pair;
+    const OrientationFiles& files = GetOrientationFiles();
+    if (!files.error.empty()) {
+        pair.error = files.error;
+        return pair;
+    }
+    const auto command = [&extension](const std::filesystem::path& from) {
+        return std::vector<std::string>{QZ_BENCH_CONVERTER, "--force", from.string(),
+                                        from.string() + ".out" + extension};
+    };
+    const ChildRun first = RunChild(command(input), damaged);
+    if (first.seconds < 0 || !std::filesystem::exists(command(input).back())) {
+        pair.error = "ingr-convert fails on " + input.filename().string();
+        return pair;
+    }
+    pair.peakBytes = first.peakResidentMiB * 1048576.0;
+    pair.ours = [run = command(input), damaged] { return RunChild(run, damaged).seconds; };
+    pair.other = [run = command(upright), damaged] { return RunChild(run, damaged).seconds; };
     return pair;
 }
 
 }  // namespace
 
 void RegisterConverterCases() {
+    // The converter codes its strips on one thread (INGR_THREADS=1) and on every core;
+    // tiffcp codes on one either way.
     const std::string name = "Convert/Type24ToTiffG4/Scan60000x40000";
-    RegisterPeakGoal(name, peakGoalMiB);
-    AddTimedPair(name, {"tiffcp G4 to G4", 1.2, 0}, PrepareConversion);
+    RegisterPeakGoal(name + "/threads:1", peakGoalMiB);
+    AddTimedPair(name + "/threads:1", {"tiffcp G4 to G4", 1.0, 0},
+                 [] { return PrepareConversion("threads1"); }, "1");
+    RegisterPeakGoal(name + "/threads:all", peakGoalMiB);
+    AddTimedPair(name + "/threads:all", {"tiffcp G4 to G4", 0.3, 0},
+                 [] { return PrepareConversion("threadsall"); }, nullptr);
+
+    // Turned and unknown orientations: peak memory under 64 MiB; the time is reported against
+    // the same picture stored top first.
+    const struct {
+        const char* name;
+        int file;  // OrientationFiles::drawing index, or -1 for the huge header
+        const char* extension;
+    } oriented[] = {
+        {"Convert/Orientation1/Drawing40000x30000/tiff", 1, ".tif"},
+        {"Convert/Orientation1/Drawing40000x30000/png", 1, ".png"},
+        {"Convert/Orientation255/Drawing40000x30000/tiff", 2, ".tif"},
+        {"Convert/Orientation1/Type2Header65665x65637/tiff", -1, ".tif"},
+    };
+    for (const auto& c : oriented) {
+        RegisterPeakGoal(c.name, peakGoalMiB);
+        const int file = c.file;
+        const std::string extension = c.extension;
+        AddTimedPair(c.name, {"same, orientation 4", 0, 0}, [file, extension] {
+            const OrientationFiles& files = GetOrientationFiles();
+            return file >= 0 ? PrepareOrientationCase(files.drawing[file], files.drawing[0],
+                                                      extension)
+                             : PrepareOrientationCase(files.header[1], files.header[0],
+                                                      extension, true);
+        });
+    }
 }
 
 }  // namespace qzbench

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BatchBenchmarks.h"
 #include "BenchInputs.h"
 #include "BitmapChecks.h"
 #include "ConverterBenchmarks.h"
@@ -494,9 +495,11 @@ void RegisterBoundedWorkCases() {
 
 void RegisterCases() {
     const std::string libtiff = "libtiff strip decode";
-    for (G4PictureKind kind : {G4PictureKind::scannedDrawing, G4PictureKind::textPage}) {
+    for (G4PictureKind kind : {G4PictureKind::scannedDrawing, G4PictureKind::textPage,
+                               G4PictureKind::scannedDrawing400dpi}) {
         const std::string picture = G4PictureName(kind);
-        AddCase("Type24/" + picture, {libtiff, 1.0, 1}, [kind] { return PrepareType24(kind); });
+        AddCase("Type24/" + picture, {libtiff, 0.65, 1}, [kind] { return PrepareType24(kind); });
+        if (kind == G4PictureKind::scannedDrawing400dpi) continue;  // the whole-image decode only
         AddTiledCase("Type65G4/" + picture, {libtiff, 1.2, 1},
                      [kind] { return PrepareTiledGroup4(kind, 0); });
     }
@@ -522,6 +525,7 @@ int main(int argc, char** argv) {
     qzbench::RegisterLibraryCases();
     qzbench::RegisterJpegCases();
     qzbench::RegisterConverterCases();
+    qzbench::RegisterBatchCases();
     qzbench::RegisterWriteCases();
     qzbench::GoalSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -36,7 +36,7 @@ double SecondsSince(Clock::time_point start) {
 struct TurnShape {
     std::uint32_t width;
     std::uint32_t height;
-    std::uint16_t bitCount;  // 1 or 8
+    std::uint16_t bitCount;  // 1, 8 or 24
     std::int32_t angle;
 };
 
@@ -45,7 +45,7 @@ std::size_t RowBytes(std::uint32_t pixels, std::uint16_t bitCount) {
 }
 
 std::size_t HeaderAndPaletteBytes(std::uint16_t bitCount) {
-    return 40 + 4 * (bitCount == 1 ? 2 : 256);
+    return 40 + 4 * (bitCount == 1 ? 2 : bitCount == 8 ? 256 : 0);
 }
 
 void PutLE32(std::uint8_t* at, std::uint32_t value) {
@@ -58,7 +58,8 @@ struct FreeGlobal {
 };
 using GlobalHolder = std::unique_ptr<QzGlobalBlock, FreeGlobal>;
 
-// A bottom-up bitmap of pseudo-random pixels with a grey palette; padding bytes 0.
+// A bottom-up bitmap of pseudo-random pixels with a grey palette (none at 24 bits); padding
+// bytes 0.
 GlobalHolder MakeSource(const TurnShape& shape) {
     const std::size_t header = HeaderAndPaletteBytes(shape.bitCount);
     const std::size_t stride = RowBytes(shape.width, shape.bitCount);
@@ -96,6 +97,10 @@ GlobalHolder MakeSource(const TurnShape& shape) {
 
 std::uint32_t Pixel(const std::uint8_t* row, std::uint32_t x, std::uint16_t bitCount) {
     if (bitCount == 8) return row[x];
+    if (bitCount == 24) {
+        const std::uint8_t* pixel = row + 3 * std::size_t{x};
+        return std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[2]} << 16;
+    }
     return (std::uint32_t{row[x / 8]} >> (7 - x % 8)) & 1u;
 }
 
@@ -238,10 +243,11 @@ void AddTurnCase(const TurnShape& shape) {
 }  // namespace
 
 void RegisterRotationCases() {
-    // 16 MiB of pixels each: square at 1 and 8 bits, and a wide and a tall 1-bit band.
+    // 16 MiB of pixels each: square at 1, 8 and 24 bits, and a wide and a tall 1-bit band.
     const TurnShape shapes[] = {
         {11584, 11584, 1, 0},
         {4096, 4096, 8, 0},
+        {2364, 2364, 24, 0},
         {131072, 1024, 1, 0},
         {1024, 131072, 1, 0},
     };

@@ -1,5 +1,6 @@
 #include "Conversion.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -59,9 +60,10 @@ bool MakeOutputFolder(const ConversionTask& task, std::string& error) {
     for (std::filesystem::path folder = innermost;
          !folder.empty() && !std::filesystem::exists(folder, status);
          folder = folder.parent_path()) {
-        missing.insert(missing.begin(), folder);
+        missing.push_back(folder);
         if (folder == folder.parent_path()) break;
     }
+    std::reverse(missing.begin(), missing.end());
     std::filesystem::create_directories(task.folderToMake, status);
     if (status) {
         error = "cannot make the output folder " + PathToUtf8(task.folderToMake) + ": " +

@@ -88,6 +88,7 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     }
     PictureExtras extras;
     extras.dpi = image->Info().dpi;
+    extras.codingThreads = settings.codingThreads;
     const std::optional<PixelToMap> map = MapOfOutput(*image, *layout);
     if (map && format == OutputFormat::tiff) {
         extras.map = map;

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace ingrconvert {
+
+namespace {
+
+constexpr unsigned mostThreads = 16;
+
+}  // namespace
 
 void ParallelFor(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
@@ -30,6 +37,19 @@ void ParallelFor(std::size_t count, unsigned jobs, const std::function<void(std:
         }
     }
     worker();
+}
+
+unsigned StripCodingThreads(unsigned fileJobs) {
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    if (const char* setting = std::getenv("INGR_THREADS")) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(setting, &end, 10);
+        if (end != setting && *end == '\0' && value > 0) {
+            threads = static_cast<unsigned>(std::min<unsigned long>(value, mostThreads));
+        }
+    }
+    threads = std::min(threads, mostThreads);
+    return std::max(1u, threads / std::max(1u, fileJobs));
 }
 
 }  // namespace ingrconvert

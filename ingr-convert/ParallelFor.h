@@ -11,6 +11,11 @@ namespace ingrconvert {
 
 void ParallelFor(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work);
 
+// Threads to code one output's parts on (TIFF strips): INGR_THREADS when it holds a positive
+// number, otherwise the processor's threads, at most 16; shared out among `fileJobs` files
+// converted at once, at least one each.
+unsigned StripCodingThreads(unsigned fileJobs);
+
 }  // namespace ingrconvert
 
 #endif

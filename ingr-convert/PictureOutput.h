@@ -19,6 +19,7 @@ struct PictureExtras {
     double dpi = 0;                     // 0: none
     std::optional<PixelToMap> map;      // TIFF: GeoTIFF tags
     std::optional<std::uint32_t> epsg;  // with `map`: the coordinate system's code
+    unsigned codingThreads = 1;         // TIFF: threads that code the strips
 };
 
 // Empty when `format` stores pictures of this layout; otherwise why not, in a sentence.

@@ -1,11 +1,13 @@
 // TIFF from the library's rows, in strips of about 64 KiB written as they are read (in any
 // order: a picture stored bottom first is read forwards and its strips written last first),
-// so that working memory is one strip whatever the size of the picture. Bilevel pictures
+// so that working memory is one strip whatever the size of the picture; with more than one
+// coding thread, a few strips per thread (TiffStripCoder.h). Bilevel pictures
 // are Group 4 (WhiteIsZero without a colour table, where 1 is black; a 1-bit palette with
 // one), others Deflate; 16-, 32- and 64-bit samples keep their sample format. A georeferenced
 // file gives a GeoTIFF: ModelPixelScale and ModelTiepoint for a picture that is not turned
 // on the map, ModelTransformation for one that is, PixelIsArea (the mapping is of pixel
-// corners), and the coordinate system when its EPSG code is given.
+// corners), and the coordinate system when its EPSG code is given. A turned picture
+// (orientations 0 to 3) is written in tiles instead, in one pass over its stored lines.
 #include <tiffio.h>
 
 #if QZ_CONVERTER_HAS_GEOTIFF
@@ -18,11 +20,13 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "PictureOutput.h"
 #include "RowBands.h"
 #include "TiffStream.h"
+#include "TiffStripCoder.h"
 
 namespace ingrconvert {
 
@@ -69,7 +73,9 @@ void SetColourMap(TIFF* tiff, const std::vector<ingr_rgb>& palette) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 }
 
-void WriteFields(TIFF* tiff, const PictureLayout& layout, std::uint32_t rowsPerStrip, double dpi) {
+// `rowsPerStrip` 0: the picture is in tiles of `tileSize`.
+void WriteFields(TIFF* tiff, const PictureLayout& layout, std::uint32_t rowsPerStrip, double dpi,
+                 std::uint32_t tileSize = 0) {
     const bool bilevel = layout.bitsPerSample == 1;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height);
@@ -82,7 +88,12 @@ void WriteFields(TIFF* tiff, const PictureLayout& layout, std::uint32_t rowsPerS
     if (!layout.palette.empty()) SetColourMap(tiff, layout.palette);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION,
                  bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    if (rowsPerStrip != 0) {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileSize);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileSize);
+    }
     if (dpi > 0) {
         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, dpi);
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, dpi);
@@ -141,6 +152,84 @@ const std::uint8_t* StripOf(const RowBand& band, std::size_t rowBytes,
     return strip.data();
 }
 
+// --- turned pictures: tiles, in one pass over the stored lines ---------------------------
+
+// The stored lines of a turned orientation are the picture's columns: a run of them, read
+// at once, is a column of tiles. So such a picture is written as a tiled TIFF, the columns
+// of tiles in the order their stored lines come (the file is read forwards once), each tile
+// turned out of the run. Tiles of 256 pixels, fewer (down to 16) where 256 stored lines would
+// take more than 32 MiB; the pixels of an edge tile beyond the picture are 0.
+constexpr std::uint32_t turnedTileSize = 256;
+constexpr std::uint64_t turnedRunBytes = std::uint64_t{32} << 20;
+
+bool IsTurnedOrientation(std::uint8_t orientation) {
+    return orientation <= 3;
+}
+
+bool WriteTurnedTiles(const LibraryImage& image, const PictureLayout& layout, TIFF* tiff,
+                      std::uint32_t tileSize, std::size_t storedRowBytes, std::string& error) {
+    const std::uint8_t orientation = image.Info().orientation;
+    const bool linesReversed = (orientation & 1u) != 0;    // the first is the last column
+    const bool samplesReversed = (orientation & 2u) != 0;  // the first is the last row
+    const std::uint32_t lines = layout.width;      // stored lines: the columns
+    const std::uint32_t samples = layout.height;   // samples of a line: the rows
+    const bool bits = layout.bitsPerSample == 1;
+    const std::size_t pixelBytes = bits ? 0 : layout.rowBytes / layout.width;
+    const std::size_t tileRowBytes = bits ? tileSize / 8 : std::size_t{tileSize} * pixelBytes;
+    std::vector<std::uint8_t> run, tile;
+    try {
+        run.resize(std::size_t{tileSize} * storedRowBytes);
+        tile.resize(std::size_t{tileSize} * tileRowBytes);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory for " + std::to_string(tileSize) + " stored lines";
+        return false;
+    }
+    const std::uint32_t tileColumns = (lines + tileSize - 1) / tileSize;
+    for (std::uint32_t n = 0; n < tileColumns; ++n) {
+        // Column of tiles tc holds picture columns c0 to c1 - 1, from stored lines that come
+        // in the file's order whichever way the columns go.
+        const std::uint32_t tc = linesReversed ? tileColumns - 1 - n : n;
+        const std::uint32_t c0 = tc * tileSize;
+        const std::uint32_t c1 = std::min(lines, c0 + tileSize);
+        const std::uint32_t first = linesReversed ? lines - c1 : c0;
+        const std::uint32_t count = c1 - c0;
+        ingr_error failure{};
+        if (ingr_read_rows(image.Handle(), first, count, run.data(), storedRowBytes,
+                           layout.readFlags, &failure) != INGR_OK) {
+            error = "cannot read rows " + std::to_string(first) + " to " +
+                    std::to_string(first + count - 1) + ": " + RefusalText(failure);
+            return false;
+        }
+        for (std::uint32_t r0 = 0; r0 < samples; r0 += tileSize) {
+            const std::uint32_t r1 = std::min(samples, r0 + tileSize);
+            std::fill(tile.begin(), tile.end(), std::uint8_t{0});
+            for (std::uint32_t cc = 0; cc < count; ++cc) {
+                const std::uint32_t c = c0 + cc;
+                const std::uint32_t k = linesReversed ? lines - 1 - c : c;
+                const std::uint8_t* line = run.data() + std::size_t{k - first} * storedRowBytes;
+                for (std::uint32_t y = r0; y < r1; ++y) {
+                    const std::uint32_t x = samplesReversed ? samples - 1 - y : y;
+                    std::uint8_t* out = tile.data() + std::size_t{y - r0} * tileRowBytes;
+                    if (bits) {
+                        if (((line[x >> 3] >> (7 - (x & 7))) & 1u) != 0) {
+                            out[cc >> 3] = static_cast<std::uint8_t>(out[cc >> 3] | (0x80u >> (cc & 7)));
+                        }
+                    } else {
+                        std::memcpy(out + std::size_t{cc} * pixelBytes,
+                                    line + std::size_t{x} * pixelBytes, pixelBytes);
+                    }
+                }
+            }
+            if (TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, c0, r0, 0, 0), tile.data(),
+                                     static_cast<tmsize_t>(tile.size())) < 0) {
+                error = "libtiff cannot encode a tile";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WritePictureTiff(const LibraryImage& image, const PictureLayout& layout,
@@ -168,12 +257,43 @@ bool WritePictureTiff(const LibraryImage& image, const PictureLayout& layout,
         error = stream.Error();
         return false;
     }
-    WriteFields(tiff, layout, rowsPerStrip, extras.dpi);
+    // A turned picture is written in tiles, in one pass over its stored lines.
+    std::size_t storedRowBytes = 0;
+    std::uint32_t tileSize = 0;
+    if (layout.upright && IsTurnedOrientation(image.Info().orientation) &&
+        ingr_get_layout(image.Handle(), layout.readFlags, nullptr, nullptr, nullptr, nullptr,
+                        &storedRowBytes) == INGR_OK &&
+        storedRowBytes != 0) {
+        const std::uint64_t fits = turnedRunBytes / storedRowBytes / 16 * 16;
+        tileSize = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fits, 16, turnedTileSize));
+    }
+    WriteFields(tiff, layout, tileSize != 0 ? 0 : rowsPerStrip, extras.dpi, tileSize);
 #if QZ_CONVERTER_HAS_GEOTIFF
     if (extras.map) WriteGeoTags(tiff, *extras.map, extras.epsg);
 #endif
+    if (tileSize != 0) {
+        const bool written = WriteTurnedTiles(image, layout, tiff, tileSize, storedRowBytes, error);
+        const bool closed = stream.Close();
+        if (!written) return false;
+        if (!closed) {
+            error = stream.Error();
+            return false;
+        }
+        return true;
+    }
     bool encoded = true;
+    const std::uint32_t strips = (layout.height + rowsPerStrip - 1) / rowsPerStrip;
+    std::optional<TiffStripCoder> coder;
+    if (extras.codingThreads > 1 && strips > 1) {
+        coder.emplace(tiff, layout, std::size_t{rowsPerStrip} * layout.rowBytes,
+                      extras.codingThreads);
+    }
     const auto take = [&](const RowBand& band) {
+        if (coder) {
+            encoded = coder->Add(band.firstRow / rowsPerStrip, band.rowCount, band.rows,
+                                 band.stride);
+            return encoded;
+        }
         const std::uint8_t* data = StripOf(band, layout.rowBytes, strip);
         // libtiff takes a writable strip for codecs that work in place; Group 4 and Deflate
         // without a predictor only read it.
@@ -185,13 +305,24 @@ bool WritePictureTiff(const LibraryImage& image, const PictureLayout& layout,
     std::string readError;
     const bool read =
         ReadRowBands(image, layout, BandPlan{rowsPerStrip, BandOrder::any}, take, readError);
+    if (coder) {
+        // The last strips are coded and written, or, after a failure, the strips being coded
+        // are waited for: nothing may write into the TIFF once it is closed.
+        if (read && encoded) encoded = coder->Finish();
+        if (!encoded) error = coder->Error();
+        coder.reset();
+    }
     const bool closed = stream.Close();
     if (!read) {
         error = readError;
         return false;
     }
     if (!closed || !encoded) {
-        error = stream.Error().empty() ? "libtiff cannot encode a strip" : stream.Error();
+        if (!stream.Error().empty()) {
+            error = stream.Error();
+        } else if (error.empty()) {
+            error = "libtiff cannot encode a strip";
+        }
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 // The picture of a file handed to a writer a band of rows at a time, in the order of the
 // output (top row first when upright), with working memory of one band:
 //
-// - Stored order, and upright files stored top first (orientation 4): stored rows read on
-//   from where the last read ended.
+// - Stored order, upright files stored top first (orientation 4) and files of an unknown
+//   orientation (above 7, read as stored): stored rows read on from where the last read
+//   ended. Rows stored right to left (orientations 5 and 7) are turned round as they are
+//   read, and otherwise go as 4 and 6.
 // - Upright files stored bottom first (orientation 6): the bands are aligned to the output's
 //   bands (multiples of `rowsPerBand` from the top), each one a run of stored rows delivered
 //   last row first. When any order of bands will do (TIFF strips), the stored rows are still
@@ -10,8 +12,10 @@
 //   they are read backwards, and a read further back restarts the decode where the data
 //   allows (from the start for Group 4): such bands are made large, up to `backwardBytes`,
 //   so that few restarts are paid.
-// - Turned orientations (0 to 3, never seen in real files): the whole picture is read
-//   upright at once and handed out from memory.
+// - Turned orientations (0 to 3, never seen in real files): the stored lines are columns;
+//   the picture is made in passes of up to 32 MiB of output rows, each reading every stored
+//   line (in pieces of up to 8 MiB) and keeping the samples of its rows, so that memory is
+//   bounded whatever the size; every pass after the first decodes the file again.
 #ifndef INGR_CONVERT_ROW_BANDS_H
 #define INGR_CONVERT_ROW_BANDS_H
 

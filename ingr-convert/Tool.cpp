@@ -1,5 +1,6 @@
 #include "Tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -258,6 +259,9 @@ int Run(const std::vector<std::string>& words) {
     settings.worldFile = options->worldFile;
     settings.epsg = options->epsg;
     settings.replaceExisting = options->force;
+    // The cores are shared out among the files converted at once.
+    settings.codingThreads = StripCodingThreads(
+        static_cast<unsigned>(std::min<std::size_t>(options->jobs, options->inputs.size())));
     settings.limits = LimitsOf(*options);
     settings.ingrType = options->ingrType;
     settings.tileSize = options->tileSize;

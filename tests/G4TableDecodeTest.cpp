@@ -12,6 +12,8 @@
 #include "G4DecodeComparison.h"
 #include "G4TestDecoder.h"
 #include "g4/G4CodeTables.h"
+#include "g4/G4Decoder.h"
+#include "platform/ByteStream.h"
 
 namespace {
 
@@ -193,6 +195,59 @@ TEST(G4TableDecode, CodeSoupDecodesAsStepwise) {
             const auto height = static_cast<std::int32_t>(random() % 60);
             ExpectSameDecodeOfData(
                 data, fills, width, height,
+                "width " + std::to_string(width) + ", sample " + std::to_string(sample));
+        }
+    }
+}
+
+// The whole-image decoder (G4Decoder) paints each line straight into its bitmap row. Into a white
+// bitmap, every row a line is not delivered to stays white, also one painted by a line that
+// then proved to have taken bits past the end of the data; into a bitmap that holds whatever
+// the block held, the rows are white once ClearRowsNotDelivered has run. Delivered rows come
+// out as the reference decodes them, with their padding 0.
+void ExpectWholeImageDecodeAsStepwise(const Bytes& data, std::int32_t width,
+                                      std::int32_t height, const std::string& name) {
+    G4TestDecoder reference(data);
+    const qztest::G4DecodeRecord expected = DecodeOneWay(reference, width, height, true);
+    const std::int32_t stride = (width + 31) / 32 * 4;
+    for (const std::uint8_t blockHeld : {std::uint8_t{0x00}, std::uint8_t{0xA5}}) {
+        const std::string named = name + ", block held " + std::to_string(blockHeld);
+        Bytes bitmap(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height),
+                     blockHeld);
+        qz::MemoryByteStream stream(data.data(), data.size());
+        qz::G4Decoder decoder(stream, bitmap.data(), width, height, stride);
+        ASSERT_TRUE(decoder.Decode(width, height)) << named;
+        if (blockHeld != 0) decoder.ClearRowsNotDelivered();
+        ASSERT_EQ(static_cast<std::size_t>(decoder.RowsDelivered()),
+                  std::min(expected.lines.size(), static_cast<std::size_t>(height)))
+            << named;
+        for (std::int32_t line = 0; line < height; ++line) {
+            Bytes want(static_cast<std::size_t>(stride), 0);
+            if (static_cast<std::size_t>(line) < expected.lines.size()) {
+                const Bytes& row = expected.lines[static_cast<std::size_t>(line)].row;
+                std::copy(row.begin(), row.end(), want.begin());
+            }
+            const auto at = bitmap.begin() + static_cast<std::ptrdiff_t>(height - 1 - line) * stride;
+            ASSERT_EQ(Bytes(at, at + stride), want) << named << ", line " << line;
+        }
+    }
+}
+
+TEST(G4TableDecode, WholeImageDecodeIntoItsBitmapRows) {
+    // Five white lines of 16 pixels (V0 each), then a line (horizontal: white 15, black 1)
+    // whose last code bit, a 0, lies just past the two bytes of data: the line is complete
+    // and painted, but not delivered.
+    ExpectWholeImageDecodeAsStepwise(PackG4Bits("1 1 1 1 1  001 110101 01"), 16, 8,
+                                     "a line that takes a bit past the end");
+    std::mt19937 random(31);
+    for (std::int32_t width : {1, 13, 64, 100, 1001}) {
+        for (int sample = 0; sample < 8; ++sample) {
+            Bytes data = PackG4Bits(CodeSoup(random, 1500));
+            // Cut short at random: the last line often needs bits the data does not hold.
+            data.resize(1 + random() % data.size());
+            const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 50);
+            ExpectWholeImageDecodeAsStepwise(
+                data, width, height,
                 "width " + std::to_string(width) + ", sample " + std::to_string(sample));
         }
     }

@@ -91,16 +91,22 @@ QzStatus CreatePackedDib(std::uint32_t width, std::uint32_t lines, PackedDibShap
     const std::optional<PackedDibLayout> layout = ComputePackedDibLayout(width, lines, shape);
     // A bitmap whose size does not fit in 32 bits is memory that cannot be obtained.
     if (!layout) return E_OUTOFMEMORY;
-    if (!block.Allocate(GMEM_MOVEABLE | GMEM_ZEROINIT, layout->blockSize)) return E_OUTOFMEMORY;
+    // A large block that the reader overwrites whole is not zero-filled first: on a heap
+    // that hands back memory it had before, the fill would write every byte twice.
+    const UINT flags = shape.pixelsLeftUnset ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT;
+    if (!block.Allocate(flags, layout->blockSize)) return E_OUTOFMEMORY;
     std::uint8_t* address = block.Lock();
     if (address == nullptr) {
         block.Reset();
         return E_OUTOFMEMORY;
     }
+    // Header and palette rely on zero bytes for the fields and entries they leave alone.
+    if (shape.pixelsLeftUnset) std::memset(address, 0, layout->pixelOffset);
     WriteBitmapInfoHeader(address, width, lines, shape.bitCount, layout->imageBytes);
     WritePalette(address + bitmapInfoHeaderSize, shape.palette);
     std::uint8_t* rows = address + layout->pixelOffset;
-    if (shape.initialPixelByte != 0) std::memset(rows, shape.initialPixelByte, layout->imageBytes);
+    if (shape.initialPixelByte != 0 && !shape.pixelsLeftUnset)
+        std::memset(rows, shape.initialPixelByte, layout->imageBytes);
     pixels = PackedDibPixels{rows, layout->rowStride, layout->imageBytes};
     return S_OK;
 }

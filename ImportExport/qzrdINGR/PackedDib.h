@@ -39,9 +39,14 @@ struct PackedDibShape {
     std::uint16_t bitCount;
     DibPalette palette;
     std::uint8_t initialPixelByte;  // every byte of the pixel area, padding included
+    // The pixel area is left as the allocation gives it (initialPixelByte unused): the
+    // reader writes every byte of it, padding included, so it is not filled first.
+    bool pixelsLeftUnset = false;
 };
 
 constexpr PackedDibShape bilevelDibShape{1, DibPalette::whiteBlack, 0};
+// For the Group 4 decoder, which paints every row and clears the rows it does not deliver.
+constexpr PackedDibShape paintedBilevelDibShape{1, DibPalette::whiteBlack, 0, true};
 constexpr PackedDibShape colourDibShape{24, DibPalette::none, 0};
 constexpr PackedDibShape greyDibShape{8, DibPalette::greyRamp, 0};
 constexpr PackedDibShape runLengthDibShape{8, DibPalette::blackThenWhite255, 255};

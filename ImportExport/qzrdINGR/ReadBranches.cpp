@@ -81,9 +81,9 @@ ReadStatus ReadGroup4Branch(ReadContext& context) {
         context.width > static_cast<std::uint32_t>(CCITTG4Dec::maxLineWidth)) {
         return ReadStatus::outOfMemory;
     }
-    PackedDibPixels pixels{};  // arrives white
-    const ReadStatus status =
-        CreateImageBitmap(context.width, context.lines, bilevelDibShape, context.bitmap, pixels);
+    PackedDibPixels pixels{};  // arrives unset: the decoder writes every row
+    const ReadStatus status = CreateImageBitmap(context.width, context.lines,
+                                                paintedBilevelDibShape, context.bitmap, pixels);
     if (status != ReadStatus::ok) return status;
     // The read refuses dimensions with the top bit set, so both fit the decoder's 32 bits.
     const auto width = static_cast<std::int32_t>(context.width);
@@ -95,6 +95,8 @@ ReadStatus ReadGroup4Branch(ReadContext& context) {
     // Without its working memory the decoder delivers no row; a white image would then be
     // reported as read, so the read fails instead, and the context frees the bitmap.
     if (!decoder.Decode(width, lines)) return ReadStatus::outOfMemory;
+    // Damaged or short data leaves the image white from its first line not delivered on.
+    decoder.ClearRowsNotDelivered();
     return ReadStatus::ok;
 }
 

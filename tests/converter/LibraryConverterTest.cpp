@@ -8,9 +8,11 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "G4Encoder.h"
 #include "IngrFileBuilder.h"
 #if defined(QZ_HAVE_JPEG)
 #include "JpegTiles.h"
@@ -179,6 +181,140 @@ TEST(LibraryConverter, EveryUncompressedTypeKeepsItsSamples) {
 
 // Colour tables become palettes: an 8-bit table as it is, the table of a bilevel file as a
 // 1-bit palette of its first two entries; without a table a bilevel picture is 1 = black.
+// Sets INGR_THREADS for the tool's runs while it lives.
+class ThreadsSetting {
+public:
+    explicit ThreadsSetting(const char* value) { ::setenv("INGR_THREADS", value, 1); }
+    ~ThreadsSetting() { ::unsetenv("INGR_THREADS"); }
+    ThreadsSetting(const ThreadsSetting&) = delete;
+    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
+};
+
+std::uint32_t StripCount(const std::string& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) return 0;
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff);
+    TIFFClose(tiff);
+    return strips;
+}
+
+// Strips coded on several threads give the very file that one thread writes: Group 4 and
+// Deflate strips, of pictures stored top first and bottom first (whose strips are written
+// last first), a last strip shorter than the others.
+TEST(LibraryConverter, StripsCodedOnSeveralThreadsGiveTheFileOfOne) {
+    ScratchFolder folder;
+    const std::uint32_t bilevelWidth = 2000, bilevelHeight = 1100;
+    IngrFileBuilder bilevel;
+    bilevel.dataTypeCode = 24;
+    bilevel.pixelsPerLine = bilevelWidth;
+    bilevel.numberOfLines = bilevelHeight;
+    bilevel.scanlineOrientation = 4;
+    bilevel.data =
+        EncodeG4(Pattern(bilevelWidth / 8, bilevelHeight), bilevelWidth, bilevelHeight);
+    WriteFileBytes(folder / "bilevel.cot", bilevel.Build());
+    BuiltFile grey = File(2, 1000, 333, 6);
+    grey.lines = Pattern(1000, 333);
+    WriteFileBytes(folder / "grey.cot", Build(grey));
+    BuiltFile colour = File(27 + 1, 700, 250, 4);  // type 28: 8-bit red, green, blue
+    colour.lines = Pattern(3 * 700, 250);
+    WriteFileBytes(folder / "colour.cot", Build(colour));
+    for (const std::string name : {"bilevel", "grey", "colour"}) {
+        SCOPED_TRACE(name);
+        const std::string input = folder / (name + ".cot");
+        for (const char* threads : {"1", "5"}) {
+            const ThreadsSetting setting(threads);
+            const ToolRun run =
+                RunTool({input, folder / (name + ".threads" + threads + ".tif")});
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+        }
+        const std::string one = folder / (name + ".threads1.tif");
+        ASSERT_GT(StripCount(one), 3u);
+        EXPECT_EQ(ReadFileBytes(one), ReadFileBytes(folder / (name + ".threads5.tif")));
+    }
+}
+
+// The library's whole upright picture of `path`: rows top first, bilevel packed.
+Bytes LibraryUprightRows(const std::string& path, bool bilevel) {
+    ingr_image* image = nullptr;
+    if (ingr_open_file(path.c_str(), nullptr, &image, nullptr) != INGR_OK) return {};
+    const unsigned flags = INGR_READ_UPRIGHT | (bilevel ? INGR_READ_PACKED_BITS : 0u);
+    std::uint32_t height = 0;
+    std::size_t rowBytes = 0;
+    Bytes rows;
+    if (ingr_get_layout(image, flags, nullptr, &height, nullptr, nullptr, &rowBytes) == INGR_OK) {
+        rows.resize(rowBytes * height);
+        if (ingr_read_image(image, rows.data(), rowBytes, flags, nullptr) != INGR_OK) rows.clear();
+    }
+    ingr_close(image);
+    return rows;
+}
+
+// Every orientation, an unknown one included (read as stored), gives the library's upright
+// picture, in several strips: bilevel rows whose last byte is part full, 8-bit and 3-byte
+// pixels, through TIFF and (grey and colour) PNG.
+TEST(LibraryConverter, EveryOrientationGivesTheUprightPicture) {
+    ScratchFolder folder;
+    const std::uint32_t bilevelWidth = 2001, bilevelHeight = 700;
+    const Bytes bilevelLines = Pattern((bilevelWidth + 7) / 8, bilevelHeight);
+    for (const int orientationValue : {0, 1, 2, 3, 4, 5, 6, 7, 255}) {
+        const auto orientation = static_cast<std::uint8_t>(orientationValue);
+        IngrFileBuilder bilevel;
+        bilevel.dataTypeCode = 24;
+        bilevel.pixelsPerLine = bilevelWidth;
+        bilevel.numberOfLines = bilevelHeight;
+        bilevel.scanlineOrientation = orientation;
+        bilevel.data = EncodeG4(bilevelLines, bilevelWidth, bilevelHeight);
+        BuiltFile grey = File(2, 1001, 150, orientation);
+        grey.lines = Pattern(1001, 150);
+        BuiltFile colour = File(28, 301, 90, orientation);
+        colour.lines = Pattern(3 * 301, 90);
+        const std::vector<std::pair<std::string, Bytes>> files = {
+            {"bilevel", bilevel.Build()}, {"grey", Build(grey)}, {"colour", Build(colour)}};
+        for (const auto& [name, bytes] : files) {
+            const std::string input =
+                folder / (name + ".orientation" + std::to_string(orientation) + ".cot");
+            WriteFileBytes(input, bytes);
+            SCOPED_TRACE(input);
+            const Bytes want = LibraryUprightRows(input, name == "bilevel");
+            ASSERT_FALSE(want.empty());
+            for (const std::string extension : {".tif", ".png"}) {
+                if (extension == ".png" && name == "bilevel") continue;
+                const std::string output = input + extension;
+                const ToolRun run = RunTool({input, output});
+                ASSERT_EQ(run.exitStatus, 0) << run.err;
+                const RawPicture picture =
+                    extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+                ASSERT_TRUE(picture.error.empty()) << picture.error;
+                EXPECT_EQ(picture.rows, want) << extension;
+            }
+        }
+    }
+}
+
+// A large turned picture: as TIFF, tiles turned out of runs of stored lines in one pass; as
+// PNG, several passes of output rows (32 MiB each), each reading the stored lines in several
+// pieces (8 MiB). Either way the library's picture.
+TEST(LibraryConverter, ALargeTurnedPictureIsTheUprightOne) {
+    ScratchFolder folder;
+    BuiltFile grey = File(2, 7000, 5000, 1);  // 5000 columns of 7000 rows: 35 MB
+    grey.lines = Pattern(7000, 5000);
+    const std::string input = folder / "turned.cot";
+    WriteFileBytes(input, Build(grey));
+    grey.lines = Bytes{};
+    const Bytes want = LibraryUprightRows(input, false);
+    for (const std::string extension : {".tif", ".png"}) {
+        SCOPED_TRACE(extension);
+        const std::string output = folder / ("turned" + extension);
+        const ToolRun run = RunTool({input, output});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const RawPicture picture = extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+        ASSERT_TRUE(picture.error.empty()) << picture.error;
+        EXPECT_EQ(picture.width, 5000u);
+        EXPECT_EQ(picture.height, 7000u);
+        EXPECT_TRUE(picture.rows == want);
+    }
+}
+
 TEST(LibraryConverter, ColourTablesBecomePalettes) {
     const ScratchFolder scratch;
     BuiltFile f = File(2, 8, 3, 4);

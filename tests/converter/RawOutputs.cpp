@@ -6,7 +6,9 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 
 namespace qztest {
@@ -40,6 +42,34 @@ RawPicture ReadRawTiff(const std::filesystem::path& path) {
         }
     }
     const auto lineBytes = static_cast<std::size_t>(TIFFScanlineSize(tiff));
+    if (TIFFIsTiled(tiff) != 0) {
+        // Tiles (of a whole number of bytes across) put together into rows.
+        std::uint32_t tileWidth = 0, tileLength = 0;
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+        const auto tileRowBytes = static_cast<std::size_t>(TIFFTileRowSize(tiff));
+        Bytes tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
+        picture.rows.assign(lineBytes * picture.height, 0);
+        for (std::uint32_t y0 = 0; y0 < picture.height && picture.error.empty(); y0 += tileLength) {
+            for (std::uint32_t x0 = 0; x0 < picture.width; x0 += tileWidth) {
+                if (TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, 0), tile.data(),
+                                        static_cast<tmsize_t>(tile.size())) < 0) {
+                    picture.error = "libtiff cannot read a tile";
+                    break;
+                }
+                const std::size_t from = picture.bitsPerSample == 1
+                                             ? x0 / 8
+                                             : tileRowBytes / tileWidth * x0;
+                const std::size_t bytes = std::min(tileRowBytes, lineBytes - from);
+                for (std::uint32_t y = y0; y < std::min(picture.height, y0 + tileLength); ++y) {
+                    std::memcpy(picture.rows.data() + y * lineBytes + from,
+                                tile.data() + (y - y0) * tileRowBytes, bytes);
+                }
+            }
+        }
+        TIFFClose(tiff);
+        return picture;
+    }
     Bytes line(lineBytes);
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) {

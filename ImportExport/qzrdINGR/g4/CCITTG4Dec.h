@@ -155,6 +155,14 @@ protected:
     virtual bool PutLine(const std::uint8_t* row, std::int32_t pixels) = 0;
     // A finished line's changing elements (without the leading -1 and the terminators).
     virtual bool PutChangingElements(const std::int32_t* elements, std::int32_t elementCount) = 0;
+    // Where a sink that keeps rows wants row `row` (counted from 0) painted, so that PutLine
+    // gets that very row and copies nothing; null: the row buffer. The row needs room for
+    // (width + 7) / 8 bytes. A line painted there that is not delivered leaves it white
+    // (all bytes 0).
+    virtual std::uint8_t* RowToPaintInPlace(std::int32_t row) {
+        static_cast<void>(row);
+        return nullptr;
+    }
 
     void Refill();
     // Grows zeroRow and onesRow to at least `bytes` bytes (at most width / 8).

@@ -1,5 +1,6 @@
 // The whole-image Group 4 decoder of type 24 files: coded bytes from the open file, each
-// decoded line stored in its bottom-up row of a 1-bit bitmap that the caller owns.
+// decoded line painted straight into its bottom-up row of a 1-bit bitmap that the caller
+// owns, the row's padding bytes set to 0.
 #ifndef QZ_G4_G4_DECODER_H
 #define QZ_G4_G4_DECODER_H
 
@@ -23,11 +24,15 @@ public:
           pixelRows(bitmapRows) {}
 
     std::int32_t RowsDelivered() const { return rowsDelivered; }
+    // Makes every row that no line was delivered to white, for a bitmap that did not
+    // arrive white: after a decode, the rows above the last line delivered.
+    void ClearRowsNotDelivered();
 
 protected:
     int ReadData(std::uint8_t* destination, int count) override;
     bool PutLine(const std::uint8_t* row, std::int32_t pixels) override;
     bool PutChangingElements(const std::int32_t*, std::int32_t) override { return true; }
+    std::uint8_t* RowToPaintInPlace(std::int32_t row) override;
 
 private:
     [[maybe_unused]] std::int32_t imageWidth;  // not needed to place a row; kept with the shape

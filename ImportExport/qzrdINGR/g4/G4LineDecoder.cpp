@@ -80,8 +80,19 @@ bool CCITTG4Dec::DecodeRows() {
     if (!BeginRows()) return false;
     bool memoryObtained = true;
     std::int32_t rows = 0;
+    // The table-driven decode paints a line only once it is complete, so it may paint
+    // straight into the row the sink will keep; the stepwise decode paints run by run and
+    // keeps to the row buffer.
+    const bool paintInPlace = emitChangingElements == 0 && decodeStepwise == 0;
     for (;;) {
+        std::uint8_t* const inPlace = paintInPlace && rows < height ? RowToPaintInPlace(rows) : nullptr;
+        paintRow = inPlace != nullptr ? inPlace : rowBuffer;
         const int line = DecodeRow();
+        // A line painted and then found to have taken bits past the end of the data is not
+        // delivered: its row is made white again.
+        if (inPlace != nullptr && line == linePastEnd) {
+            std::memset(inPlace, 0, (static_cast<std::size_t>(rowWidth) + 7) / 8);
+        }
         if (line == lineOutOfMemory) {
             memoryObtained = false;
             break;
@@ -93,7 +104,7 @@ bool CCITTG4Dec::DecodeRows() {
         // before the loop ends; that line is not delivered.
         if (rows >= height) break;
         const bool goOn = emitChangingElements == 0
-                              ? PutLine(rowBuffer, rowWidth)
+                              ? PutLine(paintRow, rowWidth)
                               : PutChangingElements(lists.coding + 1, lists.count);
         if (!goOn) break;
         rows += 1;

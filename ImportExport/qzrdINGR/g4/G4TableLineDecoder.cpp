@@ -12,9 +12,8 @@
 //
 // Painting after the line gives the rows that painting run by run gives: a complete line is
 // painted from pixel 0 to the width, white up to its first changing element and then in
-// turn, so writing the row white but for its black runs leaves the same bits, and the bits
-// beyond the width stay 0 (they are written 0). Lines that are not complete are never
-// delivered.
+// turn, so clearing the row and setting its black runs leaves the same bits, and the bits
+// beyond the width stay 0. Lines that are not complete are never delivered.
 #include <bit>
 #include <cstring>
 
@@ -35,75 +34,66 @@ std::uint64_t LoadLittleEndian64(const std::uint8_t* bytes) {
     return word;
 }
 
-// Writes a row 64 pixels at a time: each word holds its first pixel in its most significant
-// bit and is stored most significant byte first, so that the bytes come out in the row's
-// order; the row's last word may be cut short.
-class RowWriter {
-public:
-    RowWriter(std::uint8_t* row, std::int32_t pixels)
-        : row_(row), bytes_((static_cast<std::size_t>(pixels) + 7) / 8) {}
+std::uint64_t LoadBigEndian64(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
+}
 
-    // Sets pixels start to end - 1 (start < end), none of them before a pixel set earlier.
-    void Black(std::int32_t start, std::int32_t end) {
-        const auto first = static_cast<std::size_t>(start) >> 6;
-        const auto last = static_cast<std::size_t>(end - 1) >> 6;
-        while (word_ < first) Put(0);
-        const std::uint64_t head = ~std::uint64_t{0} >> (start & 63);
-        const std::uint64_t tail = ~std::uint64_t{0} << (63 - ((end - 1) & 63));
-        if (first == last) {
-            pending_ |= head & tail;
-            return;
-        }
-        pending_ |= head;
-        Put(pending_);
-        while (word_ < last) Put(~std::uint64_t{0});
-        pending_ = tail;
+void StoreBigEndian64(std::uint8_t* bytes, std::uint64_t word) {
+    const std::uint64_t stored =
+        std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
+    std::memcpy(bytes, &stored, sizeof stored);
+}
+
+// Each pixel's bit becomes the exclusive or of itself and every bit before it in the row
+// (bits in row order: the first pixel in a byte's most significant bit).
+void RunningParity(std::uint8_t* row, std::size_t bytes) {
+    std::uint64_t carry = 0;  // all ones when the row so far ends black
+    std::size_t at = 0;
+    for (; at + 8 <= bytes; at += 8) {
+        std::uint64_t x = LoadBigEndian64(row + at);
+        x ^= x >> 1;
+        x ^= x >> 2;
+        x ^= x >> 4;
+        x ^= x >> 8;
+        x ^= x >> 16;
+        x ^= x >> 32;
+        x ^= carry;
+        carry = 0 - (x & 1);
+        StoreBigEndian64(row + at, x);
     }
-
-    // Writes the last black pixels and white up to the end of the row.
-    void Finish() {
-        while (word_ * 8 < bytes_) Put(0);
+    for (; at < bytes; ++at) {
+        unsigned x = row[at];
+        x ^= x >> 1;
+        x ^= x >> 2;
+        x ^= x >> 4;
+        x ^= static_cast<unsigned>(carry) & 0xFFu;
+        carry = 0 - static_cast<std::uint64_t>(x & 1);
+        row[at] = static_cast<std::uint8_t>(x);
     }
-
-private:
-    // Stores pending_ | bits as the next word and starts the one after it empty.
-    void Put(std::uint64_t bits) {
-        const std::uint64_t value = pending_ | bits;
-        pending_ = 0;
-        std::uint8_t* at = row_ + word_ * 8;
-        const std::size_t left = bytes_ - word_ * 8;
-        if (left >= 8) {
-            const std::uint64_t stored =
-                std::endian::native == std::endian::big ? value : __builtin_bswap64(value);
-            std::memcpy(at, &stored, 8);
-        } else {
-            for (std::size_t i = 0; i < left; ++i)
-                at[i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
-        }
-        ++word_;
-    }
-
-    std::uint8_t* row_;
-    std::size_t bytes_;
-    std::size_t word_ = 0;       // the word that pending_ belongs to
-    std::uint64_t pending_ = 0;  // the black pixels of that word so far
-};
+}
 
 }  // namespace
 
 void CCITTG4Dec::PaintLine() {
+    // Every changing element flips the colour from its pixel on: the row is cleared, the
+    // pixel of each element before the width is flipped, and a running parity along the row
+    // turns the flips into runs. Elements at the width (and the colour past it) touch no
+    // pixel of the line; the bits beyond the width are cleared at the end.
     const std::int32_t w = lists.width;
-    RowWriter writer(paintRow, w);
-    // Odd elements start black runs, even ones end them; an odd count leaves the line black
-    // from its last element to the end.
+    const std::size_t bytes = (static_cast<std::size_t>(w) + 7) / 8;
+    std::uint8_t* const row = paintRow;
+    std::memset(row, 0, bytes);
     const std::int32_t* elements = lists.coding + 1;
-    const std::int32_t n = lists.count;
-    for (std::int32_t k = 0; k < n; k += 2) {
-        const std::int32_t start = elements[k];
-        const std::int32_t end = k + 1 < n ? elements[k + 1] : w;
-        if (start < end) writer.Black(start, end);
+    std::int32_t n = lists.count;
+    while (n > 0 && elements[n - 1] >= w) --n;  // elements never exceed the width
+    for (std::int32_t k = 0; k < n; ++k) {
+        const auto p = static_cast<std::uint32_t>(elements[k]);
+        row[p >> 3] ^= static_cast<std::uint8_t>(0x80u >> (p & 7));
     }
-    writer.Finish();
+    RunningParity(row, bytes);
+    if ((w & 7) != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (w & 7));
 }
 
 int CCITTG4Dec::DecodeLine() {

@@ -9,19 +9,30 @@
 // every pixel. So it goes tile by tile (see below): a tile of the source is copied into
 // working memory, transposed there in blocks, 8 x 8 bits through one 64-bit word, 128 x 128
 // bits or 16 x 16 bytes through SSE2 registers where the processor has them (the same bytes
-// either way), and written to the new rows one piece per row; 4 bits go straight, in bands
-// of source rows. The new block starts as large as the source block, gets its final size in
-// one resize after the header checks, and every byte of its pixel area is written once. A
-// source without rows or without columns gives a header and no pixel work.
+// either way; 1-bit blocks through AVX2 where the processor has it), and written to the new
+// rows one piece per row, tile after tile down each strip of source columns, so that each
+// new row is written from its start to its end in whole cache lines (see PutPiece); 4 bits
+// go straight, in bands of source rows. The new block starts as large as the source block,
+// gets its final size in one resize after the header checks, and every byte of its pixel
+// area is written once. A source without rows or without columns gives a header and no
+// pixel work.
 #include "BitmapRotation.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// AVX2 turns twice as many bytes per instruction; x86-64's baseline is SSE2, so the AVX2
+// kernels are chosen at run time, once, where the processor has it (the same bytes either way).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define QZ_ROTATION_AVX2 1
+#include <immintrin.h>
 #endif
 
 #include "ByteOrder.h"
@@ -70,8 +81,8 @@ struct TurnPlan {
 // source stride: with the stride of a power-of-two width the rows of a block would share a
 // few cache sets and push each other out. The transpose writes one working row per new row
 // (`out`), and each of those goes to its new row as one piece, for the same reasons on the
-// writing side. While a tile is turned, the source lines of the next tile along the same
-// source rows are asked for ahead.
+// writing side. While a tile is turned, the source lines of the next tile down the same
+// source columns are asked for ahead.
 
 // Copies `bytes` bytes, a whole tile row when `bytes` is `full`: a copy of a fixed size is a
 // few register moves rather than a call.
@@ -86,20 +97,19 @@ void CopyTileRow(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) 
 
 #if defined(__SSE2__)
 
-// The source pieces of the tile after the current one on the current tile's rows: `rows`
-// rows from k0, `pieceBytes` bytes from `offset` in each (fewer at the end of a row); none
-// when the current tile ends its rows.
+// The source pieces of the tile after the current one, the next band of source rows in the
+// same columns: `rows` rows from k0 (fewer at the end of the source), `pieceBytes` bytes from
+// `offset` in each (fewer at the end of a row); none when the current tile is the last of its
+// columns.
 class NextTileReads {
 public:
     NextTileReads(const TurnPlan& plan, std::uint32_t k0, std::uint32_t rows, std::size_t offset,
                   std::size_t pieceBytes)
         : plan_(plan),
           k0_(k0),
-          rows_(offset < plan.sourceRowBytes ? rows : 0),
+          rows_(k0 < plan.height ? std::min(rows, plan.height - k0) : 0),
           offset_(offset),
-          pieceBytes_(offset < plan.sourceRowBytes
-                          ? std::min(pieceBytes, plan.sourceRowBytes - offset)
-                          : 0) {}
+          pieceBytes_(std::min(pieceBytes, plan.sourceRowBytes - offset)) {}
 
     // Asks for the cache lines of the next `count` rows' pieces.
     void Prefetch(std::uint32_t count) {
@@ -179,16 +189,83 @@ void Store16(std::uint8_t* at, __m128i value) {
 
 #endif  // __SSE2__
 
+// --- writing the new rows: whole cache lines, past the caches ---------------------------
+
+// A new row is written from its start to its end, one piece per band of source rows, and
+// each piece of a working row (`out`) sits behind carryRoom bytes of room. The new rows are
+// too many and too large to stay in the caches, and a store to part of a cache line makes
+// the processor read the line first; so every cache line that lies wholly inside the new
+// row's pixels is written whole with non-temporal stores, which skip both the read and the
+// caches. The bytes of a piece after its last whole line (as many as the new row's start
+// lies past a line boundary, since pieces are whole lines long) wait in the room before the
+// working row's next piece: they are the start of the next line. The row's first partial
+// line and its last piece (with its padding) are written with plain stores, being shared
+// with the neighbouring rows or short.
+constexpr std::size_t cacheLine = 64;
+constexpr std::size_t carryRoom = cacheLine;
+
+void StreamLine(std::uint8_t* to, const std::uint8_t* from) {
+#if defined(__SSE2__)
+    for (std::size_t at = 0; at < cacheLine; at += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), Load16(from + at));
+    }
+#else
+    std::memcpy(to, from, cacheLine);
+#endif
+}
+
+// Makes the non-temporal stores of a turn visible before the new block is handed on.
+void EndStreamedStores() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// The piece of `bytes` bytes at `piece` into the new row `row` from its byte `offset`, after
+// the pieces from byte 0 to `offset`; `last` when it ends the row (its padding is cleared
+// then). A piece that does not end its row is a whole number of cache lines long.
+void PutPiece(const TurnPlan& plan, std::uint8_t* row, std::size_t offset, std::uint8_t* piece,
+              std::size_t bytes, bool last) {
+    // The bytes of the new row before its first line boundary lie in its first, shared line.
+    const auto past = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(row) % cacheLine);
+    const std::size_t head = (cacheLine - past) % cacheLine;
+    if (last) {
+        const std::size_t carried = offset == 0 ? 0 : past;
+        std::memcpy(row + offset - carried, piece - carried, bytes + carried);
+        plan.ClearPadding(row);
+        return;
+    }
+    std::size_t start = offset - past;  // the line boundary the carried bytes start from
+    const std::uint8_t* from = piece - past;
+    std::size_t length = bytes + past;
+    if (offset == 0) {
+        std::memcpy(row, piece, head);
+        start = head;
+        from = piece + head;
+        length = bytes - head;
+    }
+    for (std::size_t at = 0; at + cacheLine <= length; at += cacheLine) {
+        StreamLine(row + start + at, from + at);
+    }
+    // The last `past` bytes (what is left after the whole lines) wait for the next piece.
+    if (past != 0) std::memcpy(piece - carryRoom, piece + bytes - cacheLine, cacheLine);
+}
+
 // --- 1 bit: pixel x is bit 0x80 >> (x % 8) of byte x / 8 -----------------------------------
 
 // A 1-bit tile: 64 source bytes (512 columns) by 512 source rows, so that each of its new rows
-// gets 64 bytes. Its source bytes are turned 16 at a time, a slice, into 128 new rows.
+// gets 64 bytes, one cache line. Its source bytes are turned 16 at a time, a slice, into 128
+// new rows. The working rows of the tile's 512 new rows keep their room for carried bytes
+// from tile to tile down the same columns.
 constexpr std::uint32_t tileBytes1 = 64;
 constexpr std::uint32_t tileRows1 = 512;
 constexpr std::uint32_t sliceBytes1 = 16;
-constexpr std::size_t outStride1 = tileRows1 / 8;
+constexpr std::size_t pieceBytes1 = tileRows1 / 8;
+constexpr std::size_t outStride1 = carryRoom + pieceBytes1;
+// The tile's source rows are copied into the working memory 128 at a time, a block.
+constexpr std::uint32_t blockRows1 = 128;
 constexpr std::size_t workBytes1 =
-    std::size_t{tileRows1} * tileBytes1 + 8 * sliceBytes1 * outStride1;
+    std::size_t{blockRows1} * tileBytes1 + 8 * std::size_t{tileBytes1} * outStride1;
 
 // The 8 x 8 bit matrix in `bits`, row r in byte 7 - r with its column 0 in the byte's top bit,
 // transposed: three exchanges of bit groups, 1 x 1, then 2 x 2, then 4 x 4 bits, each
@@ -222,9 +299,8 @@ void TurnByteColumn1(const std::uint8_t* in, std::uint32_t count, std::uint8_t* 
 
 #if defined(__SSE2__)
 
-// Tile rows that one SSE2 block turns: 128, so that each of its new rows gets 16 bytes. A
-// tile has 16 such blocks, and each asks ahead for 32 rows of the next tile.
-constexpr std::uint32_t blockRows1 = 128;
+// An SSE2 block turns a slice of a block's 128 rows, so that each of its new rows gets 16
+// bytes. A tile has 16 such blocks, and each asks ahead for 32 rows of the next tile.
 constexpr std::uint32_t prefetchRowsPerBlock1 =
     tileRows1 / (tileBytes1 / sliceBytes1 * (tileRows1 / blockRows1));
 
@@ -274,60 +350,165 @@ void TurnBlock1(const std::uint8_t* in, std::uint8_t* out) {
 
 #endif  // __SSE2__
 
+#ifdef QZ_ROTATION_AVX2
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+#define QZ_AVX2 __attribute__((target("avx2")))
+#define QZ_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+QZ_AVX2 inline __m256i Load32(const std::uint8_t* at) {
+    __m256i value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// SwapBitBlocks, TransposeBitPlanes and TransposeBytes16x16 on both 16-byte lanes at once:
+// every step works within a lane, so each lane is turned as the SSE2 kernels turn it.
+template <int shift>
+QZ_AVX2_INLINE void SwapBitBlocks2(__m256i& low, __m256i& high) {
+    constexpr int pattern = shift == 1 ? 0x55 : shift == 2 ? 0x33 : 0x0F;
+    const __m256i mask = _mm256_set1_epi8(static_cast<char>(pattern));
+    const __m256i t =
+        _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi16(low, shift), high), mask);
+    high = _mm256_xor_si256(high, t);
+    low = _mm256_xor_si256(low, _mm256_slli_epi16(t, shift));
+}
+
+QZ_AVX2_INLINE void TransposeBitPlanes2(__m256i r[8]) {
+    for (int j = 0; j < 4; ++j) SwapBitBlocks2<4>(r[j], r[j + 4]);
+    for (int j : {0, 1, 4, 5}) SwapBitBlocks2<2>(r[j], r[j + 2]);
+    for (int j : {0, 2, 4, 6}) SwapBitBlocks2<1>(r[j], r[j + 1]);
+}
+
+QZ_AVX2_INLINE void TransposeBytes16x16Lanes(__m256i rows[16]) {
+    __m256i a[16];
+    for (int p = 0; p < 8; ++p) {
+        a[2 * p] = _mm256_unpacklo_epi8(rows[2 * p], rows[2 * p + 1]);
+        a[2 * p + 1] = _mm256_unpackhi_epi8(rows[2 * p], rows[2 * p + 1]);
+    }
+    __m256i b[16];
+    for (int g = 0; g < 4; ++g) {
+        for (int h = 0; h < 2; ++h) {
+            b[4 * g + 2 * h] = _mm256_unpacklo_epi16(a[4 * g + h], a[4 * g + 2 + h]);
+            b[4 * g + 2 * h + 1] = _mm256_unpackhi_epi16(a[4 * g + h], a[4 * g + 2 + h]);
+        }
+    }
+    __m256i c[16];
+    for (int e = 0; e < 2; ++e) {
+        for (int m = 0; m < 4; ++m) {
+            c[8 * e + 2 * m] = _mm256_unpacklo_epi32(b[8 * e + m], b[8 * e + 4 + m]);
+            c[8 * e + 2 * m + 1] = _mm256_unpackhi_epi32(b[8 * e + m], b[8 * e + 4 + m]);
+        }
+    }
+    for (int n = 0; n < 8; ++n) {
+        rows[2 * n] = _mm256_unpacklo_epi64(c[n], c[8 + n]);
+        rows[2 * n + 1] = _mm256_unpackhi_epi64(c[n], c[8 + n]);
+    }
+}
+
+QZ_AVX2 inline void StoreLanes(std::uint8_t* low, std::uint8_t* high, __m256i value) {
+    Store16(low, _mm256_castsi256_si128(value));
+    Store16(high, _mm256_extracti128_si256(value, 1));
+}
+
+// TurnBlock1 of two neighbouring slices at once: 32 source bytes of 128 tile rows, the first
+// slice's new rows from `out`, the second's from `outNext`.
+QZ_AVX2 void TurnBlock1Pair(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* outNext) {
+    __m256i planes[8][16];
+    for (std::uint32_t group = 0; group < 16; ++group) {
+        __m256i r[8];
+        for (std::uint32_t j = 0; j < 8; ++j) {
+            r[7 - j] = Load32(in + (8 * group + j) * tileBytes1);
+        }
+        TransposeBitPlanes2(r);
+        for (int i = 0; i < 8; ++i) planes[i][group] = r[7 - i];
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        TransposeBytes16x16Lanes(planes[i]);
+        for (std::size_t b = 0; b < 16; ++b) {
+            const std::size_t at = (8 * b + i) * outStride1;
+            StoreLanes(out + at, outNext + at, planes[i][b]);
+        }
+    }
+}
+
+#endif  // QZ_ROTATION_AVX2
+
 // The tile of source bytes from `firstByte` and source rows k0 to k1 - 1.
 void TurnTile1(const TurnPlan& plan, std::uint32_t firstByte, std::uint32_t k0, std::uint32_t k1) {
     const auto bytes = static_cast<std::uint32_t>(
         std::min<std::size_t>(plan.sourceRowBytes - firstByte, tileBytes1));
     const std::uint32_t rows = k1 - k0;
     std::uint8_t* const in = plan.work;
-    std::uint8_t* const out = plan.work + std::size_t{tileRows1} * tileBytes1;
-    for (std::uint32_t j = 0; j < rows; ++j) {
-        CopyTileRow<tileBytes1>(in + j * tileBytes1, plan.SourceRow(k0 + j) + firstByte, bytes);
-    }
-    NextTileReads next(plan, k0, rows, std::size_t{firstByte} + tileBytes1, tileBytes1);
-#if defined(__SSE2__)
-    // The blocks take whole groups of 128 rows: the rows after the last one read as 0, which
-    // also makes the pixels after the last one in a new row's last byte 0.
-    const std::uint32_t blockedRows = (rows + blockRows1 - 1) / blockRows1 * blockRows1;
-    for (std::uint32_t j = rows; j < blockedRows; ++j) std::memset(in + j * tileBytes1, 0, bytes);
+    std::uint8_t* const out = plan.work + std::size_t{blockRows1} * tileBytes1;
+    NextTileReads next(plan, k1, tileRows1, firstByte, tileBytes1);
+#ifdef QZ_ROTATION_AVX2
+    // Whole pairs of slices through the AVX2 kernel.
+    const std::uint32_t pairedBytes = HasAvx2() ? bytes / (2 * sliceBytes1) * (2 * sliceBytes1) : 0;
 #endif
+    for (std::uint32_t k = 0; k < rows; k += blockRows1) {
+        const std::uint32_t blockRows = std::min(rows - k, blockRows1);
+        for (std::uint32_t j = 0; j < blockRows; ++j) {
+            CopyTileRow<tileBytes1>(in + j * tileBytes1, plan.SourceRow(k0 + k + j) + firstByte,
+                                    bytes);
+        }
+#if defined(__SSE2__)
+        // A block takes all 128 rows: the rows after the last one read as 0, which also
+        // makes the pixels after the last one in a new row's last byte 0.
+        for (std::uint32_t j = blockRows; j < blockRows1; ++j) {
+            std::memset(in + j * tileBytes1, 0, bytes);
+        }
+#endif
+        std::uint32_t slice = 0;
+#ifdef QZ_ROTATION_AVX2
+        for (; slice < pairedBytes; slice += 2 * sliceBytes1) {
+            std::uint8_t* const sliceOut = out + 8 * std::size_t{slice} * outStride1 + carryRoom;
+            std::uint8_t* const nextOut = sliceOut + 8 * std::size_t{sliceBytes1} * outStride1;
+            next.Prefetch(2 * prefetchRowsPerBlock1);
+            TurnBlock1Pair(in + slice, sliceOut + k / 8, nextOut + k / 8);
+        }
+#endif
+        for (; slice < bytes; slice += sliceBytes1) {
+            const std::uint32_t sliceBytes = std::min(bytes - slice, sliceBytes1);
+            std::uint8_t* const sliceOut = out + 8 * std::size_t{slice} * outStride1 + carryRoom;
+#if defined(__SSE2__)
+            if (sliceBytes == sliceBytes1) {
+                next.Prefetch(prefetchRowsPerBlock1);
+                TurnBlock1(in + slice, sliceOut + k / 8);
+                continue;
+            }
+#endif
+            for (std::uint32_t c = 0; c < sliceBytes; ++c) {
+                TurnByteColumn1(in + slice + c, blockRows, sliceOut + 8 * c * outStride1 + k / 8);
+            }
+        }
+    }
     const std::size_t outBytes = (rows + 7) / 8;
     const bool lastRows = k1 == plan.height;
-    for (std::uint32_t slice = 0; slice < bytes; slice += sliceBytes1) {
-        const std::uint32_t sliceBytes = std::min(bytes - slice, sliceBytes1);
-#if defined(__SSE2__)
-        if (sliceBytes == sliceBytes1) {
-            for (std::uint32_t k = 0; k < blockedRows; k += blockRows1) {
-                next.Prefetch(prefetchRowsPerBlock1);
-                TurnBlock1(in + k * tileBytes1 + slice, out + k / 8);
-            }
-        } else
-#endif
-        {
-            for (std::uint32_t c = 0; c < sliceBytes; ++c) {
-                TurnByteColumn1(in + slice + c, rows, out + 8 * c * outStride1);
-            }
-        }
-        // The out rows of columns after the last one (the bits of the source's last byte
-        // beyond W) are no new rows and stay where they are.
-        const std::uint32_t firstColumn = 8 * (firstByte + slice);
-        const std::uint32_t newRows = std::min(plan.width - firstColumn, 8 * sliceBytes);
-        for (std::uint32_t r = 0; r < newRows; ++r) {
-            std::uint8_t* row = plan.TargetRow(firstColumn + r);
-            CopyTileRow<outStride1>(row + k0 / 8, out + r * outStride1, outBytes);
-            if (lastRows) plan.ClearPadding(row);
-        }
+    // The out rows of columns after the last one (the bits of the source's last byte beyond
+    // W) are no new rows and stay where they are.
+    const std::uint32_t firstColumn = 8 * firstByte;
+    const std::uint32_t newRows = std::min(plan.width - firstColumn, 8 * bytes);
+    for (std::uint32_t r = 0; r < newRows; ++r) {
+        PutPiece(plan, plan.TargetRow(firstColumn + r), k0 / 8,
+                 out + std::size_t{r} * outStride1 + carryRoom, outBytes, lastRows);
     }
 }
 
+// Down each strip of source columns, so that every new row of the strip is written from its
+// start to its end before the next strip's.
 void TurnRows1(const TurnPlan& plan) {
-    for (std::uint32_t k0 = 0; k0 < plan.height; k0 += tileRows1) {
-        const std::uint32_t k1 = k0 + std::min(plan.height - k0, tileRows1);
-        for (std::uint32_t firstByte = 0; firstByte < plan.sourceRowBytes;
-             firstByte += tileBytes1) {
+    for (std::uint32_t firstByte = 0; firstByte < plan.sourceRowBytes; firstByte += tileBytes1) {
+        for (std::uint32_t k0 = 0; k0 < plan.height; k0 += tileRows1) {
+            const std::uint32_t k1 = k0 + std::min(plan.height - k0, tileRows1);
             TurnTile1(plan, firstByte, k0, k1);
         }
     }
+    EndStreamedStores();
 }
 
 // --- 4 bits: pixel x is the high nibble of byte x / 2 when x is even, the low one when odd --
@@ -364,15 +545,18 @@ void TurnRows4(const TurnPlan& plan) {
 
 // --- 8, 24 and 32 bits: whole bytes per pixel, moved together in their order ---------------
 
-// A tile of whole-byte pixels: 256 source columns by 128 source rows at 8 bits (64 KB of
-// working memory), 32 by 64 at 24 and 32 bits.
+// A tile of whole-byte pixels: 256 source columns by 128 source rows at 8 bits (80 KB of
+// working memory), 32 by 64 at 24 and 32 bits. Each of its new rows gets whole cache lines.
 template <std::size_t pixelBytes>
 struct BytesTile {
     static constexpr std::uint32_t columns = pixelBytes == 1 ? 256 : 32;
     static constexpr std::uint32_t rows = pixelBytes == 1 ? 128 : 64;
     static constexpr std::size_t inStride = columns * pixelBytes;
-    static constexpr std::size_t outStride = rows * pixelBytes;
-    static constexpr std::size_t workBytes = rows * inStride + columns * outStride;
+    static constexpr std::size_t pieceBytes = rows * pixelBytes;  // whole cache lines
+    static constexpr std::size_t outStride = carryRoom + pieceBytes;
+    // 4 bytes after the last working row: a 3-byte pixel is moved as 4 (see TurnPixels).
+    static constexpr std::size_t workBytes = rows * inStride + columns * outStride + 4;
+    static_assert(pieceBytes % cacheLine == 0);
 };
 
 #if defined(__SSE2__)
@@ -394,10 +578,15 @@ template <std::size_t pixelBytes>
 void TurnPixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c0, std::uint32_t c1,
                 std::uint32_t k0, std::uint32_t k1) {
     using Tile = BytesTile<pixelBytes>;
+    // A 3-byte pixel goes as one 4-byte move: its fourth byte is overwritten by the next
+    // pixel of the working row, or lands in the first byte of the next working row's room,
+    // which holds no carried byte (fewer than a line are carried), or after the last row.
+    // What it reads past the pixel lies inside the working memory and is never kept.
+    constexpr std::size_t moved = pixelBytes == 3 ? 4 : pixelBytes;
     for (std::uint32_t c = c0; c < c1; ++c) {
         for (std::uint32_t k = k0; k < k1; ++k) {
             std::memcpy(out + c * Tile::outStride + k * pixelBytes,
-                        in + k * Tile::inStride + c * pixelBytes, pixelBytes);
+                        in + k * Tile::inStride + c * pixelBytes, moved);
         }
     }
 }
@@ -410,12 +599,12 @@ void TurnTileOfBytes(const TurnPlan& plan, std::uint32_t x0, std::uint32_t k0, s
     const std::uint32_t rows = k1 - k0;
     const std::size_t firstByte = std::size_t{x0} * pixelBytes;
     std::uint8_t* const in = plan.work;
-    std::uint8_t* const out = plan.work + Tile::rows * Tile::inStride;
+    std::uint8_t* const out = plan.work + Tile::rows * Tile::inStride + carryRoom;
     for (std::uint32_t j = 0; j < rows; ++j) {
         CopyTileRow<Tile::inStride>(in + j * Tile::inStride, plan.SourceRow(k0 + j) + firstByte,
                                     std::size_t{columns} * pixelBytes);
     }
-    NextTileReads next(plan, k0, rows, firstByte + Tile::inStride, Tile::inStride);
+    NextTileReads next(plan, k1, Tile::rows, firstByte, Tile::inStride);
     std::uint32_t c = 0;
 #if defined(__SSE2__)
     if constexpr (pixelBytes == 1) {
@@ -433,22 +622,22 @@ void TurnTileOfBytes(const TurnPlan& plan, std::uint32_t x0, std::uint32_t k0, s
     TurnPixels<pixelBytes>(in, out, c, columns, 0, rows);
     const bool lastRows = k1 == plan.height;
     for (std::uint32_t r = 0; r < columns; ++r) {
-        std::uint8_t* row = plan.TargetRow(x0 + r);
-        CopyTileRow<Tile::outStride>(row + std::size_t{k0} * pixelBytes, out + r * Tile::outStride,
-                                     std::size_t{rows} * pixelBytes);
-        if (lastRows) plan.ClearPadding(row);
+        PutPiece(plan, plan.TargetRow(x0 + r), std::size_t{k0} * pixelBytes,
+                 out + r * Tile::outStride, std::size_t{rows} * pixelBytes, lastRows);
     }
 }
 
+// Down each strip of source columns, as the 1-bit turn.
 template <std::size_t pixelBytes>
 void TurnRowsOfBytes(const TurnPlan& plan) {
     using Tile = BytesTile<pixelBytes>;
-    for (std::uint32_t k0 = 0; k0 < plan.height; k0 += Tile::rows) {
-        const std::uint32_t k1 = k0 + std::min(plan.height - k0, Tile::rows);
-        for (std::uint32_t x0 = 0; x0 < plan.width; x0 += Tile::columns) {
+    for (std::uint32_t x0 = 0; x0 < plan.width; x0 += Tile::columns) {
+        for (std::uint32_t k0 = 0; k0 < plan.height; k0 += Tile::rows) {
+            const std::uint32_t k1 = k0 + std::min(plan.height - k0, Tile::rows);
             TurnTileOfBytes<pixelBytes>(plan, x0, k0, k1);
         }
     }
+    EndStreamedStores();
 }
 
 using TurnRows = void (*)(const TurnPlan& plan);
