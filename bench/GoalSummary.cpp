@@ -113,7 +113,7 @@ void GoalSummaryReporter::Finalize() {
                  "width (a row of 256-pixel tiles).\n",
                  libraryExtraBytesFixed / 1048576, libraryExtraBytesPerPixelOfWidth);
     for (const auto& [name, peak] : PeakGoals()) {
-        std::fprintf(out, "        %s: peak resident memory of the process, goal under %.0f MiB.\n",
+        std::fprintf(out, "        %s: peak resident memory of the process (Write/: the writer's peak heap beside the picture), goal under %.0f MiB.\n",
                      name.c_str(), peak);
     }
 }

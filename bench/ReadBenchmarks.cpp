@@ -34,6 +34,7 @@
 #include "PairTiming.h"
 #include "RotationBenchmarks.h"
 #include "TestPictures.h"
+#include "WriteBenchmarks.h"
 #include "qzrdINGR/qzGlobalMemory.h"
 #include "qzrdINGR/qzrdINGR.h"
 
@@ -525,6 +526,7 @@ int main(int argc, char** argv) {
     qzbench::RegisterJpegCases();
     qzbench::RegisterConverterCases();
     qzbench::RegisterBatchCases();
+    qzbench::RegisterWriteCases();
     qzbench::GoalSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

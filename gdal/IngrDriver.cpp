@@ -1,6 +1,11 @@
-// Registers the read-only INGR driver with GDAL. GDAL loads gdal_INGR.so from its plugin
+// Registers the INGR driver with GDAL: it reads every data type the library reads, and
+// writes new files through CreateCopy (every type the library writes) and Create (the
+// uncompressed ones). GDAL loads gdal_INGR.so from its plugin
 // folder (or GDAL_DRIVER_PATH) and calls GDALRegister_INGR, or GDALRegisterMe.
+#include "IngrCreateCopy.h"
 #include "IngrDataset.h"
+#include "IngrNewDataset.h"
+#include "IngrPictureChoice.h"
 #include "gdal_priv.h"
 
 // The plugin is built with hidden visibility: these two are all it exports.
@@ -37,6 +42,10 @@ void GDALRegister_INGR() {
         "</OpenOptionList>");
     driver->pfnIdentify = IngrDataset::Identify;
     driver->pfnOpen = IngrDataset::Open;
+    driver->SetMetadataItem(GDAL_DMD_CREATIONDATATYPES, IngrCreationDataTypes());
+    driver->SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, IngrCreationOptionList());
+    driver->pfnCreateCopy = IngrCreateCopy;
+    driver->pfnCreate = IngrNewDataset::Create;
     GetGDALDriverManager()->RegisterDriver(driver);
 }
 

@@ -14,7 +14,14 @@ namespace {
 bool TakesValue(const std::string& option) {
     return option == "-o" || option == "--output-dir" || option == "-f" || option == "--format" ||
            option == "-j" || option == "--jobs" || option == "--module" || option == "--epsg" ||
-           option == "--max-pixels" || option == "--max-bytes";
+           option == "--max-pixels" || option == "--max-bytes" || option == "--type" ||
+           option == "--tiled";
+}
+
+// The data types the library writes.
+bool IsWrittenType(std::uint32_t code) {
+    return (code >= 2 && code <= 6) || code == 9 || code == 10 || code == 24 ||
+           (code >= 27 && code <= 29);
 }
 
 // A positive whole number from 1 to `largest`.
@@ -84,6 +91,24 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
             return false;
         }
         options.maxBytes = *bytes;
+    } else if (option == "--type") {
+        const std::optional<std::uint64_t> code = ParseCount(value, 0xFFFF);
+        if (!code || !IsWrittenType(static_cast<std::uint32_t>(*code))) {
+            error =
+                "--type takes the Intergraph data type to write: 2, 3, 4, 5, 6, 9, 10, 24, 27, "
+                "28 or 29 (65 is --tiled), not \"" +
+                value + "\"";
+            return false;
+        }
+        options.ingrType = static_cast<std::uint32_t>(*code);
+    } else if (option == "--tiled") {
+        const std::optional<std::uint64_t> size = ParseCount(value, 65536);
+        if (!size) {
+            error =
+                "--tiled takes the width and height of a tile, 1 to 65536, not \"" + value + "\"";
+            return false;
+        }
+        options.tileSize = static_cast<std::uint32_t>(*size);
     } else if (option == "--module") {
         if (value.empty()) {
             error = "--module takes the path of the module";
@@ -112,7 +137,8 @@ std::string WrittenExtensions() {
 // `note` goes after the name, e.g. " (there is no input of that name either)".
 std::string CannotTellFormat(const std::string& name, const std::string& note) {
     return "cannot tell the format of the output " + name + note + ": ingr-convert writes " +
-           WrittenFormatList() + "; name the output " + WrittenExtensions() + ", or give --format";
+           WrittenFormatList() + "; name the output " + WrittenExtensions() +
+           " (.cit or .cot for an Intergraph file), or give --format";
 }
 
 // The last of several names without -o: an output, or one more input. A name the tool
@@ -134,7 +160,13 @@ bool SettleLastName(Options& options, std::string& error) {
                 WrittenFormatList();
         return false;
     }
-    if (kind == NameKind::intergraphFile) return true;  // one more input
+    // One more input; but of two names the second is the Intergraph output (which --force
+    // then replaces) with --type or --tiled, or when the first is no Intergraph file (a TIFF
+    // or a PNG, which only becomes an Intergraph file).
+    const bool ingrOutput = options.ingrType || options.tileSize != 0;
+    const bool pairToIngr = options.inputs.size() == 2 &&
+                            (ingrOutput || LookAtName(options.inputs[0]) == NameKind::otherFile);
+    if (kind == NameKind::intergraphFile && !pairToIngr) return true;
     // Nothing of that name yet, or a file that is no Intergraph raster: it is meant as the
     // output.
     if (options.inputs.size() > 2) {
@@ -146,6 +178,7 @@ bool SettleLastName(Options& options, std::string& error) {
         error = "the output name " + last + " does not match --format";
         return false;
     }
+    if (!named && !options.format && ingrOutput) options.format = OutputFormat::ingr;
     if (!named && !options.format) {
         // A second input mistyped looks the same: say that there is none of that name.
         error = CannotTellFormat(
@@ -253,7 +286,26 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
         error = "no input files";
         return std::nullopt;
     }
+    const bool ingrChoices = options.ingrType || options.tileSize != 0;
+    if (ingrChoices && (options.info || options.check)) {
+        error = std::string(reportName) + " writes no files: --type and --tiled do not go with it";
+        return std::nullopt;
+    }
     if (!SettleOutputs(options, error)) return std::nullopt;
+    if (ingrChoices && !options.format) options.format = OutputFormat::ingr;
+    if (ingrChoices && options.format != OutputFormat::ingr) {
+        error = std::string(
+                    "--type and --tiled choose the data type of Intergraph outputs, "
+                    "and the output is ") +
+                FormatName(*options.format);
+        return std::nullopt;
+    }
+    if (options.modulePath && options.format == OutputFormat::ingr) {
+        error =
+            "--module hands back bitmaps for PNG, TIFF and BMP outputs; Intergraph files are "
+            "written from the library's reads (leave out --module)";
+        return std::nullopt;
+    }
     if (options.format && !FormatIsWritten(*options.format)) {
         const char* library = *options.format == OutputFormat::tiff ? "libtiff" : "libpng";
         error = std::string("this build of ingr-convert writes no ") + FormatName(*options.format) +
@@ -277,6 +329,12 @@ const char* FormatHelp(OutputFormat format) {
         case OutputFormat::bmp:
             return "  BMP   1-bit, 8-bit and 24-bit pictures; with --module the module's bitmap\n"
                    "        exactly as it was handed back, behind a file header\n";
+        case OutputFormat::ingr:
+            return "  INGR  (.cit, .cot) an Intergraph raster file, from an Intergraph file (its\n"
+                   "        stored rows, orientation, matrix and colour table kept), a TIFF or a\n"
+                   "        PNG: 24 for bilevel, 2 for grey or paletted (with the palette), 28\n"
+                   "        for colour, 3, 4, 5 and 6 for 16-bit, 32-bit and float samples, or\n"
+                   "        --type CODE; --tiled N writes type 65 in N-pixel tiles\n";
     }
     return "";
 }
@@ -284,7 +342,8 @@ const char* FormatHelp(OutputFormat format) {
 // "png (the default), tiff (or tif) or bmp" for the formats this build writes.
 std::string FormatChoices() {
     std::string choices;
-    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp};
+    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp,
+                                OutputFormat::ingr};
     std::size_t written = 0;
     for (const OutputFormat format : all) written += FormatIsWritten(format) ? 1u : 0u;
     std::size_t listed = 0;
@@ -293,6 +352,7 @@ std::string FormatChoices() {
         if (listed > 0) choices += listed + 1 == written ? " or " : ", ";
         choices += FormatName(format);
         if (format == OutputFormat::tiff) choices += " (or tif)";
+        if (format == OutputFormat::ingr) choices += " (or cit, cot)";
         if (format == DefaultFormat()) {
             choices += written > 1 ? " (the default)" : " (the one this build writes)";
         }
@@ -317,7 +377,8 @@ const char* InterruptionHelp() {
 }  // namespace
 
 std::string HelpText() {
-    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp};
+    const OutputFormat all[] = {OutputFormat::png, OutputFormat::tiff, OutputFormat::bmp,
+                                OutputFormat::ingr};
     std::string extensions;
     std::string formatHelp = "Formats:\n";
     std::string missing;
@@ -348,14 +409,16 @@ Converts Intergraph raster files (data types 2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 2
 to )" + WrittenFormatList(LetterCase::capitals) +
            R"( through the reader library, upright, or
 tells what each file's header holds (--info) or whether its data is whole (--check).
+Intergraph outputs (.cit, .cot) are written by the library from Intergraph, TIFF and PNG
+inputs: ingr-convert scan.tif scan.cit, ingr-convert --tiled 256 scan.cot tiled.cit.
 --module reads through the qzrdINGR filter module instead, as a host application does.
 
 Options:
   -o, --output-dir FOLDER  write the outputs into FOLDER (made if missing), named after
                            their inputs; without it each output goes beside its input
   -f, --format FORMAT      )" +
-           FormatChoices() + R"(; an OUTPUT name's
-                           extension chooses the format by itself
+           FormatChoices() + R"(;
+                           an OUTPUT name's extension chooses the format by itself
       --force              replace outputs that exist already (an input is never replaced)
   -j, --jobs N             read N files at a time (1 to 256, default 1)
       --as-stored          keep the rows in the order the file stores them (by default the
@@ -374,6 +437,9 @@ Options:
                            (default 1048576, 2^20)
       --max-bytes N        refuse a header whose image holds more than N bytes (default
                            68719476736, 2^36)
+      --type CODE          the data type of Intergraph outputs (.cit, .cot): 2, 3, 4, 5, 6,
+                           9, 10, 24, 27, 28 or 29
+      --tiled N            write Intergraph outputs tiled (type 65), in N x N tiles
       --module PATH        read through the import module at PATH (as a host does), and
                            report the module's answers with --info
   -h, --help               show this text
@@ -388,8 +454,9 @@ place when complete, so a failed file leaves nothing behind. A symbolic link of 
 output's name counts as an existing output: --force replaces the link, never what it
 points to.
 
-With two names, the second is the output unless it is an Intergraph raster file (then
-both are converted, each beside itself); its extension tells the format. A name whose
+With two names, the second is the output unless it is an Intergraph raster file and the
+first is one too, without --type or --tiled (then both are converted, each beside itself);
+its extension tells the format. A name whose
 format cannot be told, a folder without -o, or a device is a usage error, and nothing is
 written.
 

@@ -32,6 +32,10 @@ struct Options {
     // the reader's own.
     std::uint32_t maxPixels = 0;
     std::uint64_t maxBytes = 0;
+    // Intergraph outputs: --type (the data type, of the tiles with --tiled) and --tiled (the
+    // tile size; 0: untiled).
+    std::optional<std::uint32_t> ingrType;
+    std::uint32_t tileSize = 0;
 };
 
 // `arguments` are the words after the program name. Nothing, with `error` set, for a

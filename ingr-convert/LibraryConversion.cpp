@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GeoReference.h"
+#include "IngrOutput.h"
 #include "LibraryImage.h"
 #include "OutputFile.h"
 #include "PathText.h"
@@ -71,6 +72,7 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         outcome.error = problem;
         return outcome;
     }
+    if (format == OutputFormat::ingr) return ConvertToIngr(task, settings);
     ingr_error refusal{};
     const std::unique_ptr<LibraryImage> image =
         LibraryImage::Open(task.input, &settings.limits, refusal);

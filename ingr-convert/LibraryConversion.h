@@ -23,6 +23,10 @@ struct LibrarySettings {
     bool replaceExisting = false;
     unsigned codingThreads = 1;  // of one output's strips (TIFF)
     ingr_limits limits{};  // 0: the library's own
+    // Intergraph outputs: the data type (nothing: the one that fits the input) and the tile
+    // size (0: untiled).
+    std::optional<std::uint32_t> ingrType;
+    std::uint32_t tileSize = 0;
 };
 
 struct LibraryOutcome {

@@ -14,6 +14,7 @@ std::optional<OutputFormat> FormatFromName(const std::string& name) {
     if (lower == "bmp") return OutputFormat::bmp;
     if (lower == "png") return OutputFormat::png;
     if (lower == "tiff" || lower == "tif") return OutputFormat::tiff;
+    if (lower == "ingr" || lower == "cit" || lower == "cot") return OutputFormat::ingr;
     return std::nullopt;
 }
 
@@ -31,6 +32,8 @@ const char* FormatExtension(OutputFormat format) {
             return ".png";
         case OutputFormat::tiff:
             return ".tif";
+        case OutputFormat::ingr:
+            return ".cot";
     }
     return "";
 }
@@ -43,6 +46,8 @@ const char* FormatName(OutputFormat format) {
             return "png";
         case OutputFormat::tiff:
             return "tiff";
+        case OutputFormat::ingr:
+            return "ingr";
     }
     return "";
 }
@@ -59,7 +64,7 @@ const FormatWriter* WriterOf(OutputFormat format) {
 }  // namespace
 
 bool FormatIsWritten(OutputFormat format) {
-    return WriterOf(format) != nullptr;
+    return format == OutputFormat::ingr || WriterOf(format) != nullptr;
 }
 
 OutputFormat DefaultFormat() {

@@ -14,19 +14,21 @@
 
 namespace ingrconvert {
 
-enum class OutputFormat { bmp, png, tiff };
+// ingr: an Intergraph raster file, written by the library from any input the tool reads.
+enum class OutputFormat { bmp, png, tiff, ingr };
 
-// "bmp", "png", "tiff" or "tif", in any case.
+// "bmp", "png", "tiff" or "tif", "ingr", "cit" or "cot", in any case.
 std::optional<OutputFormat> FormatFromName(const std::string& name);
-// From the extension of an output file name (.bmp, .png, .tif, .tiff).
+// From the extension of an output file name (.bmp, .png, .tif, .tiff, .cit, .cot).
 std::optional<OutputFormat> FormatFromPath(const std::filesystem::path& path);
-// The extension given to outputs named after their input: ".bmp", ".png", ".tif".
+// The extension given to outputs named after their input: ".bmp", ".png", ".tif", ".cot".
 const char* FormatExtension(OutputFormat format);
-// "bmp", "png", "tiff".
+// "bmp", "png", "tiff", "ingr".
 const char* FormatName(OutputFormat format);
 
 // Every format is known by name, but PNG and TIFF are written only by builds that have
-// libpng and libtiff. A format this build does not write is a usage error.
+// libpng and libtiff (Intergraph files by every build). A format this build does not write
+// is a usage error.
 bool FormatIsWritten(OutputFormat format);
 // What is written when no format is asked for: PNG where the build writes it.
 OutputFormat DefaultFormat();

@@ -41,6 +41,8 @@ bool WritePicture(OutputFormat format, const LibraryImage& image, const PictureL
 #endif
         case OutputFormat::bmp:
             return WritePictureBmp(image, layout, extras, sink, error);
+        case OutputFormat::ingr:
+            break;  // written by the library's writer (IngrOutput.cpp), not from a layout
     }
     error =
         std::string("this build of ingr-convert does not write ") + FormatName(format) + " files";

@@ -263,6 +263,8 @@ int Run(const std::vector<std::string>& words) {
     settings.codingThreads = StripCodingThreads(
         static_cast<unsigned>(std::min<std::size_t>(options->jobs, options->inputs.size())));
     settings.limits = LimitsOf(*options);
+    settings.ingrType = options->ingrType;
+    settings.tileSize = options->tileSize;
     return RunConversion(*options, [&](const ConversionTask& task, OutputFormat format) {
         return ConvertWithLibrary(task, format, settings);
     });

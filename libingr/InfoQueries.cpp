@@ -127,6 +127,8 @@ const char* ingr_status_text(ingr_status status) {
             return "larger than the reader's limits";
         case INGR_INVALID_ARGUMENT:
             return "an invalid argument";
+        case INGR_CANNOT_WRITE:
+            return "the output cannot be written";
     }
     return "an unknown status";
 }

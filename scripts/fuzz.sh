@@ -91,11 +91,12 @@ for target in "$build"/fuzz/fuzz_*; do
     # The library target reads whole files too: it starts from the same ones.
     case "$name" in
         fuzz_read_file) seeds+=("$fixtures") ;;
-        fuzz_library) seeds+=(fuzz/regressions "$fixtures") ;;
+        fuzz_library | fuzz_writer) seeds+=(fuzz/regressions "$fixtures") ;;
     esac
     timeout=5
     [ "$name" = fuzz_read_file ] && timeout=60
     [ "$name" = fuzz_library ] && timeout=20
+    [ "$name" = fuzz_writer ] && timeout=20
     echo "=== fuzzing $name for ${seconds}s ==="
     if ! "$target" -max_total_time="$seconds" -timeout="$timeout" -malloc_limit_mb=4200 \
         -rss_limit_mb=12288 -print_final_stats=1 -artifact_prefix="$artifacts" \

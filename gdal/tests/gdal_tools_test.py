@@ -4,7 +4,8 @@
 Usage: gdal_tools_test.py CASE --plugins DIR --dump PROGRAM --samples DIR --real-samples DIR
                           [--convert INGR-CONVERT]
 
-CASE is one of formats, checksums, translate, python-tiled, damage, georeferencing. Exits 77 (skipped) when
+CASE is one of formats, checksums, translate, python-tiled, damage, georeferencing, create.
+Exits 77 (skipped) when
 GDAL's tools or Python bindings are not installed, or when a case's files are absent.
 """
 import argparse
@@ -334,8 +335,149 @@ class Georeferencing(Case):
                 self.assertAlmostEqual(a, b, places=6, msg=f"world file: pixel {c},{r}")
 
 
+def header_matrix(path):
+    """The 16 doubles of the matrix as a file we wrote stores them."""
+    with open(path, "rb") as written:
+        return struct.unpack_from("<16d", written.read(184), 56)
+
+
+class Create(Case):
+    """Files the driver writes, read back by the library (ingr-raw-dump) and GDAL."""
+
+    def translate(self, source, name, *options):
+        out = os.path.join(self.work, name)
+        command = ["gdal_translate", "-q", "-of", "INGR"]
+        for option in options:
+            command += ["-co", option]
+        done = run(command + [source, out])
+        self.assertEqual(done.returncode, 0, f"{name}: {done.stderr}")
+        return out
+
+    def test_create_copy_writes_every_type_and_tiles(self):
+        grey = os.path.join(ARGS.samples, "type02-grey.cot")
+        bilevel = os.path.join(ARGS.samples, "type24-group4.cit")
+        colour = os.path.join(ARGS.samples, "type28-rgb-sunset.cot")
+        cases = [(grey, "2"), (grey, "10"), (grey, "29"), (bilevel, "9"), (bilevel, "24"),
+                 (colour, "27"), (colour, "28"), (os.path.join(ARGS.samples, "type03-elevation.cot"), "3"),
+                 (os.path.join(ARGS.samples, "type04-georeferenced.cot"), "4"),
+                 (os.path.join(ARGS.samples, "type05-float-waves.cot"), "5"),
+                 (os.path.join(ARGS.samples, "type06-double-heights.cot"), "6")]
+        for source, code in cases:
+            _, _, want = library_read(source, os.path.join(self.work, "source.raw"))
+            for tiled in (False, True):
+                with self.subTest(source=os.path.basename(source), data_type=code, tiled=tiled):
+                    options = ["DATA_TYPE=" + code]
+                    if tiled:
+                        options += ["TILED=YES", "BLOCKSIZE=16"]
+                    out = self.translate(source, f"{code}-{tiled}.cot", *options)
+                    _, _, have = library_read(out, os.path.join(self.work, "written.raw"))
+                    self.assertTrue(have == want, "pixels differ")
+                    dataset = gdal.Open(out)
+                    self.assertEqual(dataset.GetMetadataItem("INGR_DATA_TYPE"), "65" if tiled else code)
+                    if tiled:
+                        self.assertEqual(dataset.GetMetadataItem("INGR_TILE_TYPE"), code)
+                        self.assertEqual(dataset.GetMetadataItem("INGR_TILE_SIZE"), "16")
+
+    def test_defaults_colour_tables_and_the_matrix(self):
+        # 1-bit sources become Group 4, paletted ones keep their table.
+        out = self.translate(os.path.join(ARGS.samples, "type24-group4.cit"), "default.cit")
+        self.assertEqual(gdal.Open(out).GetMetadataItem("INGR_DATA_TYPE"), "24")
+        palette = os.path.join(ARGS.samples, "type02-palette-map.cot")
+        out = self.translate(palette, "palette.cot", "TILED=YES")
+        # The datasets stay open while their bands' tables are used.
+        written, source = gdal.Open(out), gdal.Open(palette)
+        table = written.GetRasterBand(1).GetColorTable()
+        source_table = source.GetRasterBand(1).GetColorTable()
+        self.assertIsNotNone(table)
+        self.assertEqual([table.GetColorEntry(i) for i in range(table.GetCount())],
+                         [source_table.GetColorEntry(i) for i in range(source_table.GetCount())])
+        # A GeoTIFF north up: the matrix holds the centre of the first pixel and Y points up.
+        tif = os.path.join(self.work, "north-up.tif")
+        driver = gdal.GetDriverByName("GTiff")
+        dataset = driver.Create(tif, 20, 10, 1, gdal.GDT_Byte)
+        dataset.SetGeoTransform((440660.0, 60.0, 0.0, 3751320.0, 0.0, -60.0))
+        dataset = None
+        out = self.translate(tif, "north-up.cot")
+        matrix = header_matrix(out)
+        self.assertEqual(matrix[0:8], (60.0, 0.0, 0.0, 440690.0, 0.0, 60.0, 0.0, 3751290.0))
+        written = gdal.Open(out)
+        self.assertEqual(written.GetGeoTransform(), (440660.0, 60.0, 0.0, 3751320.0, 0.0, -60.0))
+        written = None
+        # An Intergraph file copied to another keeps its place and its matrix.
+        source = os.path.join(ARGS.samples, "type04-georeferenced.cot")
+        out = self.translate(source, "copy.cot")
+        self.assertEqual(gdal.Open(out).GetGeoTransform(), gdal.Open(source).GetGeoTransform())
+        self.assertEqual(header_matrix(out)[0:8], header_matrix(source)[0:8])
+
+    def test_unwritable_types_say_so(self):
+        grey = os.path.join(ARGS.samples, "type02-grey.cot")
+        done = run(["gdal_translate", "-of", "INGR", "-ot", "CFloat32", grey,
+                    os.path.join(self.work, "complex.cot")])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("CFloat32 cannot be written", done.stderr)
+        done = run(["gdal_translate", "-of", "INGR", "-co", "DATA_TYPE=30", grey,
+                    os.path.join(self.work, "jpeg.cot")])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("DATA_TYPE=30", done.stderr)
+        done = run(["gdal_translate", "-of", "INGR", "-co", "DATA_TYPE=28", grey,
+                    os.path.join(self.work, "bands.cot")])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("holds 3 bands, the source has 1", done.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "bands.cot")))
+
+    def test_create_band_by_band_block_by_block_in_memory(self):
+        driver = gdal.GetDriverByName("INGR")
+        for code, bands, gdal_type, fmt in (("2", 1, gdal.GDT_Byte, "B"), ("3", 1, gdal.GDT_UInt16, "H"),
+                                            ("4", 1, gdal.GDT_UInt32, "I"), ("5", 1, gdal.GDT_Float32, "f"),
+                                            ("6", 1, gdal.GDT_Float64, "d"), ("28", 3, gdal.GDT_Byte, "B")):
+            with self.subTest(data_type=code):
+                width, height = 300, 2000  # several blocks of rows
+                path = f"/vsimem/created-{code}.cot"
+                dataset = driver.Create(path, width, height, bands, gdal_type, ["DATA_TYPE=" + code])
+                self.assertIsNotNone(dataset)
+                dataset.SetGeoTransform((1000.0, 2.0, 0.0, 5000.0, 0.0, -2.0))
+                dataset.SetMetadataItem("INGR_RESOLUTION_DPI", "400")
+                if bands == 1 and code == "2":
+                    table = gdal.ColorTable()
+                    for i in range(256):
+                        table.SetColorEntry(i, (i, 255 - i, i // 2, 255))
+                    dataset.GetRasterBand(1).SetColorTable(table)
+                values = {}
+                # The last band first, the bottom rows first.
+                for b in range(bands, 0, -1):
+                    for top in (1500, 0, 700):
+                        rows = 500 if top != 700 else 800
+                        samples = [(b * 31 + (top + r) * 7 + x) % 200 for r in range(rows) for x in range(width)]
+                        values[(b, top)] = samples
+                        dataset.GetRasterBand(b).WriteRaster(0, top, width, rows,
+                                                             struct.pack(f"<{len(samples)}{fmt}", *samples))
+                dataset = None
+                read = gdal.Open(path)
+                self.assertEqual(read.GetMetadataItem("INGR_DATA_TYPE"), code)
+                self.assertEqual(read.GetMetadataItem("INGR_RESOLUTION_DPI"), "400")
+                for (b, top), samples in values.items():
+                    rows = len(samples) // width
+                    data = read.GetRasterBand(b).ReadRaster(0, top, width, rows, buf_type=gdal_type)
+                    self.assertEqual(list(struct.unpack(f"<{len(samples)}{fmt}", data)),
+                                     [float(v) if fmt in "fd" else v for v in samples])
+                if code == "2":
+                    self.assertEqual(read.GetRasterBand(1).GetColorTable().GetColorEntry(7), (7, 248, 3, 255))
+                read = None
+                gdal.Unlink(path)
+
+    def test_create_refuses_compressed_types(self):
+        driver = gdal.GetDriverByName("INGR")
+        gdal.PushErrorHandler("CPLQuietErrorHandler")
+        dataset = driver.Create("/vsimem/g4.cit", 10, 10, 1, gdal.GDT_Byte, ["DATA_TYPE=24"])
+        message = gdal.GetLastErrorMsg()
+        gdal.PopErrorHandler()
+        self.assertIsNone(dataset)
+        self.assertIn("CreateCopy", message)
+
+
 CASES = {"formats": Formats, "checksums": Checksums, "translate": Translate,
-         "python-tiled": PythonTiled, "damage": Damage, "georeferencing": Georeferencing}
+         "python-tiled": PythonTiled, "damage": Damage, "georeferencing": Georeferencing,
+         "create": Create}
 
 
 def main():

@@ -1,5 +1,5 @@
 /*
- * libingr: a reader of Intergraph raster files.
+ * libingr: a reader and writer of Intergraph raster files.
  *
  * Opens a file (or bytes in memory), tells everything its header knows, and reads its
  * pixels into buffers that the caller owns: the whole image at once, upright or in stored
@@ -12,7 +12,8 @@
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
  * lengths), 28 (24-bit colour), 29 (8-bit byte runs) and 65 (tiled) with any of these as
  * its tile type, or 30 and 31 (JPEG grey and colour, read as 1 and 3 bands) in builds with
- * libjpeg: JPEG data is read only as tiles.
+ * libjpeg: JPEG data is read only as tiles. The same types but JPEG are written (see Writing
+ * below), rows or tiles at a time.
  *
  * Ownership and threads:
  * - A handle from ingr_open_* belongs to the caller until ingr_close. One handle is used by
@@ -22,6 +23,8 @@
  * - Every buffer passed to a read belongs to the caller; the library only writes into it,
  *   within the rows and the stride it is given. Nothing the library returns needs freeing
  *   except the handle itself.
+ * - A writer from ingr_create_* belongs to the caller until ingr_finish or ingr_abandon,
+ *   and is used by one thread at a time.
  * - Nothing is thrown, logged or kept between handles.
  */
 #ifndef INGR_INGR_H
@@ -60,7 +63,9 @@ typedef enum ingr_status {
     INGR_CANNOT_OPEN = 5,       /* the file cannot be opened (missing, no access) */
     INGR_OUT_OF_MEMORY = 6,     /* memory (or the working memory allowed) is short */
     INGR_OVER_LIMIT = 7,        /* larger than the limits set at open; see field */
-    INGR_INVALID_ARGUMENT = 8   /* a null pointer, a row range or stride that does not fit */
+    INGR_INVALID_ARGUMENT = 8,  /* a null pointer, a row range or stride that does not fit */
+    INGR_CANNOT_WRITE = 9       /* the output cannot be made or written (no access, disk
+                                   full, a callback that failed) */
 } ingr_status;
 
 /* Why an open or a read failed. Filled on every failure when the caller passes one, and
@@ -296,6 +301,131 @@ typedef struct ingr_damage {
 } ingr_damage;
 
 INGR_API ingr_status ingr_get_damage(const ingr_image* image, ingr_damage* damage);
+
+/* ---- Writing ------------------------------------------------------------------------ */
+
+/* A file is written in four steps: describe the picture (ingr_picture), create the writer
+ * (ingr_create_file or ingr_create_callbacks, which write the header), give it the rows in
+ * stored order (ingr_write_rows, in as many calls as suit) or, for a tiled file, the rows or
+ * the tiles (ingr_write_tile, in any order), and end with ingr_finish. A file created by
+ * path appears under its name only when ingr_finish succeeds: it is written under a hidden
+ * temporary name in the same folder, flushed to the disk and renamed over the name given
+ * (which it replaces). Nothing is left behind by a writer that fails or is abandoned.
+ *
+ * Data types written: 2, 3, 4, 5, 6, 9, 10, 24 (CCITT Group 4), 27, 28, 29 and 65 (tiled)
+ * with any of these as its tile type (not JPEG: 30 and 31 are read only). Rows have the
+ * layout of the reads without flags: `width` samples of the type's bytes per sample, bands
+ * interleaved, multi-byte samples in the machine's byte order, bilevel pixels as bytes (0 =
+ * off, anything else = on; 1 is black in a Group 4 picture) or, with INGR_WRITE_PACKED_BITS,
+ * packed 8 to a byte, the first pixel in the most significant bit.
+ *
+ * Files are written as real ones are: version 3, a header of as many 512-byte blocks as the
+ * colour table needs, type 9 and 10 lines behind line headers (the scannable flag set),
+ * tiles at their clipped size at the right and bottom edges. Working memory: a few rows, or
+ * for a tiled file one row of tiles, whatever the height; the tiles of a row are coded on
+ * as many threads as INGR_THREADS or the processor allows. */
+
+#define INGR_WRITE_PACKED_BITS 4u /* bilevel rows packed 8 pixels per byte */
+
+/* Line headers in front of every line: untiled files of any type but 24 (Group 4 lines have
+ * none); never in tiles. */
+typedef enum ingr_line_headers {
+    INGR_LINE_HEADERS_USUAL = 0, /* as real files have them: types 9 and 10 */
+    INGR_LINE_HEADERS_ON = 1,
+    INGR_LINE_HEADERS_OFF = 2
+} ingr_line_headers;
+
+typedef struct ingr_picture {
+    uint32_t data_type;        /* 2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29, or 65 (tiled) */
+    uint32_t tile_type;        /* 65: the tiles' data type (any of the others); ignored
+                                  otherwise */
+    uint32_t tile_size;        /* 65: width and height of a tile, 1 to 65536; 0: 256 */
+    uint32_t width;            /* pixels per line, at least 1 */
+    uint32_t height;           /* lines, at least 1 */
+    uint32_t bands;            /* 0, or the bands of the type (3 for 27 and 28, else 1) */
+    uint8_t orientation;       /* scan-line orientation byte, 1 to 7; 0 means 4 (the first
+                                  line is the top line, lines left to right), so value 0
+                                  (columns, never seen in a real file) is not written */
+    uint8_t line_headers;      /* an ingr_line_headers value */
+    int16_t device_resolution; /* written as it is when not 0 (a negative value is dots per
+                                  inch, a positive one hundredths of a millimetre per pixel) */
+    double dpi;                /* when device_resolution is 0: written as -dpi, rounded; 0:
+                                  none */
+    uint8_t has_matrix;        /* 1: `matrix` is written as it is */
+    double matrix[16];         /* 4 x 4, row-major, as ingr_info's */
+    uint8_t has_geotransform;  /* 1 (and has_matrix 0): the matrix is made from
+                                  `geotransform` */
+    double geotransform[6];    /* where the rows as written lie on the map, as
+                                  ingr_get_geotransform gives it for stored order:
+                                  X = t[0] + t[1] col + t[2] row, Y = t[3] + t[4] col + t[5] row
+                                  at pixel corners. Stored in the format's own way: the
+                                  translation is the centre of the first stored pixel and
+                                  the matrix's Y axis points up the upright picture. */
+    uint8_t has_min_max;       /* 1: minimum and maximum are stored, in the sample type */
+    double minimum, maximum;
+    const ingr_rgb* colour_table; /* null, or `colour_entries` entries (at most 3968),
+                                     written as an Environ-V table; read during the create
+                                     call only */
+    uint32_t colour_entries;
+} ingr_picture;
+
+/* Caller callbacks the file is written through, for outputs that are not files. Each
+ * returns 0 on success; any other value ends the writing with INGR_CANNOT_WRITE. */
+typedef struct ingr_write_callbacks {
+    void* context;  /* passed to every callback */
+    /* Writes all `size` bytes at the current position, which moves on by `size`. */
+    int (*write)(void* context, const void* data, size_t size);
+    /* Moves the position to `offset` bytes from the start. Tiled files need it (their tile
+     * directory is written last); null for the others. */
+    int (*seek)(void* context, uint64_t offset);
+    /* Called once by ingr_finish after the last byte (null: nothing to do). */
+    int (*finish)(void* context);
+} ingr_write_callbacks;
+
+typedef struct ingr_writer ingr_writer;
+
+/* A picture of data type 2 with nothing else set; fill in the rest. */
+INGR_API void ingr_default_picture(ingr_picture* picture);
+
+/* Creates a writer of `picture` over a new file at `path` (UTF-8; any byte string on POSIX
+ * systems). `error` may be null. On INGR_OK *writer holds a new writer; otherwise it is set
+ * to null. A picture that cannot be written: INGR_INVALID_ARGUMENT or, for a data type that
+ * is not written, INGR_UNSUPPORTED_TYPE; a file that cannot be made: INGR_CANNOT_WRITE. */
+INGR_API ingr_status ingr_create_file(const char* path, const ingr_picture* picture,
+                                      ingr_writer** writer, ingr_error* error);
+#if defined(_WIN32)
+/* The same with a UTF-16 path. */
+INGR_API ingr_status ingr_create_file_w(const wchar_t* path, const ingr_picture* picture,
+                                        ingr_writer** writer, ingr_error* error);
+#endif
+/* The same over `callbacks` (copied; the context must outlive the writer). */
+INGR_API ingr_status ingr_create_callbacks(const ingr_write_callbacks* callbacks,
+                                           const ingr_picture* picture, ingr_writer** writer,
+                                           ingr_error* error);
+
+/* Writes the next `row_count` stored lines, `stride` bytes apart in `rows` (at least the
+ * row bytes of the layout above). More rows than the picture has left, or rows given to a
+ * writer that was given tiles: INGR_INVALID_ARGUMENT. After any failure but
+ * INGR_INVALID_ARGUMENT the writer only takes ingr_finish (which fails) or ingr_abandon. */
+INGR_API ingr_status ingr_write_rows(ingr_writer* writer, uint32_t row_count, const void* rows,
+                                     size_t stride, unsigned flags, ingr_error* error);
+
+/* Tiled files: writes the tile at (`tile_column`, `tile_row`) of the grid, its rows clipped
+ * to the picture (min(tile_size, rest) wide and high) and `stride` bytes apart. Tiles may
+ * come in any order; a tile given twice, or a writer that was given rows:
+ * INGR_INVALID_ARGUMENT. A tile never given is stored empty, which readers show white. */
+INGR_API ingr_status ingr_write_tile(ingr_writer* writer, uint32_t tile_column,
+                                     uint32_t tile_row, const void* tile, size_t stride,
+                                     unsigned flags, ingr_error* error);
+
+/* Completes the file (every row must have been written, unless it was written in tiles)
+ * and puts it in place; frees the writer whatever the result. On a failure no file
+ * appears at the path. */
+INGR_API ingr_status ingr_finish(ingr_writer* writer, ingr_error* error);
+
+/* Frees the writer without completing the file: nothing appears at the path. Null is
+ * ignored. */
+INGR_API void ingr_abandon(ingr_writer* writer);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
-// Writers of our own for the stored lines of every data type the line decoders read, and of
-// whole untiled files around them: what the decoder tests (and the tiled-file writer) code
-// their pictures with.
+// The stored lines of every data type the line decoders read, coded by the core's line and
+// Group 4 encoders, and whole untiled files around them: what the decoder tests (and the
+// tiled-file writer) code their pictures with, built by hand so that a test may set any
+// header field.
 #ifndef QZ_TESTS_LINE_ENCODERS_H
 #define QZ_TESTS_LINE_ENCODERS_H
 

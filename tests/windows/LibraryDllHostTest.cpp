@@ -54,6 +54,11 @@ protected:
         Find(getInfo_, "ingr_get_info");
         Find(readImage_, "ingr_read_image");
         Find(version_, "ingr_version");
+        Find(defaultPicture_, "ingr_default_picture");
+        Find(createWide_, "ingr_create_file_w");
+        Find(createUtf8_, "ingr_create_file");
+        Find(writeRows_, "ingr_write_rows");
+        Find(finish_, "ingr_finish");
     }
     void TearDown() override {
         if (module_ != nullptr) {
@@ -86,6 +91,11 @@ protected:
     decltype(&ingr_get_info) getInfo_ = nullptr;
     decltype(&ingr_read_image) readImage_ = nullptr;
     decltype(&ingr_version) version_ = nullptr;
+    decltype(&ingr_default_picture) defaultPicture_ = nullptr;
+    decltype(&ingr_create_file_w) createWide_ = nullptr;
+    decltype(&ingr_create_file) createUtf8_ = nullptr;
+    decltype(&ingr_write_rows) writeRows_ = nullptr;
+    decltype(&ingr_finish) finish_ = nullptr;
 };
 
 TEST_F(LoadedLibrary, OpensAndReadsAFileNamedOutsideAsciiInUtf16AndUtf8) {
@@ -139,6 +149,40 @@ TEST_F(LoadedLibrary, RefusesPathsThatNameNoRegularFile) {
             EXPECT_EQ(image, nullptr);
         }
     }
+}
+
+// Files written under names outside ASCII, in UTF-16 and UTF-8, appear whole and replace
+// what was there; the folder holds nothing else afterwards.
+TEST_F(LoadedLibrary, WritesFilesNamedOutsideAsciiInUtf16AndUtf8) {
+    qzwindows::NonAsciiFolder folder(L"ingr");
+    ASSERT_TRUE(folder.Created());
+    const std::wstring path = folder.Add(L"Karte \u00e4\u20ac\U0001F5FA.cot", Bytes{1, 2, 3});
+    ingr_picture picture;
+    defaultPicture_(&picture);
+    picture.width = 3;
+    picture.height = 2;
+    picture.orientation = 6;
+    for (const bool wide : {true, false}) {
+        ingr_writer* writer = nullptr;
+        ingr_error error{};
+        const ingr_status created = wide ? createWide_(path.c_str(), &picture, &writer, &error)
+                                         : createUtf8_(Utf8(path).c_str(), &picture, &writer, &error);
+        ASSERT_EQ(created, INGR_OK) << error.message;
+        ASSERT_EQ(writeRows_(writer, 2, storedPixels.data(), 3, 0, &error), INGR_OK);
+        ASSERT_EQ(finish_(writer, &error), INGR_OK) << error.message;
+        ingr_image* image = nullptr;
+        ASSERT_EQ(openWide_(path.c_str(), nullptr, &image, &error), INGR_OK) << error.message;
+        EXPECT_EQ(ReadAndClose(image, INGR_READ_UPRIGHT), uprightPixels);
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder.Path() + L"*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int files = 0;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ++files;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(LoadedLibrary, VersionIsTheProjectVersion) {

@@ -8,4 +8,5 @@ list(APPEND QZ_MODULE_SOURCES
     g4/G4LineDecoder.cpp
     g4/G4Lines.cpp
     g4/G4TableLineDecoder.cpp
+    g4/G4Encoder.cpp
 )

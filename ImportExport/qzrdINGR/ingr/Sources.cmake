@@ -15,4 +15,6 @@ list(APPEND QZ_MODULE_SOURCES
     ingr/BilevelRunLines.cpp
     ingr/ValueRunLines.cpp
     ingr/ByteRunLines.cpp
+    ingr/HeaderWriter.cpp
+    ingr/LineEncoders.cpp
 )

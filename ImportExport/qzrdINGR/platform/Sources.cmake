@@ -6,7 +6,8 @@ list(APPEND QZ_MODULE_SOURCES
     platform/WorkerThreads.cpp
 )
 if(WIN32)
-    list(APPEND QZ_MODULE_SOURCES platform/FileByteStreamWin32.cpp)
+    list(APPEND QZ_MODULE_SOURCES platform/FileByteStreamWin32.cpp platform/OutputFileWin32.cpp)
 else()
-    list(APPEND QZ_MODULE_SOURCES platform/FileByteStreamPosix.cpp platform/Utf16Path.cpp)
+    list(APPEND QZ_MODULE_SOURCES platform/FileByteStreamPosix.cpp platform/OutputFilePosix.cpp
+        platform/Utf16Path.cpp)
 endif()

@@ -2,6 +2,7 @@ list(APPEND QZ_MODULE_SOURCES
     tiles/CopyRawTile.cpp
     tiles/PackedBits.cpp
     tiles/TileDataStream.cpp
+    tiles/TileEncoder.cpp
     tiles/TileEntryTable.cpp
     tiles/TileReader.cpp
 )
