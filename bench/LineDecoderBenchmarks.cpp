@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "LineEncoders.h"
-#include "ingr/LineDecoder.h"
-#include "platform/ByteStream.h"
+#include "core/codings/LineDecoder.h"
+#include "core/platform/ByteStream.h"
 
 namespace {
 

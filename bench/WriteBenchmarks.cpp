@@ -18,7 +18,7 @@
 #include "PairTiming.h"
 #include "TestPictures.h"
 #include "TiffG4.h"
-#include "g4/G4Encoder.h"
+#include "core/codings/g4/G4Encoder.h"
 #include "ingr/ingr.h"
 
 namespace qzbench {

@@ -23,7 +23,7 @@
 #include "ReadEveryByte.h"
 #include "g4/DecodeG4Tile.h"
 #include "g4/G4Decoder.h"
-#include "platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ReadContext.h"
 #include "ReadEveryByte.h"
 #include "ingr/Probe.h"
-#include "platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {

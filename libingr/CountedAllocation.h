@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/Memory.h"
+#include "core/platform/Memory.h"
 
 namespace qz::library {
 

@@ -10,8 +10,8 @@
 #include "GeoMatrix.h"
 #include "WriterHandle.h"
 #include "WriterOutput.h"
-#include "ingr/IngrTileDirectory.h"
-#include "ingr/LineHeader.h"
+#include "core/format/IngrTileDirectory.h"
+#include "core/format/LineHeader.h"
 #include "ingr/ingr.h"
 
 namespace qz::library {
@@ -29,7 +29,7 @@ bool IsJpeg(std::uint32_t code) {
 }
 
 bool IsWritten(const DataTypeTraits* traits) {
-    return traits != nullptr && traits->readByLibrary && !traits->tiled && !IsJpeg(traits->code);
+    return traits != nullptr && traits->decoded && !traits->tiled && !IsJpeg(traits->code);
 }
 
 ingr_status RefuseType(ingr_error* error, std::uint32_t code, const char* what) {

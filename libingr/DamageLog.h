@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ingr/LineDecoder.h"
+#include "core/codings/LineDecoder.h"
 
 namespace qz::library {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "ingr/DataTypes.h"
-#include "ingr/IngrTileDirectory.h"
+#include "core/format/DataTypes.h"
+#include "core/format/IngrTileDirectory.h"
 
 namespace qz::library {
 

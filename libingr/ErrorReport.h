@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ingr/RasterInfo.h"
-#include "ingr/ReadStatus.h"
+#include "core/format/RasterInfo.h"
+#include "core/format/ReadStatus.h"
 #include "ingr/ingr.h"
 
 namespace qz::library {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ingr/RasterInfo.h"
+#include "core/format/RasterInfo.h"
 
 namespace qz::library {
 

@@ -8,10 +8,10 @@
 #include "DamageLog.h"
 #include "StoredLines.h"
 #include "TiledLines.h"
-#include "ingr/RasterInfo.h"
-#include "platform/ByteStream.h"
-#include "platform/FileByteStream.h"
-#include "platform/Memory.h"
+#include "core/format/RasterInfo.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/FileByteStream.h"
+#include "core/platform/Memory.h"
 
 struct ingr_image {
     qz::library::CountedPtr<qz::FileByteStream> fileStream;

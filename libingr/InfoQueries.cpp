@@ -8,7 +8,7 @@
 #include "ImageHandle.h"
 #include "Orientation.h"
 #include "ingr/ingr.h"
-#include "jpeg/JpegTables.h"
+#include "core/codings/jpeg/JpegTables.h"
 
 using namespace qz::library;
 

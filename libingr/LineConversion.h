@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ReadLayout.h"
-#include "ingr/RasterInfo.h"
+#include "core/format/RasterInfo.h"
 
 namespace qz::library {
 

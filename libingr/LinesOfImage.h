@@ -4,7 +4,7 @@
 #define INGR_LIBRARY_LINES_OF_IMAGE_H
 
 #include "ImageHandle.h"
-#include "ingr/ReadStatus.h"
+#include "core/format/ReadStatus.h"
 
 namespace qz::library {
 

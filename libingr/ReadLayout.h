@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "Orientation.h"
-#include "ingr/RasterInfo.h"
-#include "ingr/ReadStatus.h"
+#include "core/format/RasterInfo.h"
+#include "core/format/ReadStatus.h"
 
 namespace qz::library {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "DamageLog.h"
-#include "ingr/ReadStatus.h"
+#include "core/format/ReadStatus.h"
 
 namespace qz::library {
 

@@ -13,10 +13,10 @@
 #include <cstdint>
 
 #include "StoredLines.h"
-#include "ingr/RasterInfo.h"
-#include "platform/ByteStream.h"
-#include "platform/Memory.h"
-#include "tiles/TileReader.h"
+#include "core/format/RasterInfo.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/Memory.h"
+#include "core/tiles/TileReader.h"
 
 namespace qz::library {
 

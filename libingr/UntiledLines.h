@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "StoredLines.h"
-#include "ingr/LineDecoder.h"
-#include "ingr/RasterInfo.h"
-#include "platform/ByteStream.h"
-#include "platform/Memory.h"
+#include "core/codings/LineDecoder.h"
+#include "core/format/RasterInfo.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/Memory.h"
 
 namespace qz::library {
 

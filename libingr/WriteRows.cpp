@@ -8,10 +8,10 @@
 #include "ErrorReport.h"
 #include "WriterHandle.h"
 #include "WriterOutput.h"
-#include "ingr/LineEncoders.h"
-#include "ingr/LineHeader.h"
-#include "platform/WorkerThreads.h"
-#include "tiles/TileEncoder.h"
+#include "core/codings/LineEncoders.h"
+#include "core/format/LineHeader.h"
+#include "core/platform/WorkerThreads.h"
+#include "core/tiles/TileEncoder.h"
 
 namespace qz::library {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ingr/ingr.h"
-#include "platform/OutputFile.h"
+#include "core/platform/OutputFile.h"
 
 namespace qz::library {
 

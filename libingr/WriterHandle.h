@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "WriteTarget.h"
-#include "g4/G4Encoder.h"
-#include "ingr/DataTypes.h"
-#include "ingr/HeaderWriter.h"
-#include "platform/WorkerPool.h"
+#include "core/codings/g4/G4Encoder.h"
+#include "core/format/DataTypes.h"
+#include "core/format/HeaderWriter.h"
+#include "core/platform/WorkerPool.h"
 
 namespace qz::library {
 

@@ -8,9 +8,9 @@
 #include <numeric>
 
 #include "ReadHelpers.h"
-#include "platform/ByteStream.h"
-#include "platform/FileByteStream.h"
-#include "platform/TestHooks.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/FileByteStream.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "LibtiffG4.h"
-#include "g4/G4Encoder.h"
+#include "core/codings/g4/G4Encoder.h"
 
 namespace {
 

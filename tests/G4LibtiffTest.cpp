@@ -13,7 +13,7 @@
 #include "G4DecodeComparison.h"
 #include "LibtiffG4.h"
 #include "ReadHelpers.h"
-#include "ingr/IngrHeader.h"
+#include "core/format/IngrHeader.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "G4Bits.h"
 #include "G4DecodeComparison.h"
 #include "G4TestDecoder.h"
-#include "g4/G4CodeTables.h"
+#include "core/codings/g4/G4CodeTables.h"
 #include "g4/G4Decoder.h"
-#include "platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 namespace {
 

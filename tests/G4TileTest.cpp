@@ -9,8 +9,8 @@
 
 #include "G4Bits.h"
 #include "g4/DecodeG4Tile.h"
-#include "platform/ByteStream.h"
-#include "platform/TestHooks.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

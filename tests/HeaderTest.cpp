@@ -1,7 +1,7 @@
 // Values derived from the header: the data offset and the resolution in dots per inch.
 #include <gtest/gtest.h>
 
-#include "ingr/IngrHeader.h"
+#include "core/format/IngrHeader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "G4TestDecoder.h"
 #include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -11,7 +11,7 @@
 #include "G4Bits.h"
 #include "IngrFileBuilder.h"
 #include "LineEncoders.h"
-#include "ingr/LineDecoder.h"
+#include "core/codings/LineDecoder.h"
 
 namespace qztest {
 namespace {

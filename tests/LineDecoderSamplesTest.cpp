@@ -12,7 +12,7 @@
 #include "DecodedLines.h"
 #include "PeerChecksum.h"
 #include "ReadHelpers.h"
-#include "ingr/LineDecoder.h"
+#include "core/codings/LineDecoder.h"
 
 namespace qztest {
 namespace {

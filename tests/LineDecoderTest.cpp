@@ -10,7 +10,7 @@
 
 #include "DecodedLines.h"
 #include "LineEncoders.h"
-#include "ingr/LineDecoder.h"
+#include "core/codings/LineDecoder.h"
 
 namespace qztest {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "PackedDib.h"
 #include "ReadHelpers.h"
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ReadHelpers.h"
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "IngrFileBuilder.h"
 #include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
-#include "ingr/RasterInfo.h"
-#include "platform/ByteStream.h"
+#include "core/format/RasterInfo.h"
+#include "core/platform/ByteStream.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "GlobalBlock.h"
 #include "ReadHelpers.h"
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 #include "tiles/BitmapRotation.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "ReadHelpers.h"
 #include "ThreadsSetting.h"
 #include "TiledLinesWriter.h"
-#include "ingr/LineDecoder.h"
-#include "ingr/RasterInfo.h"
-#include "platform/ByteStream.h"
-#include "platform/TestHooks.h"
-#include "tiles/TileReader.h"
+#include "core/codings/LineDecoder.h"
+#include "core/format/RasterInfo.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/TestHooks.h"
+#include "core/tiles/TileReader.h"
 
 namespace {
 

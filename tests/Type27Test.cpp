@@ -9,8 +9,8 @@
 
 #include "ReadHelpers.h"
 #include "ingr/Type27Runs.h"
-#include "platform/ByteStream.h"
-#include "platform/TestHooks.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

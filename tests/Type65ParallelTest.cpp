@@ -14,8 +14,8 @@
 #include "ReadHelpers.h"
 #include "ThreadsSetting.h"
 #include "TiledFileBuilder.h"
-#include "platform/ByteStream.h"
-#include "platform/TestHooks.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

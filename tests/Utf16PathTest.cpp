@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Utf16Path.h"
+#include "core/platform/Utf16Path.h"
 
 namespace {
 

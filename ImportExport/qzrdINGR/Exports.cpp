@@ -3,7 +3,7 @@
 
 #include "ReadContext.h"
 #include "ingr/Probe.h"
-#include "platform/FileByteStream.h"
+#include "core/platform/FileByteStream.h"
 #include "qzrdINGR/qzrdINGR.h"
 
 extern "C" {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 
 namespace qz {
 

@@ -3,7 +3,7 @@
 #ifndef QZ_MODULE_STATUS_H
 #define QZ_MODULE_STATUS_H
 
-#include "ingr/ReadStatus.h"
+#include "core/format/ReadStatus.h"
 #include "qzrdINGR/qzrdINGR.h"
 
 namespace qz {

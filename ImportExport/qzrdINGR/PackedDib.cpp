@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ByteOrder.h"
-#include "CheckedSize.h"
+#include "core/util/ByteOrder.h"
+#include "core/util/CheckedSize.h"
 
 namespace qz {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "GlobalBlock.h"
-#include "ingr/ReadStatus.h"
+#include "core/format/ReadStatus.h"
 #include "qzrdINGR/qzrdINGR.h"
 
 namespace qz {

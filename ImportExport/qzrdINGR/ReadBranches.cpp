@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "PackedDib.h"
-#include "g4/CCITTG4Dec.h"
+#include "core/codings/g4/CCITTG4Dec.h"
 #include "g4/G4Decoder.h"
 #include "ingr/Type27Runs.h"
 #include "ingr/Type2Rows.h"

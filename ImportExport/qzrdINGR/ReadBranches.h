@@ -6,7 +6,7 @@
 #define QZ_READ_BRANCHES_H
 
 #include "ReadContext.h"
-#include "ingr/ReadStatus.h"
+#include "core/format/ReadStatus.h"
 
 namespace qz {
 

@@ -8,10 +8,10 @@
 
 #include "GlobalBlock.h"
 #include "PackedDib.h"
-#include "ingr/IngrHeader.h"
-#include "ingr/IngrTileDirectory.h"
-#include "platform/ByteStream.h"
-#include "platform/Memory.h"
+#include "core/format/IngrHeader.h"
+#include "core/format/IngrTileDirectory.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/Memory.h"
 #include "qzrdINGR/qzrdINGR.h"
 
 namespace qz {

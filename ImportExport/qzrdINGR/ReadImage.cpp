@@ -8,7 +8,8 @@
 #include "ModuleStatus.h"
 #include "ReadBranches.h"
 #include "ReadContext.h"
-#include "ingr/DataTypes.h"
+#include "core/format/DataTypes.h"
+#include "ingr/ModuleDataTypes.h"
 
 namespace qz {
 

@@ -11,7 +11,7 @@
 #endif
 #include "LineEncoders.h"
 #include "TiledFileBuilder.h"
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

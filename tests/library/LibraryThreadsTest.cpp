@@ -12,7 +12,7 @@
 #include "LibraryHelpers.h"
 #include "ThreadsSetting.h"
 #include "TiledLinesWriter.h"
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "DecodedLines.h"
 
-#include "platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 namespace qztest {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ingr/LineDecoder.h"
+#include "core/codings/LineDecoder.h"
 
 namespace qztest {
 

@@ -1,7 +1,7 @@
 // The test pictures go through the library's own Group 4 coder (g4/G4Encoder.h).
 #include "G4Encoder.h"
 
-#include "g4/G4Encoder.h"
+#include "core/codings/g4/G4Encoder.h"
 
 namespace qztest {
 

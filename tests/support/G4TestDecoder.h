@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "IngrFileBuilder.h"
-#include "g4/CCITTG4Dec.h"
+#include "core/codings/g4/CCITTG4Dec.h"
 
 namespace qztest {
 

@@ -5,9 +5,9 @@
 
 #include "G4Encoder.h"
 #include "IngrFileBuilder.h"
-#include "ingr/DataTypes.h"
-#include "ingr/LineDecoder.h"
-#include "ingr/LineEncoders.h"
+#include "core/format/DataTypes.h"
+#include "core/codings/LineDecoder.h"
+#include "core/codings/LineEncoders.h"
 
 namespace qztest {
 

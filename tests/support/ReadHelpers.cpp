@@ -11,7 +11,7 @@
 
 #include "GlobalBlock.h"
 #include "Sha256.h"
-#include "platform/TestHooks.h"
+#include "core/platform/TestHooks.h"
 
 namespace qztest {
 

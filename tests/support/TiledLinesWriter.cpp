@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ingr/LineDecoder.h"
+#include "core/codings/LineDecoder.h"
 
 namespace qztest {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ByteStream.h"
-#include "platform/Memory.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/Memory.h"
 
 namespace qz {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "CCITTG4Dec.h"
-#include "platform/ByteStream.h"
+#include "core/codings/g4/CCITTG4Dec.h"
+#include "core/platform/ByteStream.h"
 
 namespace qz {
 

@@ -1,8 +1,9 @@
 #include "Probe.h"
 
-#include "DataTypes.h"
-#include "IngrHeader.h"
-#include "IngrTileDirectory.h"
+#include "ModuleDataTypes.h"
+#include "core/format/DataTypes.h"
+#include "core/format/IngrHeader.h"
+#include "core/format/IngrTileDirectory.h"
 
 namespace qz {
 

@@ -3,7 +3,7 @@
 #ifndef QZ_INGR_PROBE_H
 #define QZ_INGR_PROBE_H
 
-#include "../platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 namespace qz {
 

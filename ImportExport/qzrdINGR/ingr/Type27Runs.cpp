@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ColourInterleave.h"
+#include "core/codings/ColourInterleave.h"
 
 namespace qz {
 

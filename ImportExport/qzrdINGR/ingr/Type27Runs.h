@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "../platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 namespace qz {
 

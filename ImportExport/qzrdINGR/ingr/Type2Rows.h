@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "../platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 namespace qz {
 

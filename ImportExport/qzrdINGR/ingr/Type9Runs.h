@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "../platform/ByteStream.h"
+#include "core/platform/ByteStream.h"
 
 namespace qz {
 

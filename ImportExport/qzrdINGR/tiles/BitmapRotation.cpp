@@ -35,8 +35,8 @@
 #include <immintrin.h>
 #endif
 
-#include "ByteOrder.h"
-#include "CheckedSize.h"
+#include "core/util/ByteOrder.h"
+#include "core/util/CheckedSize.h"
 #include "PackedDib.h"
 
 namespace qz {

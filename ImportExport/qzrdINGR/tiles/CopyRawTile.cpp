@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/Memory.h"
+#include "core/platform/Memory.h"
 
 namespace qz {
 

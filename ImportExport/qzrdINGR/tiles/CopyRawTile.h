@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/ByteStream.h"
-#include "platform/Memory.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/Memory.h"
 
 namespace qz {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Memory.h"
+#include "core/platform/Memory.h"
 
 namespace qz {
 

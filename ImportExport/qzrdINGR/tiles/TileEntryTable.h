@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ingr/IngrTileDirectory.h"
-#include "platform/ByteStream.h"
-#include "platform/Memory.h"
+#include "core/format/IngrTileDirectory.h"
+#include "core/platform/ByteStream.h"
+#include "core/platform/Memory.h"
 
 namespace qz {
 

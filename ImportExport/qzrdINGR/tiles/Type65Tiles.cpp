@@ -25,8 +25,9 @@
 
 #include "PackedDib.h"
 #include "g4/DecodeG4Tile.h"
-#include "ingr/DataTypes.h"
-#include "platform/WorkerThreads.h"
+#include "core/format/DataTypes.h"
+#include "ingr/ModuleDataTypes.h"
+#include "core/platform/WorkerThreads.h"
 #include "tiles/BitmapRotation.h"
 #include "tiles/CopyRawTile.h"
 #include "tiles/TileEntryTable.h"

@@ -5,7 +5,7 @@
 #define QZ_TILES_TYPE65_TILES_H
 
 #include "ReadContext.h"
-#include "ingr/ReadStatus.h"
+#include "core/format/ReadStatus.h"
 
 namespace qz {
 

@@ -1,0 +1,263 @@
+// The line decoder as a decode runs it: every mode code and run-length code word is read
+// with one look-up in the tables of G4CodeTables.h instead of a tree step per bit, the
+// steps of the modes are made in place on the line's state held in locals, and the line is
+// painted once, from its changing elements, when it is complete.
+//
+// It follows DecodeLineStepwise (G4LineDecoder.cpp) step for step: the same checks of
+// damaged data in the same order, the same moves of b1, the same bits taken. A table entry
+// is used only when all of its bits are in the bit buffer; near the end of a fill, where
+// they may not be yet, the code is read bit by bit with ReadMode or ReadRunCode instead, so
+// that the next fill is made exactly when its first bit is needed. The end-of-block pattern
+// is read with ReadMode as well.
+//
+// Painting after the line gives the rows that painting run by run gives: a complete line is
+// painted from pixel 0 to the width, white up to its first changing element and then in
+// turn, so clearing the row and setting its black runs leaves the same bits, and the bits
+// beyond the width stay 0. Lines that are not complete are never delivered.
+#include <bit>
+#include <cstring>
+
+#include "core/codings/g4/CCITTG4Dec.h"
+
+namespace qz {
+
+namespace {
+
+std::uint64_t LoadLittleEndian64(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xFFu);
+        word = swapped;
+    }
+    return word;
+}
+
+std::uint64_t LoadBigEndian64(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
+}
+
+void StoreBigEndian64(std::uint8_t* bytes, std::uint64_t word) {
+    const std::uint64_t stored =
+        std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
+    std::memcpy(bytes, &stored, sizeof stored);
+}
+
+// Each pixel's bit becomes the exclusive or of itself and every bit before it in the row
+// (bits in row order: the first pixel in a byte's most significant bit).
+void RunningParity(std::uint8_t* row, std::size_t bytes) {
+    std::uint64_t carry = 0;  // all ones when the row so far ends black
+    std::size_t at = 0;
+    for (; at + 8 <= bytes; at += 8) {
+        std::uint64_t x = LoadBigEndian64(row + at);
+        x ^= x >> 1;
+        x ^= x >> 2;
+        x ^= x >> 4;
+        x ^= x >> 8;
+        x ^= x >> 16;
+        x ^= x >> 32;
+        x ^= carry;
+        carry = 0 - (x & 1);
+        StoreBigEndian64(row + at, x);
+    }
+    for (; at < bytes; ++at) {
+        unsigned x = row[at];
+        x ^= x >> 1;
+        x ^= x >> 2;
+        x ^= x >> 4;
+        x ^= static_cast<unsigned>(carry) & 0xFFu;
+        carry = 0 - static_cast<std::uint64_t>(x & 1);
+        row[at] = static_cast<std::uint8_t>(x);
+    }
+}
+
+}  // namespace
+
+void CCITTG4Dec::PaintLine() {
+    // Every changing element flips the colour from its pixel on: the row is cleared, the
+    // pixel of each element before the width is flipped, and a running parity along the row
+    // turns the flips into runs. Elements at the width (and the colour past it) touch no
+    // pixel of the line; the bits beyond the width are cleared at the end.
+    const std::int32_t w = lists.width;
+    const std::size_t bytes = (static_cast<std::size_t>(w) + 7) / 8;
+    std::uint8_t* const row = paintRow;
+    std::memset(row, 0, bytes);
+    const std::int32_t* elements = lists.coding + 1;
+    std::int32_t n = lists.count;
+    while (n > 0 && elements[n - 1] >= w) --n;  // elements never exceed the width
+    for (std::int32_t k = 0; k < n; ++k) {
+        const auto p = static_cast<std::uint32_t>(elements[k]);
+        row[p >> 3] ^= static_cast<std::uint8_t>(0x80u >> (p & 7));
+    }
+    RunningParity(row, bytes);
+    if ((w & 7) != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (w & 7));
+}
+
+int CCITTG4Dec::DecodeLine() {
+    // The state lives in locals while the line is decoded, so that it stays in registers;
+    // the fields get it back whenever a bit-by-bit read needs them and when the line ends.
+    std::uint64_t bits = bitBuffer;
+    std::int32_t bitCount = bitsBuffered;
+    const std::int32_t w = lists.width;
+    const std::int32_t* const ref = lists.reference;
+    std::int32_t* coding = lists.coding;  // moves when the array grows
+    const std::int32_t referenceLast = lists.referenceLast;
+    const std::int32_t mostElements = lists.MostElements();
+    std::int32_t count = lists.count;
+    std::int32_t position = 0;  // a0
+    std::int32_t runColour = 0;
+    std::int32_t b = 1;  // bIndex
+    std::int32_t lastA1 = a1;
+
+    const auto saveBits = [&] {
+        bitBuffer = bits;
+        bitsBuffered = bitCount;
+    };
+    const auto restoreBits = [&] {
+        bits = bitBuffer;
+        bitCount = bitsBuffered;
+    };
+    const auto finish = [&](int result) {
+        saveBits();
+        lists.count = count;
+        a0 = position;
+        a1 = lastA1;
+        colour = runColour;
+        bIndex = b;
+        return result;
+    };
+    // TakeBits on the locals: eight more bytes at once while the input buffer holds them.
+    const auto take = [&](std::int32_t n) {
+        bits >>= n;
+        bitCount -= n;
+        if (bitCount < bitsWanted) {
+            if (bytePos + 8 <= static_cast<std::uint32_t>(byteCount)) {
+                bits |= LoadLittleEndian64(buffer + bytePos) << bitCount;
+                bytePos += static_cast<std::uint32_t>(63 - bitCount) >> 3;
+                bitCount |= 56;
+            } else {
+                saveBits();
+                LoadBits();
+                restoreBits();
+            }
+        }
+    };
+    // ReadRunLength with the tables.
+    const auto readRunLength = [&](std::int32_t ofColour) -> std::int32_t {
+        const G4RunCodeTable& table = ofColour != 0 ? blackRunCodeTable : whiteRunCodeTable;
+        std::int32_t total = 0;
+        for (;;) {
+            const G4RunEntry entry = LookUpRunCode(table, bits);
+            std::int32_t value = entry.value;
+            if (entry.length <= bitCount) {
+                take(entry.length);
+            } else {
+                saveBits();
+                value = ReadRunCode(ofColour);
+                restoreBits();
+            }
+            if (value == invalidRun) return invalidRun;
+            total += value;
+            if (value <= 63 || total > w) return total;
+        }
+    };
+    // Room for one more element in the coding array; false when it cannot grow.
+    const auto makeRoom = [&]() -> bool {
+        if (count + 4 < lists.codingCapacity) return true;
+        lists.count = count;
+        if (!lists.MakeRoomForElement()) return false;
+        coding = lists.coding;
+        return true;
+    };
+    // DecodeVertical without the painting: lineComplete when the mode was applied.
+    const auto vertical = [&](G4Mode mode) -> int {
+        if (b > referenceLast) return lineDamaged;
+        lastA1 = ref[b] + static_cast<std::int32_t>(mode);
+        if (lastA1 < position || lastA1 > w || count >= mostElements) return lineDamaged;
+        if (!makeRoom()) return lineOutOfMemory;
+        position = lastA1;
+        runColour = 1 - runColour;
+        coding[++count] = position;
+        b = NextB1AfterVertical(ref, b, mode, position, w);
+        return lineComplete;
+    };
+
+    do {
+        G4Mode mode;
+        const G4ModeEntry entry = LookUpMode(bits);
+        if (entry.length <= bitCount &&
+            entry.mode != static_cast<std::int8_t>(G4Mode::EndOfBlock)) {
+            mode = static_cast<G4Mode>(entry.mode);
+            take(entry.length);
+        } else {
+            saveBits();
+            mode = ReadMode();
+            restoreBits();
+        }
+        // V0 is by far the most common mode: it is tested first.
+        if (mode == G4Mode::V0) {
+            if (const int result = vertical(G4Mode::V0); result != lineComplete)
+                return finish(result);
+            continue;
+        }
+        switch (mode) {
+            case G4Mode::V0:
+                break;
+            case G4Mode::VR1:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR1); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VL1:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL1); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VR2:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR2); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VL2:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL2); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VR3:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR3); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VL3:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL3); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::Pass: {
+                if (b + 1 > referenceLast) return finish(lineDamaged);
+                if (ref[b + 1] < position) return finish(lineDamaged);
+                position = ref[b + 1];  // b2
+                b += 2;
+                break;
+            }
+            case G4Mode::Horizontal: {
+                for (int run = 0; run < 2; ++run) {
+                    const std::int32_t n = readRunLength(runColour);
+                    if (n < 0 || n > w - position || count >= mostElements)
+                        return finish(lineDamaged);
+                    if (!makeRoom()) return finish(lineOutOfMemory);
+                    position += n;
+                    runColour = 1 - runColour;
+                    coding[++count] = position;
+                }
+                while (b <= referenceLast && ref[b] <= position && ref[b] < w) b += 2;
+                break;
+            }
+            case G4Mode::EndOfBlock:
+                return finish(lineEndOfBlock);
+        }
+    } while (position < w);
+
+    finish(lineComplete);
+    if (emitChangingElements == 0) PaintLine();
+    return lineComplete;
+}
+
+}  // namespace qz

@@ -1,0 +1,56 @@
+// Header blocks and tile directories as real files have them, the reverse of RasterInfo:
+// block 1 with the header type 0x0908, the words to follow, the data type, the matrix, the
+// size, the device resolution, the orientation, the scannable flag, minimum and maximum and
+// version 3; block 2 with the colour table's type and entries; the colour table behind it
+// (Environ-V: a slot word, then red, green and blue words with the intensity in the high
+// byte). The header is as many 512-byte blocks as the table needs, at least two.
+#ifndef QZ_INGR_HEADER_WRITER_H
+#define QZ_INGR_HEADER_WRITER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "core/format/DataTypes.h"
+#include "core/format/RasterInfo.h"
+
+namespace qz {
+
+constexpr std::uint8_t writtenFileVersion = 3;
+
+struct HeaderContents {
+    std::uint16_t dataTypeCode = 0;                // 65 for a tiled file
+    const DataTypeTraits* sampleTraits = nullptr;  // of the samples (the tiles' type when tiled)
+    std::uint32_t width = 0, height = 0;
+    std::int16_t deviceResolution = 0;
+    std::uint8_t orientation = 4;
+    bool lineHeaders = false;
+    double matrix[16] = {};
+    bool minMaxSet = false;
+    double minimum = 0, maximum = 0;
+    std::vector<RgbEntry> colourTable;  // written as an Environ-V table when not empty
+};
+
+// Bytes of the header of `contents`: a multiple of 512, at most 0x7FFF words. 0 when the
+// colour table does not fit (over 8000 entries or so).
+std::uint64_t HeaderBytes(const HeaderContents& contents);
+
+// The whole header, HeaderBytes(contents) long (which must not be 0).
+std::vector<std::uint8_t> BuildHeader(const HeaderContents& contents);
+
+// A tile entry as the writer stores it: offset from the directory's start, bytes used
+// (and allocated: the same).
+struct TileRecord {
+    std::uint32_t tileOffset = 0;
+    std::uint32_t usedBytes = 0;
+};
+
+// Bytes of the directory of `tiles` tiles: 128 + 12 per tile.
+std::uint64_t TileDirectoryBytes(std::uint64_t tiles);
+
+// The directory: ids 1 and 7, its words to follow, the tiles' type and size, the records.
+std::vector<std::uint8_t> BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
+                                             const std::vector<TileRecord>& records);
+
+}  // namespace qz
+
+#endif
