@@ -86,6 +86,7 @@ cmake -S . -B build/windows -G Ninja "${windows_options[@]}" \
 cmake --build build/windows -j "$jobs"
 echo "=== windows tests (under wine) ==="
 status=0
-ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 300 || status=1
+source scripts/ctest-suite.sh
+run_ctest windows build/windows -j "$jobs" || status=1
 echo "=== windows: $((SECONDS - start)) s ==="
 exit $status

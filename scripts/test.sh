@@ -11,6 +11,9 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
+export QZ_TEST_SUMMARY=$PWD/build/test-summary
+rm -rf "$QZ_TEST_SUMMARY"
+source scripts/ctest-suite.sh
 
 run_suite() {
     local name=$1 cc=$2 cxx=$3
@@ -20,7 +23,7 @@ run_suite() {
         -DQZ_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
     cmake --build "build/$name" -j "$jobs"
     echo "=== $name tests ==="
-    ctest --test-dir "build/$name" -j "$jobs" --output-on-failure --timeout 300 || status=1
+    run_ctest "$name" "build/$name" -j "$jobs" || status=1
 }
 
 run_suite gcc gcc g++
@@ -28,7 +31,10 @@ run_suite clang clang clang++
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite asan clang clang++ -DQZ_SANITIZE=address,undefined
 TSAN_OPTIONS=halt_on_error=1:allocator_may_return_null=1 run_suite tsan clang clang++ -DQZ_SANITIZE=thread
-bash scripts/test-windows.sh || status=1
-bash scripts/fuzz.sh || status=1
+bash scripts/test-windows.sh || { status=1; echo "windows: failed" >>"$QZ_TEST_SUMMARY/steps"; }
+bash scripts/fuzz.sh || { status=1; echo "fuzzing: failed" >>"$QZ_TEST_SUMMARY/steps"; }
+
+print_test_summary || status=1
+[ -f "$QZ_TEST_SUMMARY/steps" ] && cat "$QZ_TEST_SUMMARY/steps"
 
 exit $status
