@@ -184,7 +184,7 @@ Output ReadAndCopy(const std::filesystem::path& path, std::uint64_t offset, std:
 std::function<Output()> Group4Peer(const G4Picture& picture) {
     return [&picture]() -> Output {
         std::size_t size = 0;
-        return DecodeTiffStrip(picture.tiff, size);
+        return qztest::DecodeG4Tiff(picture.tiff, size);
     };
 }
 
