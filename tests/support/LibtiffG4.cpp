@@ -249,7 +249,8 @@ std::unique_ptr<std::uint8_t[]> DecodeG4Tiff(const Bytes& tiff, std::size_t& siz
     if (!tif) return nullptr;
     const tmsize_t stripSize = TIFFStripSize(tif.get());
     if (stripSize <= 0) return nullptr;
-    // Not cleared: the fax decoder writes every byte of every row.
+    // Not cleared: the fax decoder writes every byte of every row (see the header for the
+    // bits after the last pixel).
     auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(stripSize));
     if (TIFFReadEncodedStrip(tif.get(), 0, rows.get(), stripSize) != stripSize) return nullptr;
     size = static_cast<std::size_t>(stripSize);

@@ -47,8 +47,9 @@ Bytes WrapG4InTiff(const Bytes& strip, std::uint32_t width, std::uint32_t lines,
 
 // libtiff's read of such a TIFF, the peer that reads are timed against: opened from memory
 // (mapped, so the coded bytes are not copied) and its strip decoded into a new buffer of
-// `size` bytes of packed rows, the top row first. Null when libtiff fails or decodes less
-// than the whole strip.
+// `size` bytes of packed rows, the top row first. The bits after a row's last pixel are
+// what libtiff leaves there: the buffer is not cleared, so that a timed read does no more
+// than the peer's own. Null when libtiff fails or decodes less than the whole strip.
 std::unique_ptr<std::uint8_t[]> DecodeG4Tiff(const Bytes& tiff, std::size_t& size);
 
 }  // namespace qztest
