@@ -52,7 +52,7 @@ G4Picture MakePicture(G4PictureKind kind) {
     if (picture.tiff.empty()) return picture;
     // The peer must read the picture back exactly, or the comparison means nothing.
     std::size_t size = 0;
-    const auto rows = DecodeTiffStrip(picture.tiff, size);
+    const auto rows = qztest::DecodeG4Tiff(picture.tiff, size);
     const std::size_t expected =
         picture.image.Stride() * static_cast<std::size_t>(picture.image.Height());
     if (!rows || size != expected || std::memcmp(rows.get(), picture.image.Row(0), size) != 0) {

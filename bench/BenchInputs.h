@@ -9,7 +9,7 @@
 #include <string>
 
 #include "BilevelImage.h"
-#include "TiffG4.h"
+#include "BilevelCoding.h"
 
 namespace qzbench {
 

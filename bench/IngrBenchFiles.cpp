@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "IngrFileBuilder.h"
+#include "LineEncoders.h"
 #include "TestPictures.h"
+#include "TiledFileBuilder.h"
 
 namespace qzbench {
 
@@ -57,9 +59,14 @@ Bytes Header(std::uint16_t dataType, std::uint32_t width, std::uint32_t lines,
     return builder.Build();
 }
 
-void PutWord(Bytes& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+// The red, green and blue planes of a line interleaved, as a type 27 line holds them.
+void Interleave(const std::vector<std::uint8_t>& red, const std::vector<std::uint8_t>& green,
+                const std::vector<std::uint8_t>& blue, std::vector<std::uint8_t>& line) {
+    for (std::size_t x = 0; x < red.size(); ++x) {
+        line[3 * x] = red[x];
+        line[3 * x + 1] = green[x];
+        line[3 * x + 2] = blue[x];
+    }
 }
 
 }  // namespace
@@ -84,74 +91,30 @@ bool WriteType9File(const std::filesystem::path& path, const BilevelImage& image
     header[scannableFlag] = 1;  // every line behind a line header, as real files have it
     OutputFile file(path);
     file.Write(header);
+    // Runs alternating off (white) and on (black) from the left edge, each line behind its
+    // line header, coded by the fixtures' line writer.
     Bytes record;
-    std::vector<std::uint32_t> runs;
     for (std::int32_t y = 0; y < image.Height(); ++y) {
-        // Runs alternate off (white), on (black), ... from the left edge, an odd number of
-        // them: a line that starts black starts with an off run of length 0, and one that
-        // ends black ends with one.
-        runs.clear();
-        bool black = false;
-        std::int32_t x = 0;
-        while (x < image.Width()) {
-            std::int32_t end = x;
-            while (end < image.Width() && image.Pixel(end, y) == black) ++end;
-            runs.push_back(static_cast<std::uint32_t>(end - x));
-            x = end;
-            black = !black;
-        }
-        if (runs.size() % 2 == 0) runs.push_back(0);
-        // The line header: 0x5900, the words after these two, the line number from 1, 0.
         record.clear();
-        PutWord(record, 0x5900);
-        PutWord(record, static_cast<std::uint32_t>(runs.size() + 2));
-        PutWord(record, static_cast<std::uint32_t>(y + 1));
-        PutWord(record, 0);
-        for (std::uint32_t run : runs) PutWord(record, run);
+        qztest::AppendCodedLine(typeBilevelRuns, image.Row(y),
+                                static_cast<std::uint32_t>(image.Width()),
+                                static_cast<std::uint32_t>(y), true, record);
         file.Write(record);
     }
     return file.Finish(path, error);
-}
-
-void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out,
-                       std::uint32_t longestRun) {
-    std::uint32_t x = 0;
-    while (x < width) {
-        std::uint32_t run = 1;
-        while (x + run < width && run < longestRun && plane[x + run] == plane[x]) ++run;
-        if (run >= 3) {
-            out.push_back(static_cast<std::uint8_t>(256 - run));  // -run as a signed count
-            out.push_back(plane[x]);
-            x += run;
-            continue;
-        }
-        // A literal packet up to the next run of three.
-        std::uint32_t end = x;
-        while (end < width && end - x < 127) {
-            if (end + 2 < width && plane[end] == plane[end + 1] && plane[end] == plane[end + 2]) {
-                break;
-            }
-            ++end;
-        }
-        if (end == x) end = x + 1;
-        out.push_back(static_cast<std::uint8_t>(end - x));
-        out.insert(out.end(), plane + x, plane + end);
-        x = end;
-    }
 }
 
 bool WriteType27File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
                      std::string& error) {
     OutputFile file(path);
     file.Write(Header(typeColourRuns, width, lines, 300));
-    std::vector<std::uint8_t> red(width), green(width), blue(width);
+    std::vector<std::uint8_t> red(width), green(width), blue(width), line(3 * std::size_t{width});
     Bytes coded;
     for (std::uint32_t y = 0; y < lines; ++y) {
         MakeColourLine(y, width, red.data(), green.data(), blue.data());
+        Interleave(red, green, blue, line);
         coded.clear();
-        EncodeType27Plane(red.data(), width, coded);
-        EncodeType27Plane(green.data(), width, coded);
-        EncodeType27Plane(blue.data(), width, coded);
+        qztest::AppendCodedLine(typeColourRuns, line.data(), width, y, false, coded);
         file.Write(coded);
     }
     return file.Finish(path, error);
@@ -161,19 +124,15 @@ bool WriteTiledGreyFile(const std::filesystem::path& path, std::uint32_t width, 
                         std::uint32_t tileSize, std::string& error) {
     const std::uint32_t across = (width + tileSize - 1) / tileSize;
     const std::uint32_t down = (lines + tileSize - 1) / tileSize;
-    std::vector<qztest::TileEntryValues> entries;
-    // Tile data starts behind the directory; offsets count from the directory's start.
-    std::uint32_t offset = 128 + 12 * across * down;
+    std::vector<std::uint32_t> sizes;
     for (std::uint32_t i = 0; i < down; ++i) {
-        for (std::uint32_t j = 0; j < across; ++j) {
-            const std::uint32_t size = std::min(tileSize, width - j * tileSize) * tileSize;
-            entries.push_back({offset, size});
-            offset += size;
-        }
+        for (std::uint32_t j = 0; j < across; ++j)
+            sizes.push_back(std::min(tileSize, width - j * tileSize) * tileSize);
     }
     OutputFile file(path);
     file.Write(Header(typeTiled, width, lines, 300));
-    file.Write(qztest::BuildTileDirectory(typeUncompressed, tileSize, entries));
+    file.Write(qztest::BuildTileDirectory(typeUncompressed, tileSize,
+                                          qztest::ConsecutiveTileEntries(sizes)));
     // One row of tiles at a time: its image lines, then each tile's part of them.
     std::vector<std::uint8_t> band(std::size_t{width} * tileSize);
     for (std::uint32_t i = 0; i < down; ++i) {
@@ -204,19 +163,15 @@ bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage&
                           std::string& error) {
     const auto width = static_cast<std::uint32_t>(image.Width());
     const auto lines = static_cast<std::uint32_t>(image.Height());
-    const std::uint32_t across = (width + tileSize - 1) / tileSize;
-    const std::uint32_t down = (lines + tileSize - 1) / tileSize;
-
-    std::vector<Bytes> tiles;
-    std::vector<qztest::TileEntryValues> entries;
-    // Tile data starts behind the directory; offsets count from the directory's start.
-    std::uint32_t offset = 128 + 12 * across * down;
-    for (std::uint32_t i = 0; i < down; ++i) {
+    qztest::TiledFileBuilder builder(width, lines, tileSize, typeGroup4);
+    builder.header.deviceResolution = -300;  // dots per inch
+    builder.header.scanlineOrientation = scanlineOrientation;
+    for (std::uint32_t i = 0; i < builder.TilesDown(); ++i) {
         const std::uint32_t y0 = i * tileSize;
         // A reader takes a tile whose stored size is below this for blank (white); a tile
         // with something on it is padded behind its end-of-block to be read.
         const std::uint32_t blankBelow = y0 + tileSize <= lines ? 67 : (lines - y0) / 8;
-        for (std::uint32_t j = 0; j < across; ++j) {
+        for (std::uint32_t j = 0; j < builder.TilesAcross(); ++j) {
             const std::uint32_t x0 = j * tileSize;
             const std::uint32_t c = std::min(tileSize, width - x0);
             const BilevelImage tile =
@@ -225,32 +180,12 @@ bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage&
             Bytes coded = EncodeGroup4(tile, error);
             if (coded.empty()) return false;
             if (!tile.IsAllWhite() && coded.size() < blankBelow) coded.resize(blankBelow, 0);
-            entries.push_back({offset, static_cast<std::uint32_t>(coded.size())});
-            offset += static_cast<std::uint32_t>(coded.size());
-            tiles.push_back(std::move(coded));
+            builder.tiles[std::size_t{i} * builder.TilesAcross() + j].data = std::move(coded);
         }
     }
     OutputFile file(path);
-    file.Write(Header(typeTiled, width, lines, 300, scanlineOrientation));
-    file.Write(qztest::BuildTileDirectory(typeGroup4, tileSize, entries));
-    for (const Bytes& tile : tiles) file.Write(tile);
+    file.Write(builder.Build());
     return file.Finish(path, error);
-}
-
-std::uint32_t UncompressedPixelBytes(std::uint16_t dataType) {
-    switch (dataType) {
-        case 3:
-            return 2;
-        case 4:
-        case 5:
-            return 4;
-        case 6:
-            return 8;
-        case 28:
-            return 3;
-        default:
-            return 1;
-    }
 }
 
 void MakeUncompressedLine(std::uint16_t dataType, std::uint32_t y, std::uint32_t width,
@@ -266,7 +201,7 @@ void MakeUncompressedLine(std::uint16_t dataType, std::uint32_t y, std::uint32_t
         return;
     }
     MakeGreyLine(y, width, grey.data());
-    const std::size_t size = UncompressedPixelBytes(dataType);
+    const std::size_t size = qztest::PixelBytes(dataType);
     for (std::uint32_t x = 0; x < width; ++x) {
         std::uint8_t* sample = line + size * x;
         const std::uint8_t level = grey[x];
@@ -291,7 +226,7 @@ bool WriteUncompressedFile(const std::filesystem::path& path, std::uint16_t data
                            std::uint32_t width, std::uint32_t lines, std::string& error) {
     OutputFile file(path);
     file.Write(Header(dataType, width, lines, 300, 4));
-    std::vector<std::uint8_t> line(std::size_t{width} * UncompressedPixelBytes(dataType));
+    std::vector<std::uint8_t> line(std::size_t{width} * qztest::PixelBytes(dataType));
     for (std::uint32_t y = 0; y < lines; ++y) {
         MakeUncompressedLine(dataType, y, width, line.data());
         file.Write(line.data(), line.size());
@@ -310,22 +245,9 @@ bool WriteType10File(const std::filesystem::path& path, std::uint32_t width, std
     Bytes record;
     for (std::uint32_t y = 0; y < lines; ++y) {
         MakeColourLine(y, width, red.data(), green.data(), blue.data());
-        Bytes pairs;
-        for (std::uint32_t x = 0; x < width;) {
-            std::uint32_t end = x + 1;
-            while (end < width && end - x < 0xFFFF && red[end] == red[x]) ++end;
-            PutWord(pairs, red[x]);
-            PutWord(pairs, end - x);
-            x = end;
-        }
-        // The header's second word counts the words after the first two.
         record.clear();
-        PutWord(record, 0x5900);
-        PutWord(record, static_cast<std::uint32_t>(2 + pairs.size() / 2));
-        PutWord(record, y + 1);
-        PutWord(record, 0);
+        qztest::AppendCodedLine(typeValueRuns, red.data(), width, y, true, record);
         file.Write(record);
-        file.Write(pairs);
     }
     return file.Finish(path, error);
 }
@@ -339,8 +261,7 @@ bool WriteType29File(const std::filesystem::path& path, std::uint32_t width, std
     for (std::uint32_t y = 0; y < lines; ++y) {
         MakeColourLine(y, width, red.data(), green.data(), blue.data());
         coded.clear();
-        // A count byte of 128 is never written: runs of up to 127.
-        EncodeType27Plane(red.data(), width, coded, 127);
+        qztest::AppendCodedLine(typeByteRuns, red.data(), width, y, false, coded);
         file.Write(coded);
     }
     return file.Finish(path, error);

@@ -1,6 +1,8 @@
 // Writes the benchmark inputs as Intergraph raster files: a two-block header (data at byte
-// 1024) built with the tests' file builder, then the raster data of the data type. Types 2
-// and 27 are written line by line from their generators, so the image is never held whole.
+// 1024) built with the fixtures' file builder, then the raster data of the data type, coded
+// by the fixtures' line writers, tile directory and Group 4 coder. Untiled types and
+// uncompressed tiles are written line by line from their generators, so the image is never
+// held whole.
 #ifndef QZ_BENCH_INGR_BENCH_FILES_H
 #define QZ_BENCH_INGR_BENCH_FILES_H
 
@@ -9,7 +11,7 @@
 #include <string>
 
 #include "BilevelImage.h"
-#include "TiffG4.h"
+#include "BilevelCoding.h"
 
 namespace qzbench {
 
@@ -27,11 +29,10 @@ bool WriteType24File(const std::filesystem::path& path, const BilevelImage& imag
 // floats from 0 to 1) and 28 (the colour map, red first), lines of MakeUncompressedLine.
 bool WriteUncompressedFile(const std::filesystem::path& path, std::uint16_t dataType,
                            std::uint32_t width, std::uint32_t lines, std::string& error);
-// Line y of such a file: its stored bytes, which a little-endian reader also delivers.
+// Line y of such a file: its stored bytes, which a little-endian reader also delivers
+// (qztest::PixelBytes(dataType) bytes a pixel).
 void MakeUncompressedLine(std::uint16_t dataType, std::uint32_t y, std::uint32_t width,
                           std::uint8_t* line);
-// Bytes per pixel of the uncompressed types above.
-std::uint32_t UncompressedPixelBytes(std::uint16_t dataType);
 // 8-bit run lengths (type 10, each line behind a line header, as scanners write it) and
 // byte runs (type 29, no line headers) of the red plane of the colour map.
 bool WriteType10File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
@@ -48,11 +49,6 @@ bool WriteTiledGroup4File(const std::filesystem::path& path, const BilevelImage&
 // what is left of the image. The tile data follows the directory, tile by tile, row by row.
 bool WriteTiledGreyFile(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
                         std::uint32_t tileSize, std::string& error);
-
-// The 8-bit type 27 code of one plane: repeat packets for runs of three or more equal
-// bytes, literal packets between them; no run is longer than `longestRun` (at most 128).
-void EncodeType27Plane(const std::uint8_t* plane, std::uint32_t width, Bytes& out,
-                       std::uint32_t longestRun = 128);
 
 }  // namespace qzbench
 

@@ -23,6 +23,7 @@
 #include "BenchInputs.h"
 #include "HeapPeak.h"
 #include "IngrBenchFiles.h"
+#include "LineEncoders.h"
 #include "PairTiming.h"
 #include "TestPictures.h"
 #include "ingr/ingr.h"
@@ -390,7 +391,7 @@ void RegisterLibraryOnly() {
                      {"read + copy", 2.0, 1}, [file, type] {
                          TimedPair pair = Prepare(*file(), ReadKind::image, false);
                          const std::size_t bytes =
-                             std::size_t{width} * height * UncompressedPixelBytes(type);
+                             std::size_t{width} * height * qztest::PixelBytes(type);
                          pair.other = [path = file()->path, bytes] {
                              return ReadAndCopySeconds(path, 1024, bytes);
                          };

@@ -184,7 +184,7 @@ Output ReadAndCopy(const std::filesystem::path& path, std::uint64_t offset, std:
 std::function<Output()> Group4Peer(const G4Picture& picture) {
     return [&picture]() -> Output {
         std::size_t size = 0;
-        return DecodeTiffStrip(picture.tiff, size);
+        return qztest::DecodeG4Tiff(picture.tiff, size);
     };
 }
 
@@ -266,8 +266,8 @@ PreparedCase PrepareTiledGrey() {
     prepared.width = runLengthSide;
     prepared.pixels = std::uint64_t{runLengthSide} * runLengthSide;
     const std::filesystem::path path = NativePath(name);
-    prepared.peer = [path, tileDataAt, tileBytes] {
-        return ReadAndCopy(path, tileDataAt, tileBytes);
+    prepared.peer = [path, offset = tileDataAt, size = tileBytes] {
+        return ReadAndCopy(path, offset, size);
     };
     FirstRead(prepared,
               [](const DibView& dib) { return CheckGrey(dib, runLengthSide, runLengthSide); });

@@ -17,7 +17,7 @@
 #include "HeapPeak.h"
 #include "PairTiming.h"
 #include "TestPictures.h"
-#include "TiffG4.h"
+#include "BilevelCoding.h"
 #include "core/codings/g4/G4Encoder.h"
 #include "ingr/ingr.h"
 
@@ -182,7 +182,7 @@ TimedPair PrepareEncode() {
     encode();
     const std::size_t size = image.Stride() * static_cast<std::size_t>(image.Height());
     std::size_t decodedSize = 0;
-    const auto decoded = DecodeTiffStrip(
+    const auto decoded = qztest::DecodeG4Tiff(
         WrapGroup4InTiff(*code, image.Width(), image.Height(), pair.error), decodedSize);
     if (decoded == nullptr || decodedSize != size ||
         std::memcmp(decoded.get(), image.Row(0), size) != 0) {

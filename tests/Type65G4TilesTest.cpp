@@ -4,12 +4,12 @@
 // whose size is no multiple of 8 sit at their true pixel position, bits after a row's last
 // pixel are 0, the quarter turns, and every allocation step failing.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <functional>
 #include <numeric>
 
+#include "LibtiffG4.h"
 #include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
 
@@ -27,49 +27,12 @@ bool Picture(std::uint32_t x, std::uint32_t y) {
     return ((x * x + 3 * y) % 11 < 4) != (((x / 5) + (y / 3)) % 2 == 0);
 }
 
-std::uint8_t ReverseBits(std::uint8_t b) {
-    b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
-
 // `lines` lines of `width` pixels of `black` (pixel x of line r), coded by libtiff as one
 // Group 4 strip ended by its end-of-block pattern, bytes least significant bit first as
 // Intergraph files store them.
 Bytes EncodeGroup4(std::uint32_t width, std::uint32_t lines, const Bilevel& black) {
-    qztest::TempFile file(Bytes{}, "strip.tif");
-    const std::string path = file.Path().string();
-    TIFF* out = TIFFOpen(path.c_str(), "w");
-    EXPECT_NE(out, nullptr);
-    if (out == nullptr) return {};
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, lines);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);  // a 1 bit is black
-    TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, lines);
-    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    Bytes row((width + 7) / 8);
-    for (std::uint32_t r = 0; r < lines; ++r) {
-        std::fill(row.begin(), row.end(), std::uint8_t{0});
-        for (std::uint32_t x = 0; x < width; ++x) {
-            if (black(x, r)) row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
-        }
-        EXPECT_EQ(TIFFWriteScanline(out, row.data(), r, 0), 1);
-    }
-    TIFFClose(out);
-
-    TIFF* in = TIFFOpen(path.c_str(), "r");
-    EXPECT_NE(in, nullptr);
-    if (in == nullptr) return {};
-    Bytes coded(static_cast<std::size_t>(TIFFRawStripSize(in, 0)));
-    const tmsize_t got = TIFFReadRawStrip(in, 0, coded.data(), static_cast<tmsize_t>(coded.size()));
-    TIFFClose(in);
-    EXPECT_EQ(got, static_cast<tmsize_t>(coded.size()));
-    for (std::uint8_t& b : coded) b = ReverseBits(b);
-    return coded;
+    return qztest::EncodeG4WithLibtiff(width, lines,
+                                       qztest::PackBilevelRows(width, lines, black).data());
 }
 
 constexpr std::uint32_t blankThresholdOfFullRows = 67;

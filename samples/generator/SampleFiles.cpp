@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <string>
 
 #include "IngrFileBuilder.h"
 #include "JpegTiles.h"
+#include "LibtiffG4.h"
 #include "LineEncoders.h"
 #include "TiledLinesWriter.h"
 
@@ -17,6 +22,34 @@ namespace {
 
 using qztest::IngrFileBuilder;
 using qztest::SamplePicture;
+using BilevelPicture = qztest::BilevelPixels;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "qz_make_samples: Group 4 coding: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// The Group 4 code of a width x height picture, coded by libtiff. Decodes the code again
+// with libtiff and stops the program if it does not give back the same picture.
+Bytes EncodeGroup4(const BilevelPicture& picture, std::uint32_t width, std::uint32_t height) {
+    const Bytes rows = qztest::PackBilevelRows(width, height, picture);
+    Bytes code;
+    std::vector<Bytes> decoded;
+    try {
+        code = qztest::EncodeG4WithLibtiff(width, height, rows.data());
+        decoded = qztest::DecodeG4WithLibtiff(width, height, code);
+    } catch (const std::exception& error) {
+        Fail(error.what());
+    }
+    const std::size_t stride = (width + 7u) / 8u;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (!std::equal(decoded[y].begin(), decoded[y].end(),
+                        rows.begin() + static_cast<std::ptrdiff_t>(y * stride))) {
+            Fail("the code does not decode to the picture at line " + std::to_string(y));
+        }
+    }
+    return code;
+}
 
 // A line drawing: a frame, a diagonal, a filled disc and a ring, in any size.
 bool Drawing(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
@@ -190,7 +223,8 @@ Bytes Unsigned32Field(std::uint32_t value) {
 }
 
 // A tiled file: header, tile directory with one entry per tile, then the tiles' data in
-// the order `storeOrder` gives. Tiles listed in `blankTiles` get no data and a size of 0.
+// entry order, or in reverse with `reverseStoreOrder`. Tiles listed in `blankTiles` get no
+// data and a size of 0.
 struct TiledSample {
     std::uint32_t width;
     std::uint32_t height;
@@ -230,43 +264,24 @@ Bytes TileData(const TiledSample& sample, std::uint32_t column, std::uint32_t ro
     return bytes;
 }
 
-Bytes TiledData(const TiledSample& sample) {
-    const std::uint32_t across = (sample.width + sample.tileSize - 1) / sample.tileSize;
-    const std::uint32_t down = (sample.height + sample.tileSize - 1) / sample.tileSize;
-    const std::size_t count = std::size_t{across} * down;
-    std::vector<Bytes> tiles(count);
-    for (std::uint32_t row = 0; row < down; ++row) {
-        for (std::uint32_t column = 0; column < across; ++column) {
-            const std::size_t index = std::size_t{row} * across + column;
+Bytes BuildTiled(const TiledSample& sample, std::int16_t deviceResolution) {
+    qztest::TiledFileBuilder builder(sample.width, sample.height, sample.tileSize,
+                                     sample.tileDataTypeCode);
+    builder.header.deviceResolution = deviceResolution;
+    builder.header.scanlineOrientation = sample.scanlineOrientation;
+    for (std::uint32_t row = 0; row < builder.TilesDown(); ++row) {
+        for (std::uint32_t column = 0; column < builder.TilesAcross(); ++column) {
+            const std::size_t index = std::size_t{row} * builder.TilesAcross() + column;
             if (std::find(sample.blankTiles.begin(), sample.blankTiles.end(), index) ==
                 sample.blankTiles.end()) {
-                tiles[index] = TileData(sample, column, row);
+                builder.tiles[index].data = TileData(sample, column, row);
             }
         }
     }
-    std::vector<qztest::TileEntryValues> entries(count);
-    Bytes tileBytes;
-    // Offsets count from the start of the directory: 128 fixed bytes, then 12 per entry.
-    const auto dataStart = static_cast<std::uint32_t>(128 + 12 * count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t index = sample.reverseStoreOrder ? count - 1 - k : k;
-        entries[index] = {dataStart + static_cast<std::uint32_t>(tileBytes.size()),
-                          static_cast<std::uint32_t>(tiles[index].size())};
-        tileBytes.insert(tileBytes.end(), tiles[index].begin(), tiles[index].end());
+    if (sample.reverseStoreOrder) {
+        for (std::size_t k = builder.tiles.size(); k > 0; --k) builder.fileOrder.push_back(k - 1);
     }
-    return qztest::Concat(
-        {qztest::BuildTileDirectory(sample.tileDataTypeCode, sample.tileSize, entries), tileBytes});
-}
-
-Bytes BuildTiled(const TiledSample& sample, std::int16_t deviceResolution) {
-    IngrFileBuilder file;
-    file.dataTypeCode = 65;
-    file.pixelsPerLine = sample.width;
-    file.numberOfLines = sample.height;
-    file.deviceResolution = deviceResolution;
-    file.scanlineOrientation = sample.scanlineOrientation;
-    file.data = TiledData(sample);
-    return file.Build();
+    return builder.Build();
 }
 
 // The types and header contents that the reader library reads beyond the filter.

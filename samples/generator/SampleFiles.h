@@ -1,16 +1,17 @@
 // The bundled sample files: small Intergraph rasters of every data type the reader library
 // reads (several scan-line orientations, a colour table, georeferencing, tiled files of
 // several tile types) and one that it refuses, each built from a drawn picture with the
-// tests' file writers.
+// fixtures' file writers (tests/support/).
 #ifndef QZ_SAMPLES_SAMPLE_FILES_H
 #define QZ_SAMPLES_SAMPLE_FILES_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Group4Encoder.h"
-
 namespace qzsamples {
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct SampleFile {
     std::string name;

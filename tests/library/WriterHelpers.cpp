@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LineEncoders.h"
+
 namespace ingrtest {
 
 namespace {
@@ -33,23 +35,6 @@ int Finish(void* context) {
     return 0;
 }
 
-std::uint32_t BytesPerPixel(std::uint32_t dataType) {
-    switch (dataType) {
-        case 3:
-            return 2;
-        case 4:
-        case 5:
-            return 4;
-        case 6:
-            return 8;
-        case 27:
-        case 28:
-            return 3;
-        default:
-            return 1;
-    }
-}
-
 }  // namespace
 
 ingr_write_callbacks MemoryOutput::Callbacks() {
@@ -57,7 +42,7 @@ ingr_write_callbacks MemoryOutput::Callbacks() {
 }
 
 std::size_t RowBytes(std::uint32_t dataType, std::uint32_t width) {
-    return std::size_t{width} * BytesPerPixel(dataType);
+    return std::size_t{width} * qztest::PixelBytes(static_cast<std::uint16_t>(dataType));
 }
 
 Bytes TestRows(std::uint32_t dataType, std::uint32_t width, std::uint32_t height,
@@ -81,7 +66,7 @@ Bytes TestRows(std::uint32_t dataType, std::uint32_t width, std::uint32_t height
                 if (y % 17 == 5) row[x] = x > width / 4 ? 1 : 0;
                 if (next() < 3) row[x] ^= 1;
             }
-        } else if (BytesPerPixel(dataType) <= 3) {
+        } else if (qztest::PixelBytes(static_cast<std::uint16_t>(dataType)) <= 3) {
             // Runs of equal bytes beside stretches of changing ones.
             for (std::size_t i = 0; i < rowBytes; ++i) {
                 const bool inRun = (i / 9 + y) % 3 == 0;

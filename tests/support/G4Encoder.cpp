@@ -1,4 +1,3 @@
-// The test pictures go through the library's own Group 4 coder (g4/G4Encoder.h).
 #include "G4Encoder.h"
 
 #include "core/codings/g4/G4Encoder.h"

@@ -1,5 +1,7 @@
 #include "IngrFileBuilder.h"
 
+#include <stdexcept>
+
 namespace qztest {
 
 void PutLE16(Bytes& bytes, std::uint16_t value) {
@@ -66,6 +68,19 @@ Bytes BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
         PutLE32(directory, entry.usedBytes);
     }
     return directory;
+}
+
+std::vector<TileEntryValues> ConsecutiveTileEntries(const std::vector<std::uint32_t>& storedSizes) {
+    std::vector<TileEntryValues> entries;
+    entries.reserve(storedSizes.size());
+    // Offsets count from the start of the directory: 128 fixed bytes, then 12 per entry.
+    std::uint64_t offset = 128 + 12 * std::uint64_t{storedSizes.size()};
+    for (const std::uint32_t size : storedSizes) {
+        if (offset > UINT32_MAX) throw std::length_error("tile data past 4 GiB");
+        entries.push_back({static_cast<std::uint32_t>(offset), size});
+        offset += size;
+    }
+    return entries;
 }
 
 }  // namespace qztest

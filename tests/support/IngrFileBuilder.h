@@ -44,6 +44,9 @@ struct TileEntryValues {
 Bytes BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
                          const std::vector<TileEntryValues>& entries, std::uint16_t directoryId = 1,
                          std::uint16_t directorySubId = 7);
+// The entries of tiles of the stored sizes given, stored one after another right behind the
+// directory in entry order: for writers that stream the tiles behind it.
+std::vector<TileEntryValues> ConsecutiveTileEntries(const std::vector<std::uint32_t>& storedSizes);
 
 }  // namespace qztest
 

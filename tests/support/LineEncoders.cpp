@@ -13,8 +13,6 @@ namespace qztest {
 
 namespace {
 
-using Line = std::vector<std::uint8_t>;
-
 std::size_t PictureLineBytes(const SamplePicture& picture) {
     qz::LineShape shape;
     shape.dataTypeCode = picture.dataTypeCode;
@@ -23,36 +21,48 @@ std::size_t PictureLineBytes(const SamplePicture& picture) {
     return qz::LineBytes(shape);
 }
 
-// A line behind its header; lines of an odd length get a padding byte.
-void PutLine(Bytes& out, const Line& data, std::uint32_t lineIndex, bool lineHeaders) {
+void RequireLineWriter(std::uint16_t code) {
+    if (!qz::StoresPlainSamples(code) && code != 9 && code != 10 && code != 27 && code != 29)
+        throw std::invalid_argument("no writer for this data type");
+}
+
+}  // namespace
+
+std::uint32_t PixelBytes(std::uint16_t dataTypeCode) {
+    const qz::DataTypeTraits* traits = qz::FindDataType(dataTypeCode);
+    if (traits == nullptr || traits->bands == 0)
+        throw std::invalid_argument("no pixels of this data type");
+    return traits->bands * qz::BytesPerSample(*traits);
+}
+
+void AppendCodedLine(std::uint16_t dataTypeCode, const std::uint8_t* line, std::uint32_t width,
+                     std::uint32_t lineIndex, bool lineHeaders, std::vector<std::uint8_t>& out) {
+    RequireLineWriter(dataTypeCode);
+    std::vector<std::uint8_t> coded;
+    qz::EncodeLine(dataTypeCode, line, width, coded);
+    // A line behind its header; lines of an odd length get a padding byte.
     if (lineHeaders) {
-        const std::size_t words = (data.size() + 1) / 2;
+        const std::size_t words = (coded.size() + 1) / 2;
         if (words + 2 > 0xFFFF) throw std::length_error("line too long for a line header");
         PutLE16(out, 0x5900);
         PutLE16(out, static_cast<std::uint16_t>(words + 2));
         PutLE16(out, static_cast<std::uint16_t>(lineIndex + 1));
         PutLE16(out, 0);
     }
-    out.insert(out.end(), data.begin(), data.end());
-    if (lineHeaders && data.size() % 2 != 0) out.push_back(0);
+    out.insert(out.end(), coded.begin(), coded.end());
+    if (lineHeaders && coded.size() % 2 != 0) out.push_back(0);
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> EncodeLines(const SamplePicture& picture, bool lineHeaders) {
     const std::size_t lineBytes = PictureLineBytes(picture);
     if (picture.lines.size() != lineBytes * picture.height)
         throw std::invalid_argument("picture lines do not match its shape");
     if (picture.dataTypeCode == 24) return EncodeG4(picture.lines, picture.width, picture.height);
-    const std::uint16_t code = picture.dataTypeCode;
-    if (!qz::StoresPlainSamples(code) && code != 9 && code != 10 && code != 27 && code != 29)
-        throw std::invalid_argument("no writer for this data type");
+    RequireLineWriter(picture.dataTypeCode);
     Bytes out;
     for (std::uint32_t y = 0; y < picture.height; ++y) {
-        const std::uint8_t* line = picture.lines.data() + y * lineBytes;
-        Line coded;
-        qz::EncodeLine(picture.dataTypeCode, line, picture.width, coded);
-        PutLine(out, coded, y, lineHeaders);
+        AppendCodedLine(picture.dataTypeCode, picture.lines.data() + y * lineBytes,
+                        picture.width, y, lineHeaders, out);
     }
     return out;
 }

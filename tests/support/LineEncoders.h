@@ -10,6 +10,11 @@
 
 namespace qztest {
 
+// Bytes of one pixel of `dataTypeCode` in rows of whole samples, as the reader library
+// delivers and the writer takes them: bilevel one byte a pixel, colour three, wider
+// samples their size. Throws std::invalid_argument for a code the data types do not know.
+std::uint32_t PixelBytes(std::uint16_t dataTypeCode);
+
 struct SamplePicture {
     std::uint16_t dataTypeCode;
     std::uint32_t width, height;
@@ -22,6 +27,12 @@ struct SamplePicture {
 // change of value, 27 and 29 repeat packets for three equal bytes or more, literal
 // packets otherwise.
 std::vector<std::uint8_t> EncodeLines(const SamplePicture& picture, bool lineHeaders);
+
+// Appends line `lineIndex` (from 0) of `width` pixels of `dataTypeCode` (any EncodeLines
+// codes but 24), in the LineBytes layout, coded as EncodeLines codes it: for writers that
+// stream a file line by line.
+void AppendCodedLine(std::uint16_t dataTypeCode, const std::uint8_t* line, std::uint32_t width,
+                     std::uint32_t lineIndex, bool lineHeaders, std::vector<std::uint8_t>& out);
 
 // A whole file: two header blocks (0x0908, words to follow 0x01FE, the data type, width,
 // height, orientation, the scannable flag), then EncodeLines at offset 1024.
