@@ -44,6 +44,7 @@ std::uint32_t BytesPerPixel(std::uint32_t dataType) {
             return 8;
         case 27:
         case 28:
+        case 31:
             return 3;
         default:
             return 1;
