@@ -101,8 +101,9 @@ std::vector<Bytes> StoredTiles(const Bytes& file, std::size_t directory, std::si
         const std::size_t at = directory + LoadLE32(file, entry);
         const std::size_t used = LoadLE32(file, entry + 8);
         EXPECT_LE(at + used, file.size());
-        stored.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
-                            file.begin() + static_cast<std::ptrdiff_t>(std::min(at + used, file.size())));
+        stored.emplace_back(
+            file.begin() + static_cast<std::ptrdiff_t>(at),
+            file.begin() + static_cast<std::ptrdiff_t>(std::min(at + used, file.size())));
     }
     return stored;
 }
@@ -209,10 +210,11 @@ TEST(JpegWriter, TilesInAnyOrderAndRowsOnAnyThreadsMakeTheSameFile) {
     for (std::uint32_t index = across * down; index-- > 0;) {
         const std::uint32_t column = index % across, row = index / across;
         ingr_error error{};
-        ASSERT_EQ(ingr_write_tile(writer, column, row,
-                                  rows.data() + std::size_t{row} * 128 * rowBytes + column * 128 * 3,
-                                  rowBytes, 0, &error),
-                  INGR_OK)
+        ASSERT_EQ(
+            ingr_write_tile(writer, column, row,
+                            rows.data() + std::size_t{row} * 128 * rowBytes + column * 128 * 3,
+                            rowBytes, 0, &error),
+            INGR_OK)
             << error.message;
     }
     ASSERT_EQ(ingr_finish(writer, nullptr), INGR_OK);
@@ -287,8 +289,7 @@ TEST(JpegWriter, ABuildWithoutLibjpegRefusesJpegTiles) {
     const ingr_write_callbacks callbacks = output.Callbacks();
     ingr_writer* writer = nullptr;
     ingr_error error{};
-    EXPECT_EQ(ingr_create_callbacks(&callbacks, &picture, &writer, &error),
-              INGR_UNSUPPORTED_TYPE);
+    EXPECT_EQ(ingr_create_callbacks(&callbacks, &picture, &writer, &error), INGR_UNSUPPORTED_TYPE);
     EXPECT_STREQ(error.message,
                  "tile type 31 (JPEG RGB) is not written: this build has no JPEG encoder");
 }

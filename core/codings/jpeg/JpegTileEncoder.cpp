@@ -204,10 +204,9 @@ bool FinishSession(CompressSession* session) {
 class Compressor {
 public:
     explicit Compressor(std::vector<std::uint8_t>& out, std::size_t firstBytes) {
-        session_.destination =
-            TileDestination{jpeg_destination_mgr{nullptr, 0, StartDestination, GrowDestination,
-                                                 EndDestination},
-                            &out, firstBytes};
+        session_.destination = TileDestination{
+            jpeg_destination_mgr{nullptr, 0, StartDestination, GrowDestination, EndDestination},
+            &out, firstBytes};
     }
     ~Compressor() {
         if (session_.created) jpeg_destroy_compress(&session_.compress);

@@ -22,8 +22,8 @@ constexpr std::uint32_t largestJpegTileSize = 65500;
 
 struct JpegTileInput {
     bool colour = false;
-    std::uint32_t tileSize = 0;  // 1 to largestJpegTileSize
-    std::uint16_t quality = 0;   // chooses the tables, as JpegQuantisationTable does
+    std::uint32_t tileSize = 0;           // 1 to largestJpegTileSize
+    std::uint16_t quality = 0;            // chooses the tables, as JpegQuantisationTable does
     const std::uint8_t* lines = nullptr;  // the tile's first pixel; 1 or 3 bytes a pixel
     std::size_t stride = 0;               // bytes from one line to the next
     std::uint32_t width = 0, height = 0;  // the part inside the picture, 1 to tileSize
