@@ -1,10 +1,18 @@
 // CreateCopy: a new Intergraph file of any data type the writer writes, from any GDAL
 // dataset, through the writer's callbacks over GDAL's virtual file layer. The source's rows
 // are read in bands of whole rows (a row of tiles for a tiled file), all bands interleaved,
-// and handed to the writer as they come; a file that fails or is cancelled is removed.
+// and handed to the writer as they come. A copy onto a plain path is written under a
+// hidden temporary name in the target's folder and renamed over the target once whole, so
+// the target is either the old file or the new one, and a copy that fails or is cancelled
+// leaves neither a partial target nor the temporary. GDAL's virtual files (/vsimem/,
+// /vsizip/, ...) are written in place, as most cannot rename; one that fails is removed.
 #include "IngrCreateCopy.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "IngrPictureChoice.h"
@@ -59,7 +67,51 @@ bool CopyRows(GDALDataset& source, const IngrTypeChoice& choice, ingr_writer* wr
     return true;
 }
 
-bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
+bool IsVirtualPath(const char* fileName) {
+    return std::strncmp(fileName, "/vsi", 4) == 0;
+}
+
+// A name in the folder of `fileName` that nothing holds yet, ".ingr-XXXXXX.tmp" as the
+// library and the converter name theirs; empty when none is found.
+std::string TemporaryNameBeside(const char* fileName) {
+    const std::string folder = CPLGetPath(fileName);  // "" for a name without a folder
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".ingr-%06x.tmp", entropy() & 0xFFFFFFu);
+        const std::string path = CPLFormFilename(folder.c_str(), name, nullptr);
+        VSIStatBufL stat;
+        if (VSIStatL(path.c_str(), &stat) != 0) return path;
+    }
+    return {};
+}
+
+// Whether entry i of `table` is the grey (i, i, i), for every entry: then an index is its
+// intensity.
+bool IsGreyRamp(const GDALColorTable& table) {
+    for (int i = 0; i < table.GetColorEntryCount(); ++i) {
+        GDALColorEntry rgb;
+        table.GetColorEntryAsRGB(i, &rgb);
+        if (rgb.c1 != i || rgb.c2 != i || rgb.c3 != i) return false;
+    }
+    return true;
+}
+
+// A palette's indices blurred by JPEG would be other colours; a grey ramp's are greys.
+bool RefusePaletteAsJpeg(GDALDataset& source, const IngrTypeChoice& choice) {
+    if (choice.dataType != 30) return false;
+    const GDALColorTable* table = source.GetRasterBand(1)->GetColorTable();
+    if (table == nullptr || IsGreyRamp(*table)) return false;
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "INGR: a paletted band is not written as JPEG (data type 30): its indices, blurred, "
+             "would be other colours; expand the palette first (gdal_translate -expand gray or "
+             "rgb) or write data type 2, 10 or 29");
+    return true;
+}
+
+// Writes the copy at `path`; messages name `shownName`, the target. A copy that fails is
+// removed.
+bool WriteCopy(const char* path, const char* shownName, GDALDataset& source, CSLConstList options,
                GDALProgressFunc progress, void* progressData) {
     const int bands = source.GetRasterCount();
     if (bands == 0) {
@@ -70,13 +122,14 @@ bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
     if (!ChooseIngrType(source.GetRasterBand(1)->GetRasterDataType(), bands, SourceIsOneBit(source),
                         options, choice))
         return false;
+    if (RefusePaletteAsJpeg(source, choice)) return false;
     ingr_picture picture = IngrPictureOf(choice, source.GetRasterXSize(), source.GetRasterYSize());
     std::vector<ingr_rgb> table;
     if (!TakeDatasetFields(source, picture, table)) return false;
 
-    VSILFILE* file = VSIFOpenL(fileName, "wb");
+    VSILFILE* file = VSIFOpenL(path, "wb");
     if (file == nullptr) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "INGR: %s cannot be created", fileName);
+        CPLError(CE_Failure, CPLE_OpenFailed, "INGR: %s cannot be created", shownName);
         return false;
     }
     const ingr_write_callbacks callbacks = VsiCallbacks(file);
@@ -92,10 +145,10 @@ bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
     }
     writer.reset();
     if (VSIFCloseL(file) != 0 && written) {
-        CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be written", fileName);
+        CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be written", shownName);
         written = false;
     }
-    if (!written) VSIUnlink(fileName);
+    if (!written) VSIUnlink(path);
     return written;
 }
 
@@ -104,6 +157,26 @@ bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
 GDALDataset* IngrCreateCopy(const char* fileName, GDALDataset* source, int /*strict*/,
                             char** options, GDALProgressFunc progress, void* progressData) {
     if (progress == nullptr) progress = GDALDummyProgress;
-    if (!WriteCopy(fileName, *source, options, progress, progressData)) return nullptr;
+    if (IsVirtualPath(fileName)) {
+        if (!WriteCopy(fileName, fileName, *source, options, progress, progressData))
+            return nullptr;
+        return GDALDataset::Open(fileName, GDAL_OF_RASTER);
+    }
+    const std::string temporary = TemporaryNameBeside(fileName);
+    if (temporary.empty()) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "INGR: no free temporary name for %s in its folder",
+                 fileName);
+        return nullptr;
+    }
+    if (!WriteCopy(temporary.c_str(), fileName, *source, options, progress, progressData))
+        return nullptr;
+    // rename(2) replaces an existing target in one step: readers see the old file or the new.
+    if (VSIRename(temporary.c_str(), fileName) != 0) {
+        const int reason = errno;
+        CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be put in place: %s", fileName,
+                 std::strerror(reason));
+        VSIUnlink(temporary.c_str());
+        return nullptr;
+    }
     return GDALDataset::Open(fileName, GDAL_OF_RASTER);
 }
