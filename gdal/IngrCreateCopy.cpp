@@ -1,18 +1,16 @@
 // CreateCopy: a new Intergraph file of any data type the writer writes, from any GDAL
 // dataset, through the writer's callbacks over GDAL's virtual file layer. The source's rows
 // are read in bands of whole rows (a row of tiles for a tiled file), all bands interleaved,
-// and handed to the writer as they come. A copy onto a plain path is written under a
-// hidden temporary name in the target's folder and renamed over the target once whole, so
-// the target is either the old file or the new one, and a copy that fails or is cancelled
-// leaves neither a partial target nor the temporary. GDAL's virtual files (/vsimem/,
-// /vsizip/, ...) are written in place, as most cannot rename; one that fails is removed.
+// and handed to the writer as they come. A copy onto a plain path is written by the
+// library's file output under a hidden temporary name in the target's folder, flushed to
+// the disk and renamed over the target once whole, so the target is either the old file or
+// the new one, and a copy that fails or is cancelled leaves neither a partial target nor
+// the temporary. GDAL's virtual files (/vsimem/, /vsizip/, ...) are written in place through
+// the writer's callbacks, as most cannot rename; one that fails is removed.
 #include "IngrCreateCopy.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <random>
-#include <string>
 #include <vector>
 
 #include "IngrPictureChoice.h"
@@ -71,21 +69,6 @@ bool IsVirtualPath(const char* fileName) {
     return std::strncmp(fileName, "/vsi", 4) == 0;
 }
 
-// A name in the folder of `fileName` that nothing holds yet, ".ingr-XXXXXX.tmp" as the
-// library and the converter name theirs; empty when none is found.
-std::string TemporaryNameBeside(const char* fileName) {
-    const std::string folder = CPLGetPath(fileName);  // "" for a name without a folder
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".ingr-%06x.tmp", entropy() & 0xFFFFFFu);
-        const std::string path = CPLFormFilename(folder.c_str(), name, nullptr);
-        VSIStatBufL stat;
-        if (VSIStatL(path.c_str(), &stat) != 0) return path;
-    }
-    return {};
-}
-
 // Whether entry i of `table` is the grey (i, i, i), for every entry: then an index is its
 // intensity.
 bool IsGreyRamp(const GDALColorTable& table) {
@@ -109,9 +92,9 @@ bool RefusePaletteAsJpeg(GDALDataset& source, const IngrTypeChoice& choice) {
     return true;
 }
 
-// Writes the copy at `path`; messages name `shownName`, the target. A copy that fails is
-// removed.
-bool WriteCopy(const char* path, const char* shownName, GDALDataset& source, CSLConstList options,
+// Copies `source` to `fileName`; false after a CPLError, with nothing left at `fileName`
+// (for a plain path: the file that was there, if any, as it was).
+bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
                GDALProgressFunc progress, void* progressData) {
     const int bands = source.GetRasterCount();
     if (bands == 0) {
@@ -127,16 +110,28 @@ bool WriteCopy(const char* path, const char* shownName, GDALDataset& source, CSL
     std::vector<ingr_rgb> table;
     if (!TakeDatasetFields(source, picture, table)) return false;
 
-    VSILFILE* file = VSIFOpenL(path, "wb");
-    if (file == nullptr) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "INGR: %s cannot be created", shownName);
-        return false;
-    }
-    const ingr_write_callbacks callbacks = VsiCallbacks(file);
+    // A plain path: the library's own file output, a temporary beside the target that is
+    // flushed to the disk and renamed over it by ingr_finish, and removed by ingr_abandon.
+    // A virtual one: GDAL's file, through the callbacks.
+    VSILFILE* file = nullptr;
     ingr_writer* made = nullptr;
     ingr_error error{};
-    bool written = ingr_create_callbacks(&callbacks, &picture, &made, &error) == INGR_OK;
-    if (!written) CPLError(CE_Failure, CPLE_NotSupported, "INGR: %s", error.message);
+    ingr_status status = INGR_OK;
+    if (IsVirtualPath(fileName)) {
+        file = VSIFOpenL(fileName, "wb");
+        if (file == nullptr) {
+            CPLError(CE_Failure, CPLE_OpenFailed, "INGR: %s cannot be created", fileName);
+            return false;
+        }
+        const ingr_write_callbacks callbacks = VsiCallbacks(file);
+        status = ingr_create_callbacks(&callbacks, &picture, &made, &error);
+    } else {
+        status = ingr_create_file(fileName, &picture, &made, &error);
+    }
+    bool written = status == INGR_OK;
+    if (!written)
+        CPLError(CE_Failure, status == INGR_CANNOT_WRITE ? CPLE_OpenFailed : CPLE_NotSupported,
+                 "INGR: %s", error.message);
     std::unique_ptr<ingr_writer, WriterCloser> writer(made);
     if (written) written = CopyRows(source, choice, writer.get(), progress, progressData);
     if (written) {
@@ -144,11 +139,13 @@ bool WriteCopy(const char* path, const char* shownName, GDALDataset& source, CSL
         if (!written) CPLError(CE_Failure, CPLE_FileIO, "INGR: %s", error.message);
     }
     writer.reset();
-    if (VSIFCloseL(file) != 0 && written) {
-        CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be written", shownName);
-        written = false;
+    if (file != nullptr) {
+        if (VSIFCloseL(file) != 0 && written) {
+            CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be written", fileName);
+            written = false;
+        }
+        if (!written) VSIUnlink(fileName);
     }
-    if (!written) VSIUnlink(path);
     return written;
 }
 
@@ -157,26 +154,6 @@ bool WriteCopy(const char* path, const char* shownName, GDALDataset& source, CSL
 GDALDataset* IngrCreateCopy(const char* fileName, GDALDataset* source, int /*strict*/,
                             char** options, GDALProgressFunc progress, void* progressData) {
     if (progress == nullptr) progress = GDALDummyProgress;
-    if (IsVirtualPath(fileName)) {
-        if (!WriteCopy(fileName, fileName, *source, options, progress, progressData))
-            return nullptr;
-        return GDALDataset::Open(fileName, GDAL_OF_RASTER);
-    }
-    const std::string temporary = TemporaryNameBeside(fileName);
-    if (temporary.empty()) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "INGR: no free temporary name for %s in its folder",
-                 fileName);
-        return nullptr;
-    }
-    if (!WriteCopy(temporary.c_str(), fileName, *source, options, progress, progressData))
-        return nullptr;
-    // rename(2) replaces an existing target in one step: readers see the old file or the new.
-    if (VSIRename(temporary.c_str(), fileName) != 0) {
-        const int reason = errno;
-        CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be put in place: %s", fileName,
-                 std::strerror(reason));
-        VSIUnlink(temporary.c_str());
-        return nullptr;
-    }
+    if (!WriteCopy(fileName, *source, options, progress, progressData)) return nullptr;
     return GDALDataset::Open(fileName, GDAL_OF_RASTER);
 }
