@@ -18,6 +18,7 @@
 
 #include "JpegTiles.h"
 #include "ThreadsSetting.h"
+#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -225,6 +226,47 @@ TEST(JpegWriter, TilesInAnyOrderAndRowsOnAnyThreadsMakeTheSameFile) {
     EXPECT_TRUE(ingrtest::ReadImage(fromTiles.get()).bytes ==
                 ingrtest::ReadImage(fromRows.get()).bytes);
     EXPECT_EQ(output.bytes.size(), oneThread.size());
+}
+
+// The coded tile's room failing at its first allocation and at each growth: libjpeg's error
+// comes back through its error manager as INGR_OUT_OF_MEMORY, the writer takes nothing
+// more, and nothing is left behind (the sanitizer builds check the leaks); with no failure
+// the tile is written.
+TEST(JpegWriter, MemoryFailingInsideLibjpegIsOutOfMemory) {
+    const Case c{"", true, 96, 96, 96, 30, 0};
+    Bytes noise(std::size_t{96} * 96 * 3);
+    std::uint32_t state = 7;
+    for (auto& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);  // codes to more than a first guess
+    }
+    const ingr_picture picture = PictureOf(c);
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        ingrtest::MemoryOutput output;
+        const ingr_write_callbacks callbacks = output.Callbacks();
+        ingr_writer* writer = nullptr;
+        ASSERT_EQ(ingr_create_callbacks(&callbacks, &picture, &writer, nullptr), INGR_OK);
+        qz::testhooks::FailAllocationStep(step);
+        ingr_error error{};
+        const ingr_status status = ingr_write_tile(writer, 0, 0, noise.data(), 96 * 3, 0, &error);
+        qz::testhooks::FailAllocationStep(0);
+        if (status == INGR_OK) {
+            ASSERT_EQ(ingr_finish(writer, &error), INGR_OK) << error.message;
+            EXPECT_GT(step, 2);  // the first room and at least one growth failed before
+            const Image image = ingrtest::OpenBytes(output.bytes);
+            ASSERT_NE(image, nullptr);
+            EXPECT_GE(Psnr(ingrtest::ReadImage(image.get()).bytes, noise), 10);
+            break;
+        }
+        EXPECT_EQ(status, INGR_OUT_OF_MEMORY);
+        EXPECT_STREQ(error.message, "memory could not be obtained");
+        EXPECT_EQ(ingr_write_tile(writer, 0, 0, noise.data(), 96 * 3, 0, nullptr),
+                  INGR_CANNOT_WRITE);
+        EXPECT_EQ(ingr_finish(writer, nullptr), INGR_CANNOT_WRITE);
+        EXPECT_FALSE(output.finished);
+        ASSERT_LT(step, 20);
+    }
 }
 
 struct RefusalCase {

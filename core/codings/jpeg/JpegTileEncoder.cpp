@@ -23,6 +23,7 @@
 // clang-format on
 
 #include "core/codings/jpeg/JpegTables.h"
+#include "core/platform/TestHooks.h"
 #endif
 
 namespace qz {
@@ -74,6 +75,9 @@ TileDestination& DestinationOf(j_compress_ptr compress) {
 
 // Makes `bytes` behind the first `used` of the vector the room libjpeg writes into.
 bool MakeRoom(TileDestination& destination, std::size_t used, std::size_t bytes) noexcept {
+#if defined(QZ_TEST_HOOKS)
+    if (testhooks::AllocationStepFails()) return false;
+#endif
     try {
         destination.out->resize(used + bytes);
     } catch (...) {
