@@ -40,7 +40,7 @@ bool IsWritten(const DataTypeTraits* traits, bool asTiles) {
 // Why `code` is not written, where a reason is known.
 const char* NotWrittenBecause(std::uint32_t code, const DataTypeTraits* traits, bool asTiles) {
     if (IsJpeg(code)) {
-        if (code == 32) return traits->notReadBecause;
+        if (code == 32) return traits != nullptr ? traits->notReadBecause : nullptr;
         if (!JpegTilesCoded()) return "this build has no JPEG encoder";
         if (!asTiles) return "JPEG is stored only in tiles (data type 65)";
         return nullptr;

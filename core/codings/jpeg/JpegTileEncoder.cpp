@@ -37,8 +37,8 @@ bool JpegTilesCoded() {
 namespace {
 
 // The coded stream grows in a vector: libjpeg writes into the free part behind the bytes
-// written so far, and a full vector is doubled. The first room is the vector's capacity
-// from the tiles before, or a guess at a tile's size.
+// written so far, and a full vector is doubled. The first room is what the vector holds
+// from the tile before, or a guess at a tile's size.
 struct TileDestination {
     jpeg_destination_mgr manager;
     std::vector<std::uint8_t>* out;
@@ -243,14 +243,14 @@ std::size_t ScanDataStart(const std::vector<std::uint8_t>& stream) {
 
 bool EncodeJpegTile(const JpegTileInput& input, std::vector<std::uint8_t>& out,
                     std::vector<std::uint8_t>& scratch) {
-    out.clear();
     const std::size_t pixelBytes = input.colour ? 3 : 1;
     if (input.width < input.tileSize) scratch.resize(std::size_t{input.tileSize} * pixelBytes);
     // A tile of detail codes to about a byte a pixel at these tables; most take far less.
+    // The bytes `out` holds from the tile before are written over, not cleared first.
     constexpr std::size_t mostFirstBytes = std::size_t{1} << 20;
     const std::size_t guess = std::min(
         mostFirstBytes, std::size_t{input.tileSize} * input.tileSize * pixelBytes / 4 + 1024);
-    Compressor compressor(out, std::max(out.capacity(), guess));
+    Compressor compressor(out, std::max(out.size(), guess));
     const std::size_t start = compressor.Encode(input, scratch.data()) ? ScanDataStart(out) : 0;
     if (start == 0) {
         out.clear();
