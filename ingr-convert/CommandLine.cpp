@@ -352,7 +352,7 @@ const char* FormatHelp(OutputFormat format) {
                    "        PNG: 24 for bilevel, 2 for grey or paletted (with the palette), 28\n"
                    "        for colour, 3, 4, 5 and 6 for 16-bit, 32-bit and float samples, or\n"
                    "        --type CODE; --tiled N writes type 65 in N-pixel tiles; --type 30 or\n"
-                   "        31 writes JPEG tiles (256 pixels unless --tiled says), --quality N\n";
+                   "        31 writes JPEG tiles (256 pixels unless --tiled says) at --quality N\n";
     }
     return "";
 }
