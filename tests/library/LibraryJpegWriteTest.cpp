@@ -53,6 +53,7 @@ const Case cases[] = {
     {"colourClippedBothWays", true, 50, 37, 16, 0, 25},
     {"colourOneTileLargerThanThePicture", true, 7, 5, 64, 30, 25},
     {"colourOddTileSize", true, 61, 45, 27, 30, 25},
+    {"colourOnePixelTiles", true, 5, 3, 1, 30, 25},
     {"greyQuality75", false, 70, 40, 32, 75, 30},
     {"colourQuality75", true, 70, 40, 32, 75, 23},
 };
