@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Read first;
     if (!ReadWhole(data, size, first)) return 0;
     const ingr_info& info = first.info;
-    // JPEG tiles are read but not written.
+    // JPEG tiles are lossy: written again, they would not read back equal.
     if (info.tile_type >= 30 && info.tile_type <= 32) return 0;
     // Every tile costs a directory entry and a few dozen bytes at least: a grid of tiny
     // tiles over a large picture would only repeat the same paths for longer.

@@ -1,10 +1,16 @@
 // CreateCopy: a new Intergraph file of any data type the writer writes, from any GDAL
 // dataset, through the writer's callbacks over GDAL's virtual file layer. The source's rows
 // are read in bands of whole rows (a row of tiles for a tiled file), all bands interleaved,
-// and handed to the writer as they come; a file that fails or is cancelled is removed.
+// and handed to the writer as they come. A copy onto a plain path is written by the
+// library's file output under a hidden temporary name in the target's folder, flushed to
+// the disk and renamed over the target once whole, so the target is either the old file or
+// the new one, and a copy that fails or is cancelled leaves neither a partial target nor
+// the temporary. GDAL's virtual files (/vsimem/, /vsizip/, ...) are written in place through
+// the writer's callbacks, as most cannot rename; one that fails is removed.
 #include "IngrCreateCopy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "IngrPictureChoice.h"
@@ -59,6 +65,35 @@ bool CopyRows(GDALDataset& source, const IngrTypeChoice& choice, ingr_writer* wr
     return true;
 }
 
+bool IsVirtualPath(const char* fileName) {
+    return std::strncmp(fileName, "/vsi", 4) == 0;
+}
+
+// Whether entry i of `table` is the grey (i, i, i), for every entry: then an index is its
+// intensity.
+bool IsGreyRamp(const GDALColorTable& table) {
+    for (int i = 0; i < table.GetColorEntryCount(); ++i) {
+        GDALColorEntry rgb;
+        table.GetColorEntryAsRGB(i, &rgb);
+        if (rgb.c1 != i || rgb.c2 != i || rgb.c3 != i) return false;
+    }
+    return true;
+}
+
+// A palette's indices blurred by JPEG would be other colours; a grey ramp's are greys.
+bool RefusePaletteAsJpeg(GDALDataset& source, const IngrTypeChoice& choice) {
+    if (choice.dataType != 30) return false;
+    const GDALColorTable* table = source.GetRasterBand(1)->GetColorTable();
+    if (table == nullptr || IsGreyRamp(*table)) return false;
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "INGR: a paletted band is not written as JPEG (data type 30): its indices, blurred, "
+             "would be other colours; expand the palette first (gdal_translate -expand gray or "
+             "rgb) or write data type 2, 10 or 29");
+    return true;
+}
+
+// Copies `source` to `fileName`; false after a CPLError, with nothing left at `fileName`
+// (for a plain path: the file that was there, if any, as it was).
 bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
                GDALProgressFunc progress, void* progressData) {
     const int bands = source.GetRasterCount();
@@ -70,20 +105,33 @@ bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
     if (!ChooseIngrType(source.GetRasterBand(1)->GetRasterDataType(), bands, SourceIsOneBit(source),
                         options, choice))
         return false;
+    if (RefusePaletteAsJpeg(source, choice)) return false;
     ingr_picture picture = IngrPictureOf(choice, source.GetRasterXSize(), source.GetRasterYSize());
     std::vector<ingr_rgb> table;
     if (!TakeDatasetFields(source, picture, table)) return false;
 
-    VSILFILE* file = VSIFOpenL(fileName, "wb");
-    if (file == nullptr) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "INGR: %s cannot be created", fileName);
-        return false;
-    }
-    const ingr_write_callbacks callbacks = VsiCallbacks(file);
+    // A plain path: the library's own file output, a temporary beside the target that is
+    // flushed to the disk and renamed over it by ingr_finish, and removed by ingr_abandon.
+    // A virtual one: GDAL's file, through the callbacks.
+    VSILFILE* file = nullptr;
     ingr_writer* made = nullptr;
     ingr_error error{};
-    bool written = ingr_create_callbacks(&callbacks, &picture, &made, &error) == INGR_OK;
-    if (!written) CPLError(CE_Failure, CPLE_NotSupported, "INGR: %s", error.message);
+    ingr_status status = INGR_OK;
+    if (IsVirtualPath(fileName)) {
+        file = VSIFOpenL(fileName, "wb");
+        if (file == nullptr) {
+            CPLError(CE_Failure, CPLE_OpenFailed, "INGR: %s cannot be created", fileName);
+            return false;
+        }
+        const ingr_write_callbacks callbacks = VsiCallbacks(file);
+        status = ingr_create_callbacks(&callbacks, &picture, &made, &error);
+    } else {
+        status = ingr_create_file(fileName, &picture, &made, &error);
+    }
+    bool written = status == INGR_OK;
+    if (!written)
+        CPLError(CE_Failure, status == INGR_CANNOT_WRITE ? CPLE_OpenFailed : CPLE_NotSupported,
+                 "INGR: %s", error.message);
     std::unique_ptr<ingr_writer, WriterCloser> writer(made);
     if (written) written = CopyRows(source, choice, writer.get(), progress, progressData);
     if (written) {
@@ -91,11 +139,13 @@ bool WriteCopy(const char* fileName, GDALDataset& source, CSLConstList options,
         if (!written) CPLError(CE_Failure, CPLE_FileIO, "INGR: %s", error.message);
     }
     writer.reset();
-    if (VSIFCloseL(file) != 0 && written) {
-        CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be written", fileName);
-        written = false;
+    if (file != nullptr) {
+        if (VSIFCloseL(file) != 0 && written) {
+            CPLError(CE_Failure, CPLE_FileIO, "INGR: %s cannot be written", fileName);
+            written = false;
+        }
+        if (!written) VSIUnlink(fileName);
     }
-    if (!written) VSIUnlink(fileName);
     return written;
 }
 

@@ -15,8 +15,15 @@ struct TypeShape {
 constexpr TypeShape typeShapes[] = {
     {2, GDT_Byte, 1},    {3, GDT_UInt16, 1}, {4, GDT_UInt32, 1}, {5, GDT_Float32, 1},
     {6, GDT_Float64, 1}, {9, GDT_Byte, 1},   {10, GDT_Byte, 1},  {24, GDT_Byte, 1},
-    {27, GDT_Byte, 3},   {28, GDT_Byte, 3},  {29, GDT_Byte, 1},
+    {27, GDT_Byte, 3},   {28, GDT_Byte, 3},  {29, GDT_Byte, 1},  {30, GDT_Byte, 1},
+    {31, GDT_Byte, 3},
 };
+
+constexpr int defaultJpegQuality = 30;
+
+bool IsJpeg(std::uint32_t code) {
+    return code == 30 || code == 31;
+}
 
 const TypeShape* ShapeOf(std::uint32_t code) {
     for (const TypeShape& shape : typeShapes)
@@ -76,12 +83,16 @@ const char* IngrCreationOptionList() {
            "samples'>"
            "    <Value>2</Value><Value>3</Value><Value>4</Value><Value>5</Value>"
            "<Value>6</Value><Value>9</Value><Value>10</Value><Value>24</Value>"
-           "<Value>27</Value><Value>28</Value><Value>29</Value>"
+           "<Value>27</Value><Value>28</Value><Value>29</Value><Value>30</Value>"
+           "<Value>31</Value>"
            "  </Option>"
-           "  <Option name='TILED' type='boolean' description='Write tiles (data type 65)' "
-           "default='NO'/>"
+           "  <Option name='TILED' type='boolean' description='Write tiles (data type 65); "
+           "always for the JPEG types 30 (grey) and 31 (colour)' default='NO'/>"
            "  <Option name='BLOCKSIZE' type='int' description='Width and height of a tile' "
            "default='256' min='1' max='65536'/>"
+           "  <Option name='JPEG_QUALITY' type='int' description='JPEG quality of data types "
+           "30 and 31, stored in the header; 30 is that of real files, others are unverified' "
+           "default='30' min='1' max='100'/>"
            "</CreationOptionList>";
 }
 
@@ -99,7 +110,7 @@ bool ChooseIngrType(GDALDataType sourceType, int bands, bool oneBit, CSLConstLis
         if (end == named || *end != 0 || ShapeOf(static_cast<std::uint32_t>(value)) == nullptr) {
             CPLError(CE_Failure, CPLE_NotSupported,
                      "INGR: DATA_TYPE=%s is not a data type this driver writes (2, 3, 4, 5, 6, "
-                     "9, 10, 24, 27, 28 or 29)",
+                     "9, 10, 24, 27, 28, 29, 30 or 31)",
                      named);
             return false;
         }
@@ -127,7 +138,25 @@ bool ChooseIngrType(GDALDataType sourceType, int bands, bool oneBit, CSLConstLis
     choice.dataType = code;
     choice.gdalType = shape.gdalType;
     choice.bands = shape.bands;
-    choice.tiled = CPLFetchBool(options, "TILED", false);
+    // JPEG is stored only in tiles.
+    choice.tiled = IsJpeg(code) || CPLFetchBool(options, "TILED", false);
+    if (const char* quality = CSLFetchNameValue(options, "JPEG_QUALITY"); quality != nullptr) {
+        char* end = nullptr;
+        const long value = std::strtol(quality, &end, 10);
+        if (end == quality || *end != 0 || value < 1 || value > 100) {
+            CPLError(CE_Failure, CPLE_IllegalArg, "INGR: JPEG_QUALITY=%s is not 1 to 100", quality);
+            return false;
+        }
+        if (!IsJpeg(code)) {
+            CPLError(CE_Warning, CPLE_IllegalArg,
+                     "INGR: JPEG_QUALITY is for the JPEG data types 30 and 31; data type %u "
+                     "ignores it",
+                     code);
+        }
+        choice.jpegQuality = static_cast<std::uint32_t>(value);
+    } else {
+        choice.jpegQuality = defaultJpegQuality;
+    }
     if (const char* size = CSLFetchNameValue(options, "BLOCKSIZE"); size != nullptr) {
         const int value = std::atoi(size);
         if (value < 1 || value > 65536) {
@@ -145,6 +174,7 @@ ingr_picture IngrPictureOf(const IngrTypeChoice& choice, int width, int height) 
     picture.data_type = choice.tiled ? 65 : choice.dataType;
     picture.tile_type = choice.dataType;
     picture.tile_size = choice.tileSize;
+    if (IsJpeg(choice.dataType)) picture.jpeg_quality = choice.jpegQuality;
     picture.width = static_cast<std::uint32_t>(width);
     picture.height = static_cast<std::uint32_t>(height);
     return picture;

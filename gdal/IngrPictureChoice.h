@@ -1,8 +1,9 @@
 // What a new Intergraph file of a GDAL dataset is: the data type (DATA_TYPE, or the one that
-// fits the source's bands and sample type), tiles (TILED, BLOCKSIZE), and what the header
-// takes from GDAL: the geotransform, band 1's colour table, and the metadata this driver's
-// reads give (INGR_ORIENTATION_CODE, INGR_RESOLUTION_DPI, INGR_MINIMUM and INGR_MAXIMUM).
-// The rows of GDAL's datasets are in stored order, so the geotransform is the stored one.
+// fits the source's bands and sample type), tiles (TILED, BLOCKSIZE; the JPEG types 30 and
+// 31 are always tiled, at JPEG_QUALITY), and what the header takes from GDAL: the
+// geotransform, band 1's colour table, and the metadata this driver's reads give
+// (INGR_ORIENTATION_CODE, INGR_RESOLUTION_DPI, INGR_MINIMUM and INGR_MAXIMUM). The rows of
+// GDAL's datasets are in stored order, so the geotransform is the stored one.
 #ifndef INGR_GDAL_INGRPICTURECHOICE_H
 #define INGR_GDAL_INGRPICTURECHOICE_H
 
@@ -17,6 +18,7 @@ struct IngrTypeChoice {
     std::uint32_t dataType = 0;  // of the samples (the tile type of a tiled file)
     bool tiled = false;
     std::uint32_t tileSize = 256;
+    std::uint32_t jpegQuality = 30;       // JPEG tiles (30 and 31)
     GDALDataType gdalType = GDT_Unknown;  // what the rows are read as
     int bands = 1;
 };

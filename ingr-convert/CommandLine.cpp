@@ -15,13 +15,17 @@ bool TakesValue(const std::string& option) {
     return option == "-o" || option == "--output-dir" || option == "-f" || option == "--format" ||
            option == "-j" || option == "--jobs" || option == "--module" || option == "--epsg" ||
            option == "--max-pixels" || option == "--max-bytes" || option == "--type" ||
-           option == "--tiled";
+           option == "--tiled" || option == "--quality";
 }
 
-// The data types the library writes.
+// The data types the library writes (30 and 31, JPEG, as tiles and where it has libjpeg).
 bool IsWrittenType(std::uint32_t code) {
     return (code >= 2 && code <= 6) || code == 9 || code == 10 || code == 24 ||
-           (code >= 27 && code <= 29);
+           (code >= 27 && code <= 31);
+}
+
+bool IsJpegType(std::optional<std::uint32_t> code) {
+    return code && (*code == 30 || *code == 31);
 }
 
 // A positive whole number from 1 to `largest`.
@@ -96,7 +100,7 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
         if (!code || !IsWrittenType(static_cast<std::uint32_t>(*code))) {
             error =
                 "--type takes the Intergraph data type to write: 2, 3, 4, 5, 6, 9, 10, 24, 27, "
-                "28 or 29 (65 is --tiled), not \"" +
+                "28, 29, 30 or 31 (65 is --tiled), not \"" +
                 value + "\"";
             return false;
         }
@@ -109,6 +113,13 @@ bool SetOption(Options& options, const std::string& option, const std::string& v
             return false;
         }
         options.tileSize = static_cast<std::uint32_t>(*size);
+    } else if (option == "--quality") {
+        const std::optional<std::uint64_t> quality = ParseCount(value, 100);
+        if (!quality) {
+            error = "--quality takes the JPEG quality, 1 to 100, not \"" + value + "\"";
+            return false;
+        }
+        options.jpegQuality = static_cast<std::uint32_t>(*quality);
     } else if (option == "--module") {
         if (value.empty()) {
             error = "--module takes the path of the module";
@@ -286,6 +297,12 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& argument
         error = "no input files";
         return std::nullopt;
     }
+    if (options.jpegQuality != 0 && !IsJpegType(options.ingrType)) {
+        error = "--quality is the JPEG quality of --type 30 or 31";
+        return std::nullopt;
+    }
+    // JPEG is stored only in tiles: 256-pixel ones unless --tiled says otherwise.
+    if (IsJpegType(options.ingrType) && options.tileSize == 0) options.tileSize = 256;
     const bool ingrChoices = options.ingrType || options.tileSize != 0;
     if (ingrChoices && (options.info || options.check)) {
         error = std::string(reportName) + " writes no files: --type and --tiled do not go with it";
@@ -334,7 +351,8 @@ const char* FormatHelp(OutputFormat format) {
                    "        stored rows, orientation, matrix and colour table kept), a TIFF or a\n"
                    "        PNG: 24 for bilevel, 2 for grey or paletted (with the palette), 28\n"
                    "        for colour, 3, 4, 5 and 6 for 16-bit, 32-bit and float samples, or\n"
-                   "        --type CODE; --tiled N writes type 65 in N-pixel tiles\n";
+                   "        --type CODE; --tiled N writes type 65 in N-pixel tiles; --type 30 or\n"
+                   "        31 writes JPEG tiles (256 pixels unless --tiled says) at --quality N\n";
     }
     return "";
 }
@@ -438,8 +456,11 @@ Options:
       --max-bytes N        refuse a header whose image holds more than N bytes (default
                            68719476736, 2^36)
       --type CODE          the data type of Intergraph outputs (.cit, .cot): 2, 3, 4, 5, 6,
-                           9, 10, 24, 27, 28 or 29
+                           9, 10, 24, 27, 28, 29, or 30 and 31 (JPEG grey and colour, always
+                           tiled)
       --tiled N            write Intergraph outputs tiled (type 65), in N x N tiles
+      --quality N          the JPEG quality of --type 30 and 31, 1 to 100 (default 30, the
+                           quality of real files; other qualities are unverified)
       --module PATH        read through the import module at PATH (as a host does), and
                            report the module's answers with --info
   -h, --help               show this text

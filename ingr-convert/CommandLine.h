@@ -36,6 +36,7 @@ struct Options {
     // tile size; 0: untiled).
     std::optional<std::uint32_t> ingrType;
     std::uint32_t tileSize = 0;
+    std::uint32_t jpegQuality = 0;  // --quality, for --type 30 and 31; 0: the library's 30
 };
 
 // `arguments` are the words after the program name. Nothing, with `error` set, for a

@@ -105,11 +105,14 @@ std::optional<std::uint32_t> IngrTypeFor(SourceKind kind, std::optional<std::uin
             holding = {24, 9};
             break;
         case SourceKind::grey8:
+            holding = {2, 10, 29, 30};
+            break;
         case SourceKind::palette8:
+            // Not JPEG: its blurring would turn colour indices into other colours.
             holding = {2, 10, 29};
             break;
         case SourceKind::rgb8:
-            holding = {28, 27};
+            holding = {28, 27, 31};
             break;
         case SourceKind::unsigned16:
             holding = {3};
@@ -133,7 +136,9 @@ std::optional<std::uint32_t> IngrTypeFor(SourceKind kind, std::optional<std::uin
                                            : ", ") +
                 std::to_string(holding[i]);
     error = "data type " + std::to_string(*asked) + " (" + ingr_data_type_name(*asked) +
-            ") does not hold a " + SourceKindText(kind) + " picture: give --type " + list;
+            ") does not hold " +
+            (kind == SourceKind::grey8 || kind == SourceKind::palette8 ? "an " : "a ") +
+            SourceKindText(kind) + " picture: give --type " + list;
     return std::nullopt;
 }
 
@@ -147,6 +152,7 @@ LibraryOutcome ConvertToIngr(const ConversionTask& task, const LibrarySettings& 
         IngrTypeFor(shape.kind, settings.ingrType, outcome.error);
     if (!type) return outcome;
     ingr_picture picture = PictureOf(shape, *type, settings.tileSize);
+    picture.jpeg_quality = settings.jpegQuality;
     picture.colour_table = shape.colourTable.empty() ? nullptr : shape.colourTable.data();
     picture.colour_entries = static_cast<std::uint32_t>(shape.colourTable.size());
     outcome.notes = shape.notes;

@@ -1,7 +1,8 @@
 // Intergraph outputs: a picture source (an Intergraph file, a TIFF or a PNG) written by the
 // library's writer into the output file, the data type chosen by --type or by the picture
 // (24 for bilevel, 2 for grey or paletted with its table, 28 for colour, 3, 4, 5 and 6 for
-// 16-bit, 32-bit and float samples), tiled with --tiled.
+// 16-bit, 32-bit and float samples), tiled with --tiled; JPEG tiles (30 grey, 31 colour)
+// at the --quality asked for.
 #ifndef INGR_CONVERT_INGR_OUTPUT_H
 #define INGR_CONVERT_INGR_OUTPUT_H
 

@@ -27,6 +27,8 @@ struct LibrarySettings {
     // size (0: untiled).
     std::optional<std::uint32_t> ingrType;
     std::uint32_t tileSize = 0;
+    // JPEG tiles: the quality (0: the library's default).
+    std::uint32_t jpegQuality = 0;
 };
 
 struct LibraryOutcome {

@@ -265,6 +265,7 @@ int Run(const std::vector<std::string>& words) {
     settings.limits = LimitsOf(*options);
     settings.ingrType = options->ingrType;
     settings.tileSize = options->tileSize;
+    settings.jpegQuality = options->jpegQuality;
     return RunConversion(*options, [&](const ConversionTask& task, OutputFormat format) {
         return ConvertWithLibrary(task, format, settings);
     });

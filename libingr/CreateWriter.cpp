@@ -10,6 +10,7 @@
 #include "GeoMatrix.h"
 #include "WriterHandle.h"
 #include "WriterOutput.h"
+#include "core/codings/jpeg/JpegTileEncoder.h"
 #include "core/format/IngrTileDirectory.h"
 #include "core/format/LineHeader.h"
 #include "ingr/ingr.h"
@@ -22,23 +23,35 @@ constexpr std::uint32_t defaultTileSize = 256;
 constexpr std::uint32_t largestTileSize = 1u << 16;
 constexpr std::uint32_t largestDimension = 0x7FFFFFFF;  // what readers take for a size
 
-// JPEG (30 to 32) is read, where the build has libjpeg, but not written: the writer codes no
-// JPEG tiles.
+constexpr std::uint32_t largestJpegQuality = 100;
+
 bool IsJpeg(std::uint32_t code) {
     return code >= 30 && code <= 32;
 }
 
-bool IsWritten(const DataTypeTraits* traits) {
-    return traits != nullptr && traits->decoded && !traits->tiled && !IsJpeg(traits->code);
+// JPEG grey and colour (30 and 31) are written as tiles only, as they are read, where the
+// build has libjpeg; JPEG CMYK (32) is not known well enough to be written.
+bool IsWritten(const DataTypeTraits* traits, bool asTiles) {
+    if (traits == nullptr || !traits->decoded || traits->tiled) return false;
+    if (!IsJpeg(traits->code)) return true;
+    return asTiles && IsJpegTileType(traits->code) && JpegTilesCoded();
 }
 
-ingr_status RefuseType(ingr_error* error, std::uint32_t code, const char* what) {
+// Why `code` is not written, where a reason is known.
+const char* NotWrittenBecause(std::uint32_t code, const DataTypeTraits* traits, bool asTiles) {
+    if (IsJpeg(code)) {
+        if (code == 32) return traits != nullptr ? traits->notReadBecause : nullptr;
+        if (!JpegTilesCoded()) return "this build has no JPEG encoder";
+        if (!asTiles) return "JPEG is stored only in tiles (data type 65)";
+        return nullptr;
+    }
+    return traits != nullptr ? traits->notReadBecause : nullptr;
+}
+
+ingr_status RefuseType(ingr_error* error, std::uint32_t code, const char* what, bool asTiles) {
     const DataTypeTraits* traits =
         code <= 0xFFFF ? FindDataType(static_cast<std::uint16_t>(code)) : nullptr;
-    const char* because = IsJpeg(code) ? "the writer codes no JPEG"
-                          : traits != nullptr && traits->notReadBecause != nullptr
-                              ? traits->notReadBecause
-                              : nullptr;
+    const char* because = NotWrittenBecause(code, traits, asTiles);
     const ingr_status status =
         Fail(error, INGR_UNSUPPORTED_TYPE, nullptr, "%s %u%s%s%s is not written%s%s", what, code,
              traits != nullptr ? " (" : "", traits != nullptr ? traits->name : "",
@@ -72,17 +85,20 @@ bool LineFitsHeader(std::uint64_t dataBytes) {
 
 ingr_status CheckedShape(const ingr_picture& picture, bool canSeek, WriterShape& shape,
                          HeaderContents& header, ingr_error* error) {
-    if (picture.data_type > 0xFFFF) return RefuseType(error, picture.data_type, "data type");
+    if (picture.data_type > 0xFFFF)
+        return RefuseType(error, picture.data_type, "data type", false);
     const DataTypeTraits* fileTraits = FindDataType(static_cast<std::uint16_t>(picture.data_type));
     shape.dataTypeCode = static_cast<std::uint16_t>(picture.data_type);
     shape.tiled = fileTraits != nullptr && fileTraits->tiled;
     shape.traits = fileTraits;
     if (shape.tiled) {
-        if (picture.tile_type > 0xFFFF) return RefuseType(error, picture.tile_type, "tile type");
+        if (picture.tile_type > 0xFFFF)
+            return RefuseType(error, picture.tile_type, "tile type", true);
         shape.traits = FindDataType(static_cast<std::uint16_t>(picture.tile_type));
-        if (!IsWritten(shape.traits)) return RefuseType(error, picture.tile_type, "tile type");
-    } else if (!IsWritten(fileTraits)) {
-        return RefuseType(error, picture.data_type, "data type");
+        if (!IsWritten(shape.traits, true))
+            return RefuseType(error, picture.tile_type, "tile type", true);
+    } else if (!IsWritten(fileTraits, false)) {
+        return RefuseType(error, picture.data_type, "data type", false);
     }
     const DataTypeTraits& traits = *shape.traits;
     if (picture.width == 0 || picture.width > largestDimension)
@@ -121,6 +137,17 @@ ingr_status CheckedShape(const ingr_picture& picture, bool canSeek, WriterShape&
         if (shape.tileSize > largestTileSize)
             return Fail(error, INGR_INVALID_ARGUMENT, "tile_size",
                         "the tile size must be 1 to 65536");
+        if (IsJpegTileType(traits.code)) {
+            if (shape.tileSize > largestJpegTileSize)
+                return Fail(error, INGR_INVALID_ARGUMENT, "tile_size",
+                            "JPEG tiles are at most %u pixels wide and high", largestJpegTileSize);
+            if (picture.jpeg_quality > largestJpegQuality)
+                return Fail(error, INGR_INVALID_ARGUMENT, "jpeg_quality",
+                            "the JPEG quality must be 1 to 100 (0: %u)", defaultJpegQuality);
+            shape.jpegQuality = picture.jpeg_quality == 0
+                                    ? defaultJpegQuality
+                                    : static_cast<std::uint16_t>(picture.jpeg_quality);
+        }
         shape.tilesAcross = static_cast<std::uint32_t>(
             (std::uint64_t{shape.width} + shape.tileSize - 1) / shape.tileSize);
         shape.tilesDown = static_cast<std::uint32_t>(
@@ -175,6 +202,9 @@ ingr_status CheckedShape(const ingr_picture& picture, bool canSeek, WriterShape&
         const ingr_rgb& entry = picture.colour_table[i];
         header.colourTable[i] = RgbEntry{entry.red, entry.green, entry.blue};
     }
+    // Real JPEG-tiled files hold their quality; a reader takes 30 where it is missing.
+    header.jpegPacket = shape.jpegQuality != 0;
+    header.jpegQuality = shape.jpegQuality;
     if (HeaderBytes(header) == 0)
         return Fail(error, INGR_INVALID_ARGUMENT, "colour_entries",
                     "a colour table of %u entries does not fit in a header",

@@ -131,6 +131,8 @@ ingr_status WriteTileRow(ingr_writer& writer, std::uint32_t row, ingr_error* err
             tile.x0 = column * shape.tileSize;
             tile.width = std::min(shape.tileSize, shape.width - tile.x0);
             tile.height = height;
+            tile.codedSize = shape.tileSize;
+            tile.jpegQuality = shape.jpegQuality;
             EncodeTile(tile, writer.band.data(), shape.lineBytes, writer.tileCodes[column],
                        writer.scratch[worker]);
         }
@@ -226,6 +228,8 @@ ingr_status ingr_write_tile(ingr_writer* writer, uint32_t tile_column, uint32_t 
     tileShape.tileDataTypeCode = shape.traits->code;
     tileShape.width = std::min(shape.tileSize, shape.width - tile_column * shape.tileSize);
     tileShape.height = std::min(shape.tileSize, shape.height - tile_row * shape.tileSize);
+    tileShape.codedSize = shape.tileSize;
+    tileShape.jpegQuality = shape.jpegQuality;
     const std::size_t rowBytes = RowBytes(shape, tileShape.width, flags);
     if (const ingr_status status =
             CheckWritable(writer, tile, stride, rowBytes, tileShape.height, flags, error);

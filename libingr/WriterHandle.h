@@ -24,6 +24,7 @@ struct WriterShape {
     bool lineHeaders = false;
     std::uint32_t width = 0, height = 0;
     std::uint32_t tileSize = 0, tilesAcross = 0, tilesDown = 0;
+    std::uint16_t jpegQuality = 0;  // JPEG tiles: 1 to 100; 0 for the other types
     bool bilevel = false;
     std::size_t callerRowBytes = 0;  // a row as the caller gives it without flags
     std::size_t lineBytes = 0;       // a line as the coders take it (bilevel packed)

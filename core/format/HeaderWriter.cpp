@@ -23,6 +23,9 @@ constexpr std::size_t offsetColourEntries = headerBlockSize + 24;
 constexpr std::size_t colourTableOffset = 2 * headerBlockSize;
 constexpr std::size_t environVEntryBytes = 8;
 constexpr std::uint16_t colourTableEnvironV = 2;
+constexpr std::size_t offsetPacketOffset = headerBlockSize + 28;
+constexpr std::size_t offsetPacketLength = headerBlockSize + 32;
+constexpr std::size_t jpegPacketBytes = 40;  // 8 bytes of packet header, 32 remaining
 // The words to follow are a signed word: a header of at most 64 blocks.
 constexpr std::uint64_t mostHeaderBytes = 64 * headerBlockSize;
 
@@ -70,7 +73,8 @@ void StoreSample(std::uint8_t* p, double value, const DataTypeTraits& traits) {
 }  // namespace
 
 std::uint64_t HeaderBytes(const HeaderContents& contents) {
-    const std::uint64_t tableBytes = contents.colourTable.size() * environVEntryBytes;
+    const std::uint64_t tableBytes = contents.colourTable.size() * environVEntryBytes +
+                                     (contents.jpegPacket ? jpegPacketBytes : 0);
     const std::uint64_t blocks = 2 + (tableBytes + headerBlockSize - 1) / headerBlockSize;
     const std::uint64_t bytes = blocks * headerBlockSize;
     return bytes <= mostHeaderBytes ? bytes : 0;
@@ -105,6 +109,16 @@ std::vector<std::uint8_t> BuildHeader(const HeaderContents& contents) {
             StoreLE16(entry + 4, static_cast<std::uint16_t>(rgb.green << 8));
             StoreLE16(entry + 6, static_cast<std::uint16_t>(rgb.blue << 8));
         }
+    }
+    if (contents.jpegPacket) {
+        const std::size_t at = colourTableOffset + contents.colourTable.size() * environVEntryBytes;
+        StoreLE32(h + offsetPacketOffset, static_cast<std::uint32_t>(at));
+        StoreLE32(h + offsetPacketLength, static_cast<std::uint32_t>(jpegPacketBytes));
+        StoreLE16(h + at, 2);
+        StoreLE16(h + at + 2, 12);
+        StoreLE32(h + at + 4, static_cast<std::uint32_t>(jpegPacketBytes - 8));
+        StoreLE16(h + at + 8, 0);
+        StoreLE16(h + at + 10, contents.jpegQuality);
     }
     return header;
 }

@@ -3,7 +3,10 @@
 // size, the device resolution, the orientation, the scannable flag, minimum and maximum and
 // version 3; block 2 with the colour table's type and entries; the colour table behind it
 // (Environ-V: a slot word, then red, green and blue words with the intensity in the high
-// byte). The header is as many 512-byte blocks as the table needs, at least two.
+// byte); for JPEG tiles the JPEG application packet behind the table, which block 2 points
+// to: u16 application type 2, u16 sub type 12, u32 bytes remaining (32), u16 packet
+// version 0, u16 quality, zeros. The header is as many 512-byte blocks as the table and the
+// packet need, at least two.
 #ifndef QZ_INGR_HEADER_WRITER_H
 #define QZ_INGR_HEADER_WRITER_H
 
@@ -28,10 +31,12 @@ struct HeaderContents {
     bool minMaxSet = false;
     double minimum = 0, maximum = 0;
     std::vector<RgbEntry> colourTable;  // written as an Environ-V table when not empty
+    bool jpegPacket = false;            // JPEG tiles: the packet holding `jpegQuality`
+    std::uint16_t jpegQuality = 0;
 };
 
 // Bytes of the header of `contents`: a multiple of 512, at most 0x7FFF words. 0 when the
-// colour table does not fit (over 8000 entries or so).
+// colour table (and the packet) do not fit (over 8000 entries or so).
 std::uint64_t HeaderBytes(const HeaderContents& contents);
 
 // The whole header, HeaderBytes(contents) long (which must not be 0).

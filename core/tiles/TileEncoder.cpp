@@ -1,8 +1,10 @@
 #include "core/tiles/TileEncoder.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/codings/g4/G4Encoder.h"
+#include "core/codings/jpeg/JpegTileEncoder.h"
 #include "core/format/DataTypes.h"
 #include "core/codings/LineEncoders.h"
 
@@ -35,6 +37,18 @@ void EncodeTile(const TileShape& shape, const std::uint8_t* lines, std::size_t s
         for (std::uint32_t y = 0; y < shape.height; ++y)
             encoder.EncodeLine(lines + y * stride, shape.x0, out);
         encoder.Finish(out);
+    } else if (IsJpegTileType(code)) {
+        JpegTileInput input;
+        input.colour = code == 31;
+        input.tileSize = shape.codedSize;
+        input.quality = shape.jpegQuality;
+        input.lines = lines + std::size_t{shape.x0} * (input.colour ? 3 : 1);
+        input.stride = stride;
+        input.width = shape.width;
+        input.height = shape.height;
+        // With the tile's shape checked by the writer, only memory libjpeg could not have
+        // makes it fail.
+        if (!EncodeJpegTile(input, out, scratch)) throw std::bad_alloc();
     } else if (code == 9) {
         scratch.resize((std::size_t{shape.width} + 7) / 8);
         for (std::uint32_t y = 0; y < shape.height; ++y) {

@@ -4,7 +4,8 @@
 // end-of-block pattern. Every tile is at least minimumTileBytes long, padded with zeros
 // behind its data, which no reader takes for pixels: a reader of the format may take a
 // tile that stores fewer bytes for a blank one (the filter module's tiled branch does, and
-// a solid black Group 4 tile codes to less).
+// a solid black Group 4 tile codes to less). JPEG tiles (30 and 31) are the exception to
+// the clipped size: they are coded at the full tile size (see JpegTileEncoder.h).
 #ifndef QZ_TILES_TILE_ENCODER_H
 #define QZ_TILES_TILE_ENCODER_H
 
@@ -17,10 +18,13 @@ namespace qz {
 constexpr std::size_t minimumTileBytes = 67;
 
 struct TileShape {
-    std::uint16_t tileDataTypeCode = 0;  // 2 to 6, 9, 10, 24, 27, 28 or 29
+    std::uint16_t tileDataTypeCode = 0;  // 2 to 6, 9, 10, 24, 27 to 29, 30 or 31
     std::uint32_t x0 = 0;                // first image column of the tile
     std::uint32_t width = 0;             // clipped width and height
     std::uint32_t height = 0;
+    // JPEG tiles: the tile size they are coded at, and the quality that chooses the tables.
+    std::uint32_t codedSize = 0;
+    std::uint16_t jpegQuality = 0;
 };
 
 // Codes the tile whose first line lies at `lines` (image lines in the LineDecoder.h layout,

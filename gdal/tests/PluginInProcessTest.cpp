@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -736,6 +737,216 @@ TEST(GdalPluginWrites, CreateTakesBlocksInAnyOrder) {
     ingr_close(image);
     EXPECT_EQ(read, want);
     VSIUnlink(name);
+}
+
+// The library's own read of the file at `path` (GDAL's name: /vsimem/ too).
+std::vector<unsigned char> LibraryPixels(const std::string& path, ingr_info& info) {
+    VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    if (file != nullptr) {
+        VSIFSeekL(file, 0, SEEK_END);
+        bytes.resize(static_cast<std::size_t>(VSIFTellL(file)));
+        VSIFSeekL(file, 0, SEEK_SET);
+        EXPECT_EQ(VSIFReadL(bytes.data(), 1, bytes.size(), file), bytes.size());
+        VSIFCloseL(file);
+    }
+    ingr_image* image = nullptr;
+    if (ingr_open_memory(bytes.data(), bytes.size(), nullptr, &image, nullptr) != INGR_OK) {
+        ADD_FAILURE() << path << " does not open";
+        return {};
+    }
+    ingr_get_info(image, &info);
+    std::size_t rowBytes = 0;
+    ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &rowBytes);
+    std::vector<unsigned char> pixels(rowBytes * info.height);
+    EXPECT_EQ(ingr_read_image(image, pixels.data(), rowBytes, 0, nullptr), INGR_OK);
+    ingr_close(image);
+    return pixels;
+}
+
+#if defined(QZ_HAVE_JPEG)
+// A MEM dataset of `bands` Byte bands holding `pixels` (bands interleaved).
+Dataset MemoryDataset(int width, int height, int bands, std::vector<unsigned char>& pixels) {
+    Dataset source(
+        GDALCreate(GDALGetDriverByName("MEM"), "", width, height, bands, GDT_Byte, nullptr));
+    EXPECT_NE(source, nullptr);
+    EXPECT_EQ(GDALDatasetRasterIO(source.get(), GF_Write, 0, 0, width, height, pixels.data(), width,
+                                  height, GDT_Byte, bands, nullptr, bands, width * bands, 1),
+              CE_None);
+    return source;
+}
+
+// DATA_TYPE=30 and 31 write JPEG tiles, tiled without TILED=YES, at JPEG_QUALITY: the file
+// reads back as the library's own writing of the same rows reads; a palette that is not a
+// grey ramp and a quality out of range are refused, and the options are declared.
+TEST(GdalPluginWrites, CreateCopyWritesJpegTiles) {
+    GDALDriverH ingr = GDALGetDriverByName("INGR");
+    ASSERT_NE(ingr, nullptr);
+    const std::string declared = GDALGetMetadataItem(ingr, GDAL_DMD_CREATIONOPTIONLIST, nullptr);
+    EXPECT_NE(declared.find("name='JPEG_QUALITY'"), std::string::npos);
+    EXPECT_NE(declared.find("<Value>31</Value>"), std::string::npos);
+    constexpr int width = 150, height = 100;
+    struct Case {
+        int bands;
+        const char* options[4];
+        std::uint32_t tileSize, quality;
+    };
+    const Case cases[] = {
+        {3, {"DATA_TYPE=31", "JPEG_QUALITY=75", "BLOCKSIZE=64", nullptr}, 64, 75},
+        {1, {"DATA_TYPE=30", nullptr}, 256, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        const auto bands = static_cast<std::size_t>(c.bands);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * bands);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>((i % 450) / 3 + (i / 450) % 40 + i % 3 * 30);
+        const Dataset source = MemoryDataset(width, height, c.bands, pixels);
+        const std::string name = "/vsimem/jpeg-written.cot";
+        Dataset written(GDALCreateCopy(ingr, name.c_str(), source.get(), FALSE,
+                                       const_cast<char**>(c.options), nullptr, nullptr));
+        ASSERT_NE(written, nullptr) << CPLGetLastErrorMsg();
+        written.reset();
+        ingr_info info{};
+        const std::vector<unsigned char> read = LibraryPixels(name, info);
+        EXPECT_EQ(info.data_type, 65u);
+        EXPECT_EQ(info.tile_type, c.bands == 3 ? 31u : 30u);
+        EXPECT_EQ(info.tile_size, c.tileSize);
+        EXPECT_EQ(info.jpeg_quality, c.quality);
+        VSIUnlink(name.c_str());
+
+        ingr_picture picture;
+        ingr_default_picture(&picture);
+        picture.data_type = 65;
+        picture.tile_type = info.tile_type;
+        picture.tile_size = c.tileSize;
+        picture.width = width;
+        picture.height = height;
+        picture.jpeg_quality = c.quality;
+        const fs::path direct =
+            fs::temp_directory_path() / ("ingr-gdal-jpeg-" + std::to_string(::getpid()) + ".cot");
+        ingr_writer* writer = nullptr;
+        ASSERT_EQ(ingr_create_file(direct.c_str(), &picture, &writer, nullptr), INGR_OK);
+        ASSERT_EQ(ingr_write_rows(writer, height, pixels.data(),
+                                  static_cast<std::size_t>(width) * bands, 0, nullptr),
+                  INGR_OK);
+        ASSERT_EQ(ingr_finish(writer, nullptr), INGR_OK);
+        ingr_info directInfo{};
+        EXPECT_TRUE(read == LibraryPixels(direct.string(), directInfo));
+        fs::remove(direct);
+    }
+
+    std::vector<unsigned char> indices(static_cast<std::size_t>(width) * height, 3);
+    const Dataset paletted = MemoryDataset(width, height, 1, indices);
+    GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+    const GDALColorEntry red{255, 0, 0, 255};
+    GDALSetColorEntry(table, 3, &red);
+    GDALSetRasterColorTable(GDALGetRasterBand(paletted.get(), 1), table);
+    GDALDestroyColorTable(table);
+    const struct {
+        const char* option;
+        const char* message;
+    } refusals[] = {
+        {"DATA_TYPE=30", "a paletted band is not written as JPEG"},
+        {"JPEG_QUALITY=0", "JPEG_QUALITY=0 is not 1 to 100"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.option);
+        ErrorCollector errors;
+        const char* options[] = {"DATA_TYPE=30", r.option, nullptr};
+        Dataset refused(GDALCreateCopy(ingr, "/vsimem/refused.cot", paletted.get(), FALSE,
+                                       const_cast<char**>(options), nullptr, nullptr));
+        EXPECT_EQ(refused, nullptr);
+        EXPECT_TRUE(errors.Has(CE_Failure, r.message));
+        VSIStatBufL stat;
+        EXPECT_NE(VSIStatL("/vsimem/refused.cot", &stat), 0);
+    }
+}
+#endif
+
+// What a copy's progress callback saw of the folder the copy goes into.
+struct CopyWatch {
+    fs::path target;
+    int calls = 0;
+    int cancelAt = -1;              // the call that cancels the copy; -1: none
+    std::vector<std::string> seen;  // the folder's names at the first call
+    std::string targetSeen;         // the target's contents then ("" when absent)
+};
+
+std::string FileText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int CPL_STDCALL WatchCopy(double, const char*, void* context) {
+    auto* watch = static_cast<CopyWatch*>(context);
+    if (watch->calls++ == 0) {
+        watch->seen = FolderNames(watch->target.parent_path());
+        watch->targetSeen = fs::exists(watch->target) ? FileText(watch->target) : "";
+    }
+    return watch->calls - 1 == watch->cancelAt ? FALSE : TRUE;
+}
+
+// A copy onto a plain path is written under a temporary name beside the target and renamed
+// over it when whole: while it runs the target is absent or still the old file; a copy that
+// fails (here cancelled midway) leaves the old file or nothing, and no temporary.
+TEST(GdalPluginWrites, CreateCopyOntoAPathAppearsOnlyWhenWhole) {
+    GDALDriverH ingr = GDALGetDriverByName("INGR");
+    ASSERT_NE(ingr, nullptr);
+    constexpr int width = 2000, height = 5000;  // rows read and written in several bands
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i % 251);
+    Dataset source(GDALCreate(GDALGetDriverByName("MEM"), "", width, height, 1, GDT_Byte, nullptr));
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(source.get(), 1), GF_Write, 0, 0, width, height,
+                           pixels.data(), width, height, GDT_Byte, 0, 0),
+              CE_None);
+    const fs::path folder =
+        fs::temp_directory_path() / ("ingr-gdal-atomic-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path target = folder / "copy.cot";
+    const auto copy = [&](CopyWatch& watch) {
+        watch.target = target;
+        ErrorCollector errors;  // the cancelled copies' messages
+        Dataset written(
+            GDALCreateCopy(ingr, target.c_str(), source.get(), FALSE, nullptr, WatchCopy, &watch));
+        return written != nullptr;
+    };
+
+    CopyWatch cancelled;
+    cancelled.cancelAt = 1;
+    EXPECT_FALSE(copy(cancelled));
+    ASSERT_EQ(cancelled.seen.size(), 1u);  // the temporary alone, under a hidden name
+    EXPECT_EQ(cancelled.seen[0].rfind(".ingr-", 0), 0u) << cancelled.seen[0];
+    EXPECT_TRUE(FolderNames(folder).empty());
+
+    std::ofstream(target) << "an old file";
+    CopyWatch overOld;
+    overOld.cancelAt = 1;
+    EXPECT_FALSE(copy(overOld));
+    EXPECT_TRUE(overOld.targetSeen == "an old file");
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"copy.cot"}));
+    EXPECT_TRUE(FileText(target) == "an old file");
+
+    CopyWatch whole;
+    EXPECT_TRUE(copy(whole));
+    EXPECT_GT(whole.calls, 2);
+    EXPECT_TRUE(whole.targetSeen == "an old file");
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"copy.cot"}));
+    ingr_info info{};
+    EXPECT_TRUE(LibraryPixels(target.string(), info) == pixels);
+    fs::remove_all(folder);
 }
 
 }  // namespace

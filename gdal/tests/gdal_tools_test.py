@@ -415,15 +415,47 @@ class Create(Case):
                     os.path.join(self.work, "complex.cot")])
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("CFloat32 cannot be written", done.stderr)
-        done = run(["gdal_translate", "-of", "INGR", "-co", "DATA_TYPE=30", grey,
-                    os.path.join(self.work, "jpeg.cot")])
+        done = run(["gdal_translate", "-of", "INGR", "-co", "DATA_TYPE=32", grey,
+                    os.path.join(self.work, "cmyk.cot")])
         self.assertNotEqual(done.returncode, 0)
-        self.assertIn("DATA_TYPE=30", done.stderr)
+        self.assertIn("DATA_TYPE=32", done.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "cmyk.cot")))
         done = run(["gdal_translate", "-of", "INGR", "-co", "DATA_TYPE=28", grey,
                     os.path.join(self.work, "bands.cot")])
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("holds 3 bands, the source has 1", done.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.work, "bands.cot")))
+
+    def test_create_copy_writes_jpeg_tiles(self):
+        if ARGS.without_jpeg:
+            self.skipTest("the library was built without libjpeg")
+        cases = [("type28-rgb-sunset.cot", ["DATA_TYPE=31", "JPEG_QUALITY=75"], "31", "256", 75),
+                 ("type02-grey.cot", ["DATA_TYPE=30", "BLOCKSIZE=16"], "30", "16", 30)]
+        for sample, options, tile_type, tile_size, quality in cases:
+            with self.subTest(sample=sample):
+                source = os.path.join(ARGS.samples, sample)
+                _, _, want = library_read(source, os.path.join(self.work, "source.raw"))
+                out = self.translate(source, f"jpeg-{tile_type}.cot", *options)
+                _, _, have = library_read(out, os.path.join(self.work, "written.raw"))
+                # JPEG is lossy: close to the source, every sample within a few levels on
+                # average.
+                self.assertEqual(len(have), len(want))
+                error = sum(abs(a - b) for a, b in zip(have, want)) / len(want)
+                self.assertLess(error, 4, f"mean difference {error}")
+                dataset = gdal.Open(out)
+                self.assertEqual(dataset.GetMetadataItem("INGR_DATA_TYPE"), "65")
+                self.assertEqual(dataset.GetMetadataItem("INGR_TILE_TYPE"), tile_type)
+                self.assertEqual(dataset.GetMetadataItem("INGR_TILE_SIZE"), tile_size)
+                with open(out, "rb") as written:
+                    header = written.read(2048)
+                packet = struct.unpack_from("<I", header, 512 + 28)[0]
+                self.assertEqual(struct.unpack_from("<HHIHH", header, packet), (2, 12, 32, 0, quality))
+        # A palette is not blurred into other colours.
+        done = run(["gdal_translate", "-of", "INGR", "-co", "DATA_TYPE=30",
+                    os.path.join(ARGS.samples, "type02-palette-map.cot"),
+                    os.path.join(self.work, "palette-jpeg.cot")])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("a paletted band is not written as JPEG", done.stderr)
 
     def test_create_band_by_band_block_by_block_in_memory(self):
         driver = gdal.GetDriverByName("INGR")

@@ -12,8 +12,8 @@
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
  * lengths), 28 (24-bit colour), 29 (8-bit byte runs) and 65 (tiled) with any of these as
  * its tile type, or 30 and 31 (JPEG grey and colour, read as 1 and 3 bands) in builds with
- * libjpeg: JPEG data is read only as tiles. The same types but JPEG are written (see Writing
- * below), rows or tiles at a time.
+ * libjpeg: JPEG data is read only as tiles. The same types are written (see Writing below),
+ * rows or tiles at a time, JPEG tiles in builds with libjpeg.
  *
  * Ownership and threads:
  * - A handle from ingr_open_* belongs to the caller until ingr_close. One handle is used by
@@ -313,11 +313,21 @@ INGR_API ingr_status ingr_get_damage(const ingr_image* image, ingr_damage* damag
  * (which it replaces). Nothing is left behind by a writer that fails or is abandoned.
  *
  * Data types written: 2, 3, 4, 5, 6, 9, 10, 24 (CCITT Group 4), 27, 28, 29 and 65 (tiled)
- * with any of these as its tile type (not JPEG: 30 and 31 are read only). Rows have the
- * layout of the reads without flags: `width` samples of the type's bytes per sample, bands
- * interleaved, multi-byte samples in the machine's byte order, bilevel pixels as bytes (0 =
- * off, anything else = on; 1 is black in a Group 4 picture) or, with INGR_WRITE_PACKED_BITS,
- * packed 8 to a byte, the first pixel in the most significant bit.
+ * with any of these as its tile type, or, in builds with libjpeg, 30 (JPEG grey) or 31 (JPEG
+ * colour, from RGB rows). Rows have the layout of the reads without flags: `width` samples
+ * of the type's bytes per sample, bands interleaved, multi-byte samples in the machine's byte
+ * order, bilevel pixels as bytes (0 = off, anything else = on; 1 is black in a Group 4
+ * picture) or, with INGR_WRITE_PACKED_BITS, packed 8 to a byte, the first pixel in the most
+ * significant bit.
+ *
+ * JPEG tiles are coded by libjpeg as the format has them: one baseline scan per tile at the
+ * full tile size (edge tiles filled out by repeating their last column and line), colour as
+ * YCbCr with Y sampled 2 x 1, the format's fixed Huffman and quantisation tables, and the
+ * quality in the header's JPEG packet. Quality 30, the default and the quality of every
+ * real file seen, halves the format's tables; any other quality codes with them unhalved
+ * (coarser), as this library reads such a file back, but how other readers of the format
+ * take those qualities is not known (ingr_info then says jpeg_quality_verified 0). JPEG is
+ * lossy: what reads back is close to the rows given, not equal to them.
  *
  * Files are written as real ones are: version 3, a header of as many 512-byte blocks as the
  * colour table needs, type 9 and 10 lines behind line headers (the scannable flag set),
@@ -337,9 +347,10 @@ typedef enum ingr_line_headers {
 
 typedef struct ingr_picture {
     uint32_t data_type;        /* 2, 3, 4, 5, 6, 9, 10, 24, 27, 28, 29, or 65 (tiled) */
-    uint32_t tile_type;        /* 65: the tiles' data type (any of the others); ignored
-                                  otherwise */
-    uint32_t tile_size;        /* 65: width and height of a tile, 1 to 65536; 0: 256 */
+    uint32_t tile_type;        /* 65: the tiles' data type (any of the others, or 30 or 31:
+                                  JPEG is stored only in tiles); ignored otherwise */
+    uint32_t tile_size;        /* 65: width and height of a tile, 1 to 65536 (JPEG tiles:
+                                  to 65500); 0: 256 */
     uint32_t width;            /* pixels per line, at least 1 */
     uint32_t height;           /* lines, at least 1 */
     uint32_t bands;            /* 0, or the bands of the type (3 for 27 and 28, else 1) */
@@ -367,6 +378,8 @@ typedef struct ingr_picture {
                                      written as an Environ-V table; read during the create
                                      call only */
     uint32_t colour_entries;
+    uint32_t jpeg_quality;        /* tile types 30 and 31: 1 to 100, stored in the header;
+                                     0: 30 (see above); ignored for the other types */
 } ingr_picture;
 
 /* Caller callbacks the file is written through, for outputs that are not files. Each

@@ -6,6 +6,7 @@
 // output, are refused with their reasons.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,8 +171,12 @@ TEST(IntergraphOutputRefusals, SayWhatCannotBeWritten) {
         std::vector<std::string> arguments;
         const char* message;
     } usage[] = {
-        {{"--type", "30", Sample("type02-grey.cot"), folder / "b.cot"},
+        {{"--type", "32", Sample("type02-grey.cot"), folder / "b.cot"},
          "--type takes the Intergraph data type to write"},
+        {{"--quality", "75", Sample("type02-grey.cot"), folder / "b.cot"},
+         "--quality is the JPEG quality of --type 30 or 31"},
+        {{"--type", "31", "--quality", "101", Sample("type28-rgb-sunset.cot"), folder / "b.cot"},
+         "--quality takes the JPEG quality, 1 to 100, not \"101\""},
         {{"--tiled", "0", Sample("type02-grey.cot"), folder / "b.cot"},
          "--tiled takes the width and height of a tile, 1 to 65536"},
         {{"--type", "24", Sample("type24-group4.cit"), folder / "b.png"},
@@ -191,6 +196,72 @@ TEST(IntergraphOutputRefusals, SayWhatCannotBeWritten) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("not an Intergraph raster file"), std::string::npos) << run.err;
 }
+
+#if defined(QZ_HAVE_JPEG)
+double Psnr(const Bytes& a, const Bytes& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+        squares += d * d;
+    }
+    if (squares == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares);
+}
+
+// --type 30 and 31 write JPEG tiles, 256 pixels unless --tiled says otherwise, at the
+// quality of --quality (30 without it): read back, the picture is close to the input's
+// (these samples give 30 to 45 dB), and the quality is in the header.
+TEST(IntergraphOutputs, JpegTilesAtTheQualityAsked) {
+    ScratchFolder folder;
+    const struct {
+        const char* sample;
+        const char* through;  // "" for the Intergraph file itself
+        std::vector<std::string> options;
+        std::uint32_t tileType, tileSize, quality;
+    } cases[] = {
+        {"type28-rgb-sunset.cot", "png", {"--type", "31"}, 31, 256, 30},
+        {"type28-rgb-sunset.cot",
+         "tif",
+         {"--type", "31", "--quality", "75", "--tiled", "32"},
+         31,
+         32,
+         75},
+        {"type02-grey.cot", "tif", {"--type", "30", "--tiled", "16"}, 30, 16, 30},
+        {"type65-jpeg-colour-tiles.cot", "", {"--type", "31", "--tiled", "64"}, 31, 64, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sample) + " " + c.options.back());
+        std::string input = Sample(c.sample);
+        if (*c.through != 0) {
+            input = folder / (std::string("picture.") + c.through);
+            const ToolRun run = RunTool({"--as-stored", "--force", Sample(c.sample), input});
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+        }
+        const std::string written = folder / "written.cot";
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--force", input, written});
+        const ToolRun run = RunTool(arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const Read original = ReadWithLibrary(Sample(c.sample));
+        const Read read = ReadWithLibrary(written);
+        EXPECT_EQ(read.info.data_type, 65u);
+        EXPECT_EQ(read.info.tile_type, c.tileType);
+        EXPECT_EQ(read.info.tile_size, c.tileSize);
+        EXPECT_EQ(read.info.jpeg_quality, c.quality);
+        EXPECT_EQ(read.info.jpeg_quality_stored, 1);
+        EXPECT_GE(Psnr(read.pixels, original.pixels), 27);
+    }
+    // A palette's indices are not blurred.
+    const ToolRun run =
+        RunTool({"--type", "30", Sample("type02-palette-map.cot"), folder / "map.cot"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("data type 30 (JPEG grey) does not hold an 8-bit paletted picture: give "
+                           "--type 2, 10 or 29"),
+              std::string::npos)
+        << run.err;
+}
+#endif
 
 TEST(IntergraphOutputFiles, AnExistingOutputIsReplacedOnlyWithForce) {
     ScratchFolder folder;

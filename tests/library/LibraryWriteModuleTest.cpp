@@ -1,7 +1,8 @@
 // Files the writer makes, read by the filter module (an independent reader of types 2, 9,
 // 24, 27 and of Group 4 and 8-bit tiles): its bitmap shows the picture that was written.
 // The tiled pictures hold a tile of solid black, whose Group 4 code is shorter than the
-// module's threshold for a blank tile unless the writer pads it.
+// module's threshold for a blank tile unless the writer pads it. JPEG tiles, which the module
+// does not read, are refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,5 +97,28 @@ INSTANTIATE_TEST_SUITE_P(Types, WrittenFilesInTheModule, testing::ValuesIn(modul
                          [](const testing::TestParamInfo<ModuleCase>& param) {
                              return std::string(param.param.name);
                          });
+
+#if defined(QZ_HAVE_JPEG)
+// The module reads five types and no JPEG: JPEG-tiled files the writer makes are refused,
+// as real ones are, and leave every result untouched.
+TEST(WrittenFilesInTheModule, JpegTilesAreRefused) {
+    for (const std::uint32_t tileType : {30u, 31u}) {
+        SCOPED_TRACE(tileType);
+        ingr_picture picture;
+        ingr_default_picture(&picture);
+        picture.data_type = 65;
+        picture.tile_type = tileType;
+        picture.tile_size = 32;
+        picture.width = 50;
+        picture.height = 40;
+        const Bytes file = ingrtest::WriteToMemory(picture, ingrtest::TestRows(tileType, 50, 40));
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(qztest::ProbeBytes(file), 0);
+        const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+        EXPECT_EQ(outcome.status, E_FAIL);
+        EXPECT_TRUE(outcome.resultsUntouched);
+    }
+}
+#endif
 
 }  // namespace

@@ -347,10 +347,6 @@ struct RefusalCase {
 };
 
 const RefusalCase refusalCases[] = {
-    {"jpeg", [](ingr_picture& p) { p.data_type = 30; }, INGR_UNSUPPORTED_TYPE,
-     "data type 30 (JPEG grey) is not written: the writer codes no JPEG"},
-    {"jpegTiles", [](ingr_picture& p) { p.data_type = 65, p.tile_type = 31; },
-     INGR_UNSUPPORTED_TYPE, "tile type 31 (JPEG RGB) is not written: the writer codes no JPEG"},
     {"unknownType", [](ingr_picture& p) { p.data_type = 7; }, INGR_UNSUPPORTED_TYPE,
      "data type 7 is not written"},
     {"tiledTiles", [](ingr_picture& p) { p.data_type = 65, p.tile_type = 65; },
