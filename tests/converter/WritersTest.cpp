@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include "DecodedImage.h"
+#include "Conversion.h"
 #include "OutputFormat.h"
 #include "ToolRunner.h"
 
@@ -108,11 +109,9 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
             ingrconvert::DibImage::Parse(c.block, error);
         ASSERT_TRUE(image) << error;
         const DecodedImage want = PictureOfBlock(c.block);
-        const ingrconvert::Resolution resolution{300, 300};
-
         ingrconvert::MemorySink png;
-        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::png, c.block, *image,
-                                            resolution, png, error))
+        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::png, c.block, *image,
+                                                  300, 300, png, error))
             << error;
         EXPECT_EQ(ComparePictures(DecodePng(png.Contents()), want), "");
         const PngFacts pngFacts = ReadPngFacts(png.Contents());
@@ -121,8 +120,8 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
         EXPECT_EQ(pngFacts.xPixelsPerMetre, 11811u);  // 300 / 0.0254, rounded
 
         ingrconvert::MemorySink tiff;
-        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::tiff, c.block, *image,
-                                            resolution, tiff, error))
+        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::tiff, c.block,
+                                                  *image, 300, 300, tiff, error))
             << error;
         const std::filesystem::path path = scratch.Path() / "out.tif";
         WriteFileBytes(path, tiff.Contents());
@@ -142,12 +141,12 @@ TEST(ConverterWriters, AnImageWithoutPixelsIsRefusedByPngAndTiffButKeptByBmp) {
     for (const auto format : {ingrconvert::OutputFormat::png, ingrconvert::OutputFormat::tiff}) {
         error.clear();
         ingrconvert::MemorySink refused;
-        EXPECT_FALSE(ingrconvert::WriteImage(format, block, *image, {}, refused, error));
+        EXPECT_FALSE(ingrconvert::WriteModuleImage(format, block, *image, 0, 0, refused, error));
         EXPECT_NE(error.find("0 x 7 pixels"), std::string::npos) << error;
     }
     ingrconvert::MemorySink bmp;
-    ASSERT_TRUE(
-        ingrconvert::WriteImage(ingrconvert::OutputFormat::bmp, block, *image, {}, bmp, error));
+    ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::bmp, block, *image, 0, 0,
+                                              bmp, error));
     EXPECT_EQ(Bytes(bmp.Contents().begin() + 14, bmp.Contents().end()), block);
 }
 
