@@ -7,11 +7,11 @@
 
 #include "BlockSource.h"
 #include "DibImage.h"
-#include "FileReport.h"
 #include "FormatWriters.h"
 #include "ModuleRead.h"
 #include "OutputFile.h"
 #include "PathText.h"
+#include "Report.h"
 #include "UnfinishedFiles.h"
 
 namespace ingrconvert {
@@ -103,8 +103,8 @@ std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& t
     const ModuleReadResult read = ReadWithModule(module, task.input);
     if (!read.problem.empty()) return read.problem;
     if (read.status != S_OK) {
-        const FileReport report = MakeFileReport(task.input, read);
-        return report.refusal.value_or("not read") + " (" + StatusName(read.status) + ")";
+        const FileReport report = InspectWithModule(task.input, read);
+        return report.module->refusal.value_or("not read") + " (" + StatusName(read.status) + ")";
     }
     std::string error;
     const std::optional<DibImage> image = DibImage::Parse(read.block.Contents(), error);
