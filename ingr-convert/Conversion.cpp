@@ -81,8 +81,8 @@ bool WriteModuleImage(OutputFormat format, std::span<const std::uint8_t> block,
                       OutputSink& sink, std::string& error) {
     BlockSource source(block, image);
     OutputSettings settings;
-    settings.resolution = Resolution{static_cast<double>(xResolution),
-                                     static_cast<double>(yResolution)};
+    settings.resolution =
+        Resolution{static_cast<double>(xResolution), static_cast<double>(yResolution)};
     // The picture is in memory whole: a Group 4 TIFF in one strip, as fax readers expect.
     settings.tiffStrips = TiffStrips::group4Whole;
     // The module's depths (1, 8 and 24 bits) are unsigned, which is TIFF's default.

@@ -15,8 +15,8 @@ namespace ingrconvert {
 
 // Each writes the whole output file into `sink`; false, with `error` set, when a read, the
 // encoder or the sink fails.
-using WriteFunction = bool (*)(RowSource& source, const OutputSettings& settings,
-                               OutputSink& sink, std::string& error);
+using WriteFunction = bool (*)(RowSource& source, const OutputSettings& settings, OutputSink& sink,
+                               std::string& error);
 
 struct FormatWriter {
     OutputFormat format;

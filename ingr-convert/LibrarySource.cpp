@@ -35,8 +35,8 @@ std::optional<StoredColumns> LibrarySource::Columns() const {
 bool LibrarySource::ReadStoredLines(std::uint32_t first, std::uint32_t count, std::uint8_t* lines,
                                     std::size_t stride, std::string& error) {
     ingr_error failure{};
-    if (ingr_read_rows(image_.Handle(), first, count, lines, stride, layout_.readFlags,
-                       &failure) != INGR_OK) {
+    if (ingr_read_rows(image_.Handle(), first, count, lines, stride, layout_.readFlags, &failure) !=
+        INGR_OK) {
         error = "cannot read rows " + std::to_string(first) + " to " +
                 std::to_string(first + count - 1) + ": " + RefusalText(failure);
         return false;

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 
-
 namespace ingrconvert {
 
 // ingr: an Intergraph raster file, written by the library from any input the tool reads.

@@ -249,7 +249,8 @@ bool WriteRowByRow(RowSource& source, TIFF* tiff, std::string& error) {
         for (std::uint32_t i = 0; i < band.rowCount && encoded; ++i) {
             // libtiff takes a writable line because some codecs and predictors change it in
             // place; Group 4 and Deflate without a predictor, as written here, only read it.
-            auto* row = const_cast<std::uint8_t*>(band.rows + band.stride * static_cast<std::ptrdiff_t>(i));
+            auto* row =
+                const_cast<std::uint8_t*>(band.rows + band.stride * static_cast<std::ptrdiff_t>(i));
             encoded = TIFFWriteScanline(tiff, row, band.firstRow + i, 0) >= 0;
         }
         return encoded;
@@ -265,9 +266,9 @@ bool WriteRowByRow(RowSource& source, TIFF* tiff, std::string& error) {
 
 // The tile size for a picture stored as columns, in one pass over its stored lines; 0 when
 // it is written in strips.
-std::uint32_t TurnedTileSize(const std::optional<StoredColumns>& columns) {
-    if (!columns || columns->lineBytes == 0) return 0;
-    const std::uint64_t fits = turnedRunBytes / columns->lineBytes / 16 * 16;
+std::uint32_t TurnedTileSize(const StoredColumns& columns) {
+    if (columns.lineBytes == 0) return 0;
+    const std::uint64_t fits = turnedRunBytes / columns.lineBytes / 16 * 16;
     return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fits, 16, turnedTileSize));
 }
 
@@ -301,17 +302,17 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         return false;
     }
     // A picture stored as columns is written in tiles, in one pass over its stored lines.
-    const std::optional<StoredColumns> columns = sized ? source.Columns() : std::nullopt;
+    const StoredColumns columns =
+        sized ? source.Columns().value_or(StoredColumns{}) : StoredColumns{};
     const std::uint32_t tileSize = TurnedTileSize(columns);
     WriteFields(tiff, layout, tileSize != 0 || !sized ? 0 : rowsPerStrip, settings, tileSize);
 #if QZ_CONVERTER_HAS_GEOTIFF
     if (settings.map) WriteGeoTags(tiff, *settings.map, settings.epsg);
 #endif
     if (tileSize != 0 || !sized) {
-        const bool written =
-            tileSize != 0 ? WriteTurnedTiles(source, columns->orientation, tiff, tileSize,
-                                             columns->lineBytes, error)
-                          : WriteRowByRow(source, tiff, error);
+        const bool written = tileSize != 0 ? WriteTurnedTiles(source, columns.orientation, tiff,
+                                                              tileSize, columns.lineBytes, error)
+                                           : WriteRowByRow(source, tiff, error);
         const bool closed = stream.Close();
         if (tileSize != 0 && !written) return false;
         if (!closed) {
@@ -343,8 +344,7 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         return encoded;
     };
     std::string readError;
-    const bool read =
-        source.ReadBands(BandPlan{rowsPerStrip, BandOrder::any}, take, readError);
+    const bool read = source.ReadBands(BandPlan{rowsPerStrip, BandOrder::any}, take, readError);
     if (coder) {
         // The last strips are coded and written, or, after a failure, the strips being coded
         // are waited for: nothing may write into the TIFF once it is closed.

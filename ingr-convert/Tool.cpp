@@ -182,12 +182,13 @@ int RunLibraryReport(const Options& options) {
         return options.check ? CheckFile(input, limits) : InspectFile(input, limits);
     };
     if (options.check) {
-        return RunReport(options, gather, options.json ? FormatCheckJson : FormatCheckText,
-                         [](const FileReport& r) { return ResultOf(r) == CheckResult::clean; },
-                         "clean", "not");
+        return RunReport(
+            options, gather, options.json ? FormatCheckJson : FormatCheckText,
+            [](const FileReport& r) { return ResultOf(r) == CheckResult::clean; }, "clean", "not");
     }
-    return RunReport(options, gather, options.json ? FormatInfoJson : FormatInfoText,
-                     [](const FileReport& r) { return r.info.has_value(); }, "read", "not");
+    return RunReport(
+        options, gather, options.json ? FormatInfoJson : FormatInfoText,
+        [](const FileReport& r) { return r.info.has_value(); }, "read", "not");
 }
 
 int RunWithModule(const Options& options) {

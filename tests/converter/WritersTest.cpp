@@ -125,8 +125,8 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
         EXPECT_EQ(pngFacts.xPixelsPerMetre, 11811u);  // 300 / 0.0254, rounded
 
         ingrconvert::MemorySink tiff;
-        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::tiff, c.block,
-                                                  *image, 300, 300, tiff, error))
+        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::tiff, c.block, *image,
+                                                  300, 300, tiff, error))
             << error;
         const std::filesystem::path path = scratch.Path() / "out.tif";
         WriteFileBytes(path, tiff.Contents());
@@ -184,8 +184,8 @@ TEST(ConverterWriters, TheModulesTiffKeepsItsStrips) {
             ingrconvert::DibImage::Parse(c.block, error);
         ASSERT_TRUE(image) << error;
         ingrconvert::MemorySink tiff;
-        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::tiff, c.block,
-                                                  *image, 300, 300, tiff, error))
+        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::tiff, c.block, *image,
+                                                  300, 300, tiff, error))
             << error;
         const std::filesystem::path path = scratch.Path() / "strips.tif";
         WriteFileBytes(path, tiff.Contents());
