@@ -29,8 +29,8 @@ BlockSource::BlockSource(std::span<const std::uint8_t> block, const DibImage& im
         layout.rowBytes = (width + 7) / 8;
         const BilevelGreys greys = ClassifyBilevelPalette(image);
         if (greys.isBilevel) {
-            // A white first entry makes 1 black, as the block stores it; so does a palette
-            // of one grey, whose lines become all 0.
+            // 1 is white when the first entry is black, else black (the block's own bits
+            // for white and black); a palette of one grey gives lines of 0, that grey.
             layout.kind = PixelKind::bilevel;
             layout.oneIsWhite = !greys.indexWhite[0];
             form_ = LineForm::bilevel;

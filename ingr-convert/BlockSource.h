@@ -1,6 +1,6 @@
 // The module's bitmap block as a row source: the picture it shows, read in place, top line
 // first. Its layout follows the block: 1 bit with a palette of black and white is bilevel
-// (a 1 bit white or black as the palette's second entry is), other pairs of colours a 1-bit
+// (1 white when the first entry is black, else black), other pairs of colours a 1-bit
 // palette; 8 bits with a palette of greys are grey levels, others a palette of 256
 // entries (those the block does not hold black); 24 bits are RGB. Lines already in that
 // form are handed out where they lie; the others are made over a band at a time. The BMP

@@ -1,8 +1,10 @@
 // The one interface between what the tool reads and the writers of its outputs: a picture
 // described by its PictureLayout, handed out a band of rows at a time in the order the
-// writer asks for. Two sources serve it: the library's reader (LibrarySource.h), which
-// decodes the file band by band, and the module's bitmap block (BlockSource.h), which holds
-// the whole picture in memory. A writer asks only this interface and its OutputSettings.
+// writer asks for. The PNG, TIFF and BMP writers take two sources: the library's reader
+// (LibrarySource.h), which decodes the file band by band, and the module's bitmap block
+// (BlockSource.h), which holds the whole picture in memory. The Intergraph writer takes
+// the inputs it converts (PictureSource.h), whose bilevel rows are a byte per pixel. A
+// writer asks only this interface and its OutputSettings.
 #ifndef INGR_CONVERT_ROW_SOURCE_H
 #define INGR_CONVERT_ROW_SOURCE_H
 

@@ -74,9 +74,9 @@ void SayStandardOutputFailed(int error) {
                  std::strerror(error));
 }
 
-// --info and --check, through the library or the module: one report per file, each made by
-// `gather`, printed once all are done; `good` says which files count as done ("read" or
-// "clean", and `notWord` for the others).
+// --info and --check, through the library or the module: one report per file, made by
+// `gather` and printed by `format` once all are done. The summary line counts the files
+// that are `good` as `goodWord` ("read", "clean") and the others as `notWord`.
 int RunReport(const Options& options, const std::function<FileReport(const std::string&)>& gather,
               const std::function<std::string(const std::vector<FileReport>&)>& format,
               const std::function<bool(const FileReport&)>& good, const char* goodWord,
