@@ -5,11 +5,13 @@
 #include <mutex>
 #include <vector>
 
+#include "BlockSource.h"
 #include "DibImage.h"
-#include "FileReport.h"
+#include "FormatWriters.h"
 #include "ModuleRead.h"
 #include "OutputFile.h"
 #include "PathText.h"
+#include "Report.h"
 #include "UnfinishedFiles.h"
 
 namespace ingrconvert {
@@ -74,6 +76,20 @@ bool MakeOutputFolder(const ConversionTask& task, std::string& error) {
     return true;
 }
 
+bool WriteModuleImage(OutputFormat format, std::span<const std::uint8_t> block,
+                      const DibImage& image, std::int32_t xResolution, std::int32_t yResolution,
+                      OutputSink& sink, std::string& error) {
+    BlockSource source(block, image);
+    OutputSettings settings;
+    settings.resolution =
+        Resolution{static_cast<double>(xResolution), static_cast<double>(yResolution)};
+    // The picture is in memory whole: a Group 4 TIFF in one strip, as fax readers expect.
+    settings.tiffStrips = TiffStrips::group4Whole;
+    // The module's depths (1, 8 and 24 bits) are unsigned, which is TIFF's default.
+    settings.tiffSampleFormat = false;
+    return WritePicture(format, source, settings, sink, error);
+}
+
 std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& task,
                         OutputFormat format, bool replaceExisting) {
     if (!task.plannedError.empty()) return task.plannedError;
@@ -87,8 +103,8 @@ std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& t
     const ModuleReadResult read = ReadWithModule(module, task.input);
     if (!read.problem.empty()) return read.problem;
     if (read.status != S_OK) {
-        const FileReport report = MakeFileReport(task.input, read);
-        return report.refusal.value_or("not read") + " (" + StatusName(read.status) + ")";
+        const FileReport report = InspectWithModule(task.input, read);
+        return report.module->refusal.value_or("not read") + " (" + StatusName(read.status) + ")";
     }
     std::string error;
     const std::optional<DibImage> image = DibImage::Parse(read.block.Contents(), error);
@@ -96,8 +112,8 @@ std::string ConvertFile(const ModuleEntryPoints& module, const ConversionTask& t
     if (!MakeOutputFolder(task, error)) return error;
     // The writer reads the block where the module left it; it is freed when `read` goes.
     const auto write = [&](OutputSink& sink, std::string& writeError) {
-        return WriteImage(format, read.block.Contents(), *image,
-                          Resolution{read.xResolution, read.yResolution}, sink, writeError);
+        return WriteModuleImage(format, read.block.Contents(), *image, read.xResolution,
+                                read.yResolution, sink, writeError);
     };
     if (!WriteOutputFile(task.output, write, error)) return error;
     return {};

@@ -43,6 +43,11 @@ public:
 
     // The bytes of image line `line`, 0 being the top line of the picture.
     const std::uint8_t* ImageLine(std::uint32_t line) const;
+    // From one image line to the next one down: negative for a bitmap stored bottom first.
+    std::ptrdiff_t LineStep() const {
+        const auto stride = static_cast<std::ptrdiff_t>(rowStride_);
+        return topDown_ ? stride : -stride;
+    }
     // The palette index of a pixel (1 and 8 bits) and its colour (every depth).
     unsigned PixelIndex(std::uint32_t x, std::uint32_t line) const;
     RgbColour PixelColour(std::uint32_t x, std::uint32_t line) const;

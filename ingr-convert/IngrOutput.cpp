@@ -26,22 +26,6 @@ int SeekSink(void* context, uint64_t offset) {
     return 0;
 }
 
-std::size_t RowBytesOf(SourceKind kind, std::uint32_t width) {
-    switch (kind) {
-        case SourceKind::rgb8:
-            return 3 * std::size_t{width};
-        case SourceKind::unsigned16:
-            return 2 * std::size_t{width};
-        case SourceKind::unsigned32:
-        case SourceKind::float32:
-            return 4 * std::size_t{width};
-        case SourceKind::float64:
-            return 8 * std::size_t{width};
-        default:
-            return width;
-    }
-}
-
 ingr_picture PictureOf(const SourcePicture& source, std::uint32_t type, std::uint32_t tileSize) {
     ingr_picture picture;
     ingr_default_picture(&picture);
@@ -75,18 +59,19 @@ bool WriteIngr(PictureSource& source, const ingr_picture& picture, OutputSink& s
         return false;
     }
     std::unique_ptr<ingr_writer, WriterCloser> writer(made);
-    const SourcePicture& shape = source.Picture();
-    const std::size_t rowBytes = RowBytesOf(shape.kind, shape.width);
+    const std::size_t rowBytes = source.Layout().rowBytes;
     const auto bandRows = static_cast<std::uint32_t>(std::clamp<std::size_t>(
         bandBytes / rowBytes, 1, picture.tile_size != 0 ? picture.tile_size : 4096));
-    std::vector<std::uint8_t> rows(rowBytes * std::min(bandRows, shape.height));
-    for (std::uint32_t y = 0; y < shape.height; y += bandRows) {
-        const std::uint32_t count = std::min(bandRows, shape.height - y);
-        if (!source.ReadRows(count, rows.data(), rowBytes, error)) return false;
-        if (ingr_write_rows(writer.get(), count, rows.data(), rowBytes, 0, &failure) != INGR_OK) {
-            error = failure.message;
-            return false;
-        }
+    bool written = true;
+    const auto take = [&](const RowBand& band) {
+        // A picture source's bands go down: the stride is positive.
+        written = ingr_write_rows(writer.get(), band.rowCount, band.rows,
+                                  static_cast<std::size_t>(band.stride), 0, &failure) == INGR_OK;
+        if (!written) error = failure.message;
+        return written;
+    };
+    if (!source.ReadBands(BandPlan{bandRows, BandOrder::topFirst}, take, error) || !written) {
+        return false;
     }
     if (ingr_finish(writer.release(), &failure) != INGR_OK) {
         error = failure.message;

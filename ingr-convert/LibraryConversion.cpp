@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "FormatWriters.h"
 #include "GeoReference.h"
 #include "IngrOutput.h"
 #include "LibraryImage.h"
+#include "LibrarySource.h"
 #include "OutputFile.h"
 #include "PathText.h"
 #include "PictureLayout.h"
-#include "PictureOutput.h"
 
 namespace ingrconvert {
 
@@ -86,13 +87,13 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         outcome.error = why;
         return outcome;
     }
-    PictureExtras extras;
-    extras.dpi = image->Info().dpi;
-    extras.codingThreads = settings.codingThreads;
+    OutputSettings outputSettings;
+    outputSettings.resolution = Resolution{image->Info().dpi, image->Info().dpi};
+    outputSettings.codingThreads = settings.codingThreads;
     const std::optional<PixelToMap> map = MapOfOutput(*image, *layout);
     if (map && format == OutputFormat::tiff) {
-        extras.map = map;
-        extras.epsg = settings.epsg;
+        outputSettings.map = map;
+        outputSettings.epsg = settings.epsg;
     }
     if (map && settings.epsg) {
         if (std::string warning = GeographicMismatch(*map, *layout, *settings.epsg);
@@ -101,9 +102,9 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
         }
     }
 #if !QZ_CONVERTER_HAS_GEOTIFF
-    if (extras.map) {
+    if (outputSettings.map) {
         outcome.notes.push_back("no GeoTIFF tags: this build was made without libgeotiff");
-        extras.map.reset();
+        outputSettings.map.reset();
     }
 #endif
     if (image->Info().has_matrix && !map) {
@@ -114,8 +115,9 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     if (!image->Info().has_matrix && (settings.worldFile || settings.epsg)) {
         outcome.notes.push_back("no georeferencing: the file holds no transformation matrix");
     }
+    LibrarySource source(*image, *layout);
     const auto write = [&](OutputSink& sink, std::string& error) {
-        return WritePicture(format, *image, *layout, extras, sink, error);
+        return WritePicture(format, source, outputSettings, sink, error);
     };
     if (!MakeOutputFolder(task, outcome.error)) return outcome;
     if (!WriteOutputFile(task.output, write, outcome.error)) return outcome;

@@ -86,15 +86,4 @@ std::string WrittenFormatList(LetterCase letters) {
     return list;
 }
 
-bool WriteImage(OutputFormat format, std::span<const std::uint8_t> block, const DibImage& image,
-                Resolution resolution, OutputSink& sink, std::string& error) {
-    const FormatWriter* writer = WriterOf(format);
-    if (writer == nullptr) {
-        error = std::string("this build of ingr-convert does not write ") + FormatName(format) +
-                " files";
-        return false;
-    }
-    return writer->write(block, image, resolution, sink, error);
-}
-
 }  // namespace ingrconvert

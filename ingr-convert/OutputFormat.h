@@ -1,5 +1,5 @@
-// The output formats, how they are named on the command line and in file names, which of
-// them this build writes, and the one call that writes a bitmap block in any of them.
+// The output formats, how they are named on the command line and in file names, and which
+// of them this build writes (FormatWriters.h writes them).
 #ifndef INGR_CONVERT_OUTPUT_FORMAT_H
 #define INGR_CONVERT_OUTPUT_FORMAT_H
 
@@ -8,9 +8,6 @@
 #include <optional>
 #include <span>
 #include <string>
-
-#include "DibImage.h"
-#include "OutputSink.h"
 
 namespace ingrconvert {
 
@@ -36,18 +33,6 @@ OutputFormat DefaultFormat();
 // "bmp".
 enum class LetterCase { small, capitals };
 std::string WrittenFormatList(LetterCase letters = LetterCase::small);
-
-// Dots per inch as the module reported them; 0 or less stores no resolution.
-struct Resolution {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
-// Writes the whole output file into `sink`, reading the block in place. BMP stores the
-// block itself behind a file header; PNG and TIFF store the picture the block shows. Fails
-// for a format this build does not write.
-bool WriteImage(OutputFormat format, std::span<const std::uint8_t> block, const DibImage& image,
-                Resolution resolution, OutputSink& sink, std::string& error);
 
 }  // namespace ingrconvert
 

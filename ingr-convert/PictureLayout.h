@@ -1,9 +1,10 @@
-// What an output holds of a file the library reads: the picture's size as written (upright
-// or as stored), how its samples are stored, and the palette when the file has a colour
-// table. The writers choose their fields from this alone.
+// What an output holds of a picture: its size as written (upright or as stored), how its
+// samples are stored, and the palette when it has one. The writers choose their fields from
+// this alone. Of a file the library reads:
 //
 // - Bilevel without a colour table: 1 is black (a Group 4 black pixel, a run-length "on"
 //   run), as Intergraph scans show; with a table, a 1-bit palette of its first two entries.
+//   (A module's bitmap of black and white may have 1 white: `oneIsWhite`.)
 // - 8-bit with a colour table: an 8-bit palette of its entries (up to 256; missing entries
 //   black); without one, grey levels.
 // - 16-, 32- and 64-bit samples: one band as the header's sample format says (a table on
@@ -35,6 +36,7 @@ struct PictureLayout {
     unsigned readFlags = 0;         // of every read: packed bits for bilevel pictures
     std::size_t rowBytes = 0;       // of one row as read and as written
     bool upright = true;            // orientation applied
+    bool oneIsWhite = false;        // bilevel: a 1 bit is white (else black)
 };
 
 // Nothing, with `error` set, when the library cannot describe the rows (a size that does

@@ -3,7 +3,9 @@
 // converted to another type of Intergraph file keeps its orientation, matrix and table.
 #include "PictureSource.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "InputFile.h"
 #include "LibraryImage.h"
@@ -74,7 +76,75 @@ bool IngrSource::ReadRows(std::uint32_t count, std::uint8_t* rows, std::size_t s
     return true;
 }
 
+struct KindLayout {
+    PixelKind kind;
+    std::uint32_t bands;
+    std::uint32_t bitsPerSample;
+    ingr_sample_format sampleFormat;
+    std::size_t bytesPerPixel;
+};
+
+KindLayout LayoutOfKind(SourceKind kind) {
+    switch (kind) {
+        case SourceKind::bilevel:
+            return {PixelKind::bilevel, 1, 1, INGR_SAMPLE_UNSIGNED, 1};  // a byte per pixel
+        case SourceKind::grey8:
+            return {PixelKind::grey, 1, 8, INGR_SAMPLE_UNSIGNED, 1};
+        case SourceKind::palette8:
+            return {PixelKind::palette, 1, 8, INGR_SAMPLE_UNSIGNED, 1};
+        case SourceKind::rgb8:
+            return {PixelKind::rgb, 3, 8, INGR_SAMPLE_UNSIGNED, 3};
+        case SourceKind::unsigned16:
+            return {PixelKind::wide, 1, 16, INGR_SAMPLE_UNSIGNED, 2};
+        case SourceKind::unsigned32:
+            return {PixelKind::wide, 1, 32, INGR_SAMPLE_UNSIGNED, 4};
+        case SourceKind::float32:
+            return {PixelKind::wide, 1, 32, INGR_SAMPLE_FLOAT, 4};
+        case SourceKind::float64:
+            return {PixelKind::wide, 1, 64, INGR_SAMPLE_FLOAT, 8};
+    }
+    return {PixelKind::grey, 1, 8, INGR_SAMPLE_UNSIGNED, 1};
+}
+
+[[maybe_unused]] std::unique_ptr<PictureSource> LaidOut(std::unique_ptr<PictureSource> source) {
+    if (source) source->LayOutRows();
+    return source;
+}
+
 }  // namespace
+
+void PictureSource::LayOutRows() {
+    const KindLayout kind = LayoutOfKind(picture_.kind);
+    PictureLayout& layout = layout_;
+    layout.width = picture_.width;
+    layout.height = picture_.height;
+    layout.kind = kind.kind;
+    layout.bands = kind.bands;
+    layout.bitsPerSample = kind.bitsPerSample;
+    layout.sampleFormat = kind.sampleFormat;
+    layout.palette.clear();
+    if (kind.kind == PixelKind::palette) {
+        layout.palette.assign(256, ingr_rgb{0, 0, 0});
+        const std::size_t entries = std::min<std::size_t>(256, picture_.colourTable.size());
+        std::copy_n(picture_.colourTable.begin(), entries, layout.palette.begin());
+    }
+    layout.readFlags = 0;  // bilevel pixels as bytes, as the library's writer takes them
+    layout.rowBytes = kind.bytesPerPixel * std::size_t{picture_.width};
+    layout.upright = picture_.orientation == 4;
+}
+
+bool PictureSource::ReadBands(const BandPlan& plan, const BandTaker& take, std::string& error) {
+    const std::uint32_t height = layout_.height;
+    const std::uint32_t rows = std::max<std::uint32_t>(1, plan.rowsPerBand);
+    std::vector<std::uint8_t> band(layout_.rowBytes * std::min(rows, height));
+    for (std::uint32_t top = 0; top < height; top += rows) {
+        const std::uint32_t count = std::min(rows, height - top);
+        if (!ReadRows(count, band.data(), layout_.rowBytes, error)) return false;
+        const RowBand read{top, count, band.data(), static_cast<std::ptrdiff_t>(layout_.rowBytes)};
+        if (!take(read)) break;
+    }
+    return true;
+}
 
 const char* SourceKindText(SourceKind kind) {
     switch (kind) {
@@ -113,7 +183,7 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input,
     const bool png = std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0;
     if (tiff) {
 #if QZ_CONVERTER_HAS_TIFF
-        return OpenTiffSource(input, error);
+        return LaidOut(OpenTiffSource(input, error));
 #else
         error = "a TIFF, which this build reads not (it was built without libtiff)";
         return nullptr;
@@ -121,7 +191,7 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input,
     }
     if (png) {
 #if QZ_CONVERTER_HAS_PNG
-        return OpenPngSource(input, error);
+        return LaidOut(OpenPngSource(input, error));
 #else
         error = "a PNG, which this build reads not (it was built without libpng)";
         return nullptr;
@@ -137,6 +207,7 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input,
     }
     auto source = std::make_unique<IngrSource>(std::move(image));
     if (!source->Describe(error)) return nullptr;
+    source->LayOutRows();
     return source;
 }
 

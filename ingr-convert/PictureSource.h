@@ -1,8 +1,9 @@
 // Pictures that become Intergraph files: the stored rows of an Intergraph file (read by the
 // library), of a TIFF (libtiff; its GeoTIFF placement through libgeotiff's tags) or of a
-// PNG (libpng), a band of rows at a time in the layout of the library's rows (bilevel as
-// bytes 0 and 1, 1 = black; multi-byte samples in the machine's order; colour RGB), with
-// what the writer takes from them: colour table, resolution, placement, orientation.
+// PNG (libpng), as row sources (RowSource.h) whose bands are in the layout of the library's
+// rows without packed bits (bilevel as bytes 0 and 1, 1 = black; multi-byte samples in the
+// machine's order; colour RGB), with what the writer takes from them: colour table,
+// resolution, placement, orientation.
 #ifndef INGR_CONVERT_PICTURE_SOURCE_H
 #define INGR_CONVERT_PICTURE_SOURCE_H
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RowSource.h"
 #include "ingr/ingr.h"
 
 namespace ingrconvert {
@@ -37,18 +39,23 @@ struct SourcePicture {
     std::vector<std::string> notes;  // what the input holds that the output does not
 };
 
-class PictureSource {
+class PictureSource : public RowSource {
 public:
-    virtual ~PictureSource() = default;
     const SourcePicture& Picture() const { return picture_; }
+    // Once, from the first row: the rows top first (which serves every order), in bands of
+    // `plan.rowsPerBand`. The band's memory comes from the heap: running out throws.
+    bool ReadBands(const BandPlan& plan, const BandTaker& take, std::string& error) final;
+    // After the last row: how the input was damaged ("" when whole).
+    virtual std::string Damage() const { return {}; }
+    // Sets Layout() from Picture(), once the input is described.
+    void LayOutRows();
+
+protected:
     // The next `count` rows into `rows`, `stride` bytes apart. False, with `error` set, on a
     // read that fails.
     virtual bool ReadRows(std::uint32_t count, std::uint8_t* rows, std::size_t stride,
                           std::string& error) = 0;
-    // After the last row: how the input was damaged ("" when whole).
-    virtual std::string Damage() const { return {}; }
 
-protected:
     SourcePicture picture_;
 };
 

@@ -1,106 +1,124 @@
-#include "PngWriter.h"
-
+// PNG from any row source, written top row first, one row at a time: 1-bit grey (white is
+// 1 in a PNG grey, so bilevel rows with 1 for black are turned over), 1- and 8-bit palette,
+// 8-bit grey, 16-bit grey (PNG stores it most significant byte first) and 8-bit RGB. The
+// resolution goes into pHYs as pixels per metre.
 #include <png.h>
 
+#include <cmath>
 #include <csetjmp>
+#include <cstring>
+#include <vector>
 
+#include "FormatWriters.h"
 #include "PngSink.h"
-#include "RowConversion.h"
 
 namespace ingrconvert {
 
 namespace {
 
-enum class PngLayout { bilevelGrey, bilevelPalette, grey, palette, rgb };
-
-PngLayout ChooseLayout(const DibImage& image, const BilevelGreys& greys) {
-    if (image.BitsPerPixel() == 1)
-        return greys.isBilevel ? PngLayout::bilevelGrey : PngLayout::bilevelPalette;
-    if (image.BitsPerPixel() == 8)
-        return image.PaletteIsGrey() ? PngLayout::grey : PngLayout::palette;
-    return PngLayout::rgb;
-}
-
-LineForm FormOf(PngLayout layout) {
-    switch (layout) {
-        case PngLayout::bilevelGrey:
-            return LineForm::bilevel;  // 1 is white in a grey PNG
-        case PngLayout::grey:
-            return LineForm::grey;
-        case PngLayout::rgb:
-            return LineForm::rgb;
-        case PngLayout::bilevelPalette:
-        case PngLayout::palette:
+int ColourType(PixelKind kind) {
+    switch (kind) {
+        case PixelKind::bilevelPalette:
+        case PixelKind::palette:
+            return PNG_COLOR_TYPE_PALETTE;
+        case PixelKind::rgb:
+            return PNG_COLOR_TYPE_RGB;
+        case PixelKind::bilevel:
+        case PixelKind::grey:
+        case PixelKind::wide:
             break;
     }
-    return LineForm::stored;
+    return PNG_COLOR_TYPE_GRAY;
 }
 
-// Everything between setjmp and the end of the write; it owns nothing, so a longjmp out of
-// libpng leaves nothing behind.
-void WriteImage(png_structp png, png_infop info, const DibImage& image, PngLayout layout,
-                Resolution resolution, ImageLines& lines) {
-    const bool bilevel = layout == PngLayout::bilevelGrey || layout == PngLayout::bilevelPalette;
-    const int colourType = layout == PngLayout::rgb ? PNG_COLOR_TYPE_RGB
-                           : layout == PngLayout::palette || layout == PngLayout::bilevelPalette
-                               ? PNG_COLOR_TYPE_PALETTE
-                               : PNG_COLOR_TYPE_GRAY;
-    png_set_IHDR(png, info, image.Width(), image.Height(), bilevel ? 1 : 8, colourType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        const std::size_t entries = image.Palette().size();
-        for (std::size_t i = 0; i < entries; ++i) {
-            palette[i] = png_color{image.Palette()[i].red, image.Palette()[i].green,
-                                   image.Palette()[i].blue};
+// Dots per inch to whole pixels per metre, rounded to the nearest (one inch is 0.0254 m).
+png_uint_32 PixelsPerMetre(double dotsPerInch) {
+    return static_cast<png_uint_32>(std::llround(dotsPerInch / 0.0254));
+}
+
+void WriteHeader(png_structp png, png_infop info, const PictureLayout& layout,
+                 Resolution resolution) {
+    png_set_IHDR(png, info, layout.width, layout.height, static_cast<int>(layout.bitsPerSample),
+                 ColourType(layout.kind), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!layout.palette.empty()) {
+        png_color palette[256];
+        for (std::size_t i = 0; i < layout.palette.size(); ++i) {
+            palette[i] =
+                png_color{layout.palette[i].red, layout.palette[i].green, layout.palette[i].blue};
         }
-        png_set_PLTE(png, info, palette, static_cast<int>(entries));
+        png_set_PLTE(png, info, palette, static_cast<int>(layout.palette.size()));
     }
     if (resolution.x > 0 && resolution.y > 0) {
         png_set_pHYs(png, info, PixelsPerMetre(resolution.x), PixelsPerMetre(resolution.y),
                      PNG_RESOLUTION_METER);
     }
     png_write_info(png, info);
-    for (std::uint32_t line = 0; line < image.Height(); ++line) {
-        png_write_row(png, lines.Line(line));
-    }
+    if (layout.bitsPerSample == 16) png_set_swap(png);  // rows hold this machine's order
+}
+
+// libpng reports an error with a longjmp: each call into it is made from a frame of its own
+// that holds nothing to destroy, so that the jump never passes over C++ objects.
+bool HeaderWritten(png_structp png, png_infop info, const PictureLayout& layout,
+                   Resolution resolution) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    WriteHeader(png, info, layout, resolution);
+    return true;
+}
+
+bool RowWritten(png_structp png, png_bytep row) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_write_row(png, row);
+    return true;
+}
+
+bool EndWritten(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_write_end(png, info);
+    return true;
 }
 
 }  // namespace
 
-std::uint32_t PixelsPerMetre(std::int32_t dotsPerInch) {
-    // One inch is 0.0254 m: pixels per metre = dpi * 10000 / 254.
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(dotsPerInch) * 10000 + 127) /
-                                      254);
-}
-
-bool WritePng(const DibImage& image, Resolution resolution, OutputSink& sink, std::string& error) {
-    if (image.Width() == 0 || image.Height() == 0 || image.Width() > PNG_UINT_31_MAX ||
-        image.Height() > PNG_UINT_31_MAX) {
-        error = "an image of " + std::to_string(image.Width()) + " x " +
-                std::to_string(image.Height()) + " pixels cannot be stored as PNG";
+bool WritePng(RowSource& source, const OutputSettings& settings, OutputSink& sink,
+              std::string& error) {
+    const PictureLayout& layout = source.Layout();
+    if (layout.width == 0 || layout.height == 0 || layout.width > PNG_UINT_31_MAX ||
+        layout.height > PNG_UINT_31_MAX) {
+        error = "an image of " + std::to_string(layout.width) + " x " +
+                std::to_string(layout.height) + " pixels cannot be stored as PNG";
         return false;
     }
-    const PngLayout layout = ChooseLayout(image, ClassifyBilevelPalette(image));
-    // Made before libpng's structures, so that a failed allocation leaves nothing to free.
-    ImageLines lines(image, FormOf(layout), true);
+    // png_set_swap works on the row it is given: every row goes through a copy of its own.
+    std::vector<std::uint8_t> row(layout.rowBytes);
     PngOutput output;
     output.sink = &sink;
-
     png_structp png = nullptr;
     png_infop info = nullptr;
     if (!CreatePngWriter(output, png, info)) {
         error = "libpng: out of memory";
         return false;
     }
-    volatile bool written = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        WriteImage(png, info, image, layout, resolution, lines);
-        written = true;
+    bool written = HeaderWritten(png, info, layout, settings.resolution);
+    const bool invert = layout.kind == PixelKind::bilevel && !layout.oneIsWhite;
+    const auto take = [&](const RowBand& band) {
+        for (std::uint32_t i = 0; i < band.rowCount && written; ++i) {
+            std::memcpy(row.data(), band.rows + band.stride * static_cast<std::ptrdiff_t>(i),
+                        layout.rowBytes);
+            if (invert) {
+                for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(~byte);
+            }
+            written = RowWritten(png, row.data());
+        }
+        return written;
+    };
+    std::string readError;
+    if (written) {
+        const bool read = source.ReadBands(BandPlan{16, BandOrder::topFirst}, take, readError);
+        written = written && read && EndWritten(png, info);
     }
     png_destroy_write_struct(&png, &info);
-    if (!written) error = output.error;
+    if (!written) error = readError.empty() ? std::string(output.error) : readError;
     return written;
 }
 

@@ -26,23 +26,9 @@
 
 #include "LibraryImage.h"
 #include "PictureLayout.h"
+#include "RowSource.h"
 
 namespace ingrconvert {
-
-struct RowBand {
-    std::uint32_t firstRow = 0;  // output row of the first row handed out
-    std::uint32_t rowCount = 0;
-    const std::uint8_t* rows = nullptr;  // the first row (output order)
-    std::ptrdiff_t stride = 0;           // to the next output row; negative for a reversed band
-};
-
-enum class BandOrder { any, topFirst };
-
-struct BandPlan {
-    std::uint32_t rowsPerBand = 16;
-    BandOrder order = BandOrder::topFirst;
-    std::size_t backwardBytes = std::size_t{64} << 20;
-};
 
 // Calls `take` for every band until all rows are handed out or it returns false. False,
 // with `error` set, when a read fails or memory is short; damage is no failure (see

@@ -36,6 +36,8 @@ public:
     // Image line `line` (0 is the top line) in the form asked for; valid until the next
     // call, and to be read only.
     const std::uint8_t* Line(std::uint32_t line);
+    // True when every line is handed out where it lies in the block.
+    bool InPlace() const { return form_ == LineForm::stored; }
 
 private:
     const DibImage& image_;

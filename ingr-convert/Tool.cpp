@@ -11,15 +11,14 @@
 
 #include "CommandLine.h"
 #include "Conversion.h"
-#include "FileReport.h"
 #include "ImportModule.h"
 #include "InputFile.h"
 #include "LibraryConversion.h"
-#include "LibraryReport.h"
 #include "ModuleRead.h"
 #include "ParallelFor.h"
 #include "PathText.h"
 #include "Progress.h"
+#include "Report.h"
 #include "Terminal.h"
 
 namespace ingrconvert {
@@ -75,7 +74,13 @@ void SayStandardOutputFailed(int error) {
                  std::strerror(error));
 }
 
-int RunInfo(const ModuleEntryPoints& module, const Options& options) {
+// --info and --check, through the library or the module: one report per file, made by
+// `gather` and printed by `format` once all are done. The summary line counts the files
+// that are `good` as `goodWord` ("read", "clean") and the others as `notWord`.
+int RunReport(const Options& options, const std::function<FileReport(const std::string&)>& gather,
+              const std::function<std::string(const std::vector<FileReport>&)>& format,
+              const std::function<bool(const FileReport&)>& good, const char* goodWord,
+              const char* notWord) {
     std::vector<FileReport> reports(options.inputs.size());
     Progress progress(reports.size(), StandardErrorIsTerminal());
     // Each file's work is kept apart: an exception (memory running out, most likely) fails
@@ -84,31 +89,34 @@ int RunInfo(const ModuleEntryPoints& module, const Options& options) {
         const std::string& input = options.inputs[i];
         try {
             progress.Started(input);
-            reports[i] = MakeFileReport(input, ReadWithModule(module, input));
+            reports[i] = gather(input);
         } catch (...) {
             const char* reason = ExceptionText();
             reports[i] = FileReport{};
             try {
                 reports[i].file = input;
-                reports[i].refusal = reason;
+                reports[i].refusal.status = INGR_OUT_OF_MEMORY;
+                std::snprintf(reports[i].refusal.message, sizeof reports[i].refusal.message, "%s",
+                              reason);
+                if (options.modulePath) reports[i].module.emplace().refusal = reason;
             } catch (...) {
             }
         }
         FinishedQuietly(progress);
     });
     progress.Close();
-    const std::string text = options.json ? FormatReportJson(reports) : FormatReportTable(reports);
-    const bool printed = PrintToStandardOutput(text);
+    const bool printed = PrintToStandardOutput(format(reports));
     const int printError = errno;
-    std::size_t read = 0;
-    for (const FileReport& r : reports) read += r.image ? 1u : 0u;
-    std::fprintf(stderr, "ingr-convert: %s, %zu read, %zu not read\n",
-                 Plural(reports.size(), "file").c_str(), read, reports.size() - read);
+    std::size_t done = 0;
+    for (const FileReport& r : reports) done += good(r) ? 1u : 0u;
+    std::fprintf(stderr, "ingr-convert: %s, %zu %s, %zu %s\n",
+                 Plural(reports.size(), "file").c_str(), done, goodWord, reports.size() - done,
+                 notWord);
     if (!printed) {
         SayStandardOutputFailed(printError);
         return exitSomeFailed;
     }
-    return read == reports.size() ? exitAllDone : exitSomeFailed;
+    return done == reports.size() ? exitAllDone : exitSomeFailed;
 }
 
 // Converts every input with `convert`, which the module or the library does.
@@ -167,50 +175,20 @@ ingr_limits LimitsOf(const Options& options) {
     return limits;
 }
 
-// --info and --check through the library: one report per file, printed once all are done.
+// --info and --check through the library.
 int RunLibraryReport(const Options& options) {
     const ingr_limits limits = LimitsOf(options);
-    std::vector<LibraryFileReport> reports(options.inputs.size());
-    Progress progress(reports.size(), StandardErrorIsTerminal());
-    ParallelFor(reports.size(), options.jobs, [&](std::size_t i) {
-        const std::string& input = options.inputs[i];
-        try {
-            progress.Started(input);
-            reports[i] = options.check ? CheckFile(input, limits) : InspectFile(input, limits);
-        } catch (...) {
-            const char* reason = ExceptionText();
-            reports[i] = LibraryFileReport{};
-            try {
-                reports[i].file = input;
-                reports[i].refusal.status = INGR_OUT_OF_MEMORY;
-                std::snprintf(reports[i].refusal.message, sizeof reports[i].refusal.message, "%s",
-                              reason);
-            } catch (...) {
-            }
-        }
-        FinishedQuietly(progress);
-    });
-    progress.Close();
-    std::string text;
+    const auto gather = [&](const std::string& input) {
+        return options.check ? CheckFile(input, limits) : InspectFile(input, limits);
+    };
     if (options.check) {
-        text = options.json ? FormatCheckJson(reports) : FormatCheckText(reports);
-    } else {
-        text = options.json ? FormatInfoJson(reports) : FormatInfoText(reports);
+        return RunReport(
+            options, gather, options.json ? FormatCheckJson : FormatCheckText,
+            [](const FileReport& r) { return ResultOf(r) == CheckResult::clean; }, "clean", "not");
     }
-    const bool printed = PrintToStandardOutput(text);
-    const int printError = errno;
-    std::size_t good = 0;
-    for (const LibraryFileReport& r : reports) {
-        good += (options.check ? ResultOf(r) == CheckResult::clean : r.info.has_value()) ? 1u : 0u;
-    }
-    std::fprintf(stderr, "ingr-convert: %s, %zu %s, %zu not\n",
-                 Plural(reports.size(), "file").c_str(), good, options.check ? "clean" : "read",
-                 reports.size() - good);
-    if (!printed) {
-        SayStandardOutputFailed(printError);
-        return exitSomeFailed;
-    }
-    return good == reports.size() ? exitAllDone : exitSomeFailed;
+    return RunReport(
+        options, gather, options.json ? FormatInfoJson : FormatInfoText,
+        [](const FileReport& r) { return r.info.has_value(); }, "read", "not");
 }
 
 int RunWithModule(const Options& options) {
@@ -228,7 +206,16 @@ int RunWithModule(const Options& options) {
         return exitUsage;
     }
     const ModuleEntryPoints& entryPoints = module->EntryPoints();
-    if (options.info) return RunInfo(entryPoints, options);
+    if (options.info) {
+        return RunReport(
+            options,
+            [&](const std::string& input) {
+                return InspectWithModule(input, ReadWithModule(entryPoints, input));
+            },
+            options.json ? FormatModuleJson : FormatModuleTable,
+            [](const FileReport& r) { return r.module && r.module->image.has_value(); }, "read",
+            "not read");
+    }
     return RunConversion(options, [&](const ConversionTask& task, OutputFormat format) {
         LibraryOutcome outcome;
         outcome.error = ConvertFile(entryPoints, task, format, options.force);

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "Conversion.h"
 #include "DecodedImage.h"
 #include "OutputFormat.h"
 #include "ToolRunner.h"
@@ -91,6 +92,11 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
          COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK},
         {"1-bit two colours", BuildBlock(8, 3, 1, twoColours, Checker), 1, PNG_COLOR_TYPE_PALETTE,
          COMPRESSION_CCITTFAX4, PHOTOMETRIC_PALETTE},
+        // A palette of one grey: every pixel that grey, whatever its bit.
+        {"1-bit white/white", BuildBlock(21, 3, 1, {{255, 255, 255}, {255, 255, 255}}, Checker), 1,
+         PNG_COLOR_TYPE_GRAY, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE},
+        {"1-bit black/black", BuildBlock(21, 3, 1, {{0, 0, 0}, {0, 0, 0}}, Checker), 1,
+         PNG_COLOR_TYPE_GRAY, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK},
         {"8-bit colour palette", BuildBlock(13, 5, 8, colourPalette, Stripes), 8,
          PNG_COLOR_TYPE_PALETTE, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_PALETTE},
         {"8-bit grey ramp", BuildBlock(13, 5, 8, greyRamp, Stripes), 8, PNG_COLOR_TYPE_GRAY,
@@ -108,11 +114,9 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
             ingrconvert::DibImage::Parse(c.block, error);
         ASSERT_TRUE(image) << error;
         const DecodedImage want = PictureOfBlock(c.block);
-        const ingrconvert::Resolution resolution{300, 300};
-
         ingrconvert::MemorySink png;
-        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::png, c.block, *image,
-                                            resolution, png, error))
+        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::png, c.block, *image,
+                                                  300, 300, png, error))
             << error;
         EXPECT_EQ(ComparePictures(DecodePng(png.Contents()), want), "");
         const PngFacts pngFacts = ReadPngFacts(png.Contents());
@@ -121,8 +125,8 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
         EXPECT_EQ(pngFacts.xPixelsPerMetre, 11811u);  // 300 / 0.0254, rounded
 
         ingrconvert::MemorySink tiff;
-        ASSERT_TRUE(ingrconvert::WriteImage(ingrconvert::OutputFormat::tiff, c.block, *image,
-                                            resolution, tiff, error))
+        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::tiff, c.block, *image,
+                                                  300, 300, tiff, error))
             << error;
         const std::filesystem::path path = scratch.Path() / "out.tif";
         WriteFileBytes(path, tiff.Contents());
@@ -134,6 +138,65 @@ TEST(ConverterWriters, PngAndTiffShowTheBlocksPicture) {
     }
 }
 
+struct TiffStrips {
+    std::uint32_t strips = 0;
+    std::uint32_t rowsPerStrip = 0;
+    bool hasSampleFormat = false;
+};
+
+TiffStrips ReadTiffStrips(const std::filesystem::path& path) {
+    TiffStrips facts;
+    TIFF* tiff = TIFFOpen(path.string().c_str(), "r");
+    if (tiff == nullptr) return facts;
+    facts.strips = TIFFNumberOfStrips(tiff);
+    TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &facts.rowsPerStrip);
+    std::uint16_t sampleFormat = 0;
+    facts.hasSampleFormat = TIFFGetField(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat) != 0;
+    TIFFClose(tiff);
+    return facts;
+}
+
+// The module's picture is in memory whole: its Group 4 TIFF is one strip, as fax readers
+// expect, and its Deflate TIFF in libtiff's default strips of about 8 KB, neither with a
+// SampleFormat tag; pictures the library reads are written in strips of about 64 KiB.
+TEST(ConverterWriters, TheModulesTiffKeepsItsStrips) {
+    const ScratchFolder scratch;
+    const std::vector<Rgb> whiteBlack = {{255, 255, 255}, {0, 0, 0}};
+    std::vector<Rgb> greyRamp(256);
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto level = static_cast<std::uint8_t>(i);
+        greyRamp[i] = {level, level, level};
+    }
+    struct StripCase {
+        const char* name;
+        Bytes block;
+        std::uint32_t rowsPerStrip;
+    };
+    // 1000-byte rows: 65 to a strip of 64 KiB, 8 to one of 8 KB.
+    const StripCase cases[] = {
+        {"1-bit", BuildBlock(8000, 300, 1, whiteBlack, Checker), 300},
+        {"8-bit grey", BuildBlock(1000, 300, 8, greyRamp, Stripes), 8},
+    };
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::optional<ingrconvert::DibImage> image =
+            ingrconvert::DibImage::Parse(c.block, error);
+        ASSERT_TRUE(image) << error;
+        ingrconvert::MemorySink tiff;
+        ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::tiff, c.block, *image,
+                                                  300, 300, tiff, error))
+            << error;
+        const std::filesystem::path path = scratch.Path() / "strips.tif";
+        WriteFileBytes(path, tiff.Contents());
+        EXPECT_EQ(ComparePictures(DecodeTiff(path), PictureOfBlock(c.block)), "");
+        const TiffStrips facts = ReadTiffStrips(path);
+        EXPECT_EQ(facts.rowsPerStrip, c.rowsPerStrip);
+        EXPECT_EQ(facts.strips, (300 + c.rowsPerStrip - 1) / c.rowsPerStrip);
+        EXPECT_FALSE(facts.hasSampleFormat);
+    }
+}
+
 TEST(ConverterWriters, AnImageWithoutPixelsIsRefusedByPngAndTiffButKeptByBmp) {
     const Bytes block = BuildBlock(0, 7, 8, std::vector<Rgb>(256, Rgb{1, 1, 1}), Stripes);
     std::string error;
@@ -142,12 +205,12 @@ TEST(ConverterWriters, AnImageWithoutPixelsIsRefusedByPngAndTiffButKeptByBmp) {
     for (const auto format : {ingrconvert::OutputFormat::png, ingrconvert::OutputFormat::tiff}) {
         error.clear();
         ingrconvert::MemorySink refused;
-        EXPECT_FALSE(ingrconvert::WriteImage(format, block, *image, {}, refused, error));
+        EXPECT_FALSE(ingrconvert::WriteModuleImage(format, block, *image, 0, 0, refused, error));
         EXPECT_NE(error.find("0 x 7 pixels"), std::string::npos) << error;
     }
     ingrconvert::MemorySink bmp;
-    ASSERT_TRUE(
-        ingrconvert::WriteImage(ingrconvert::OutputFormat::bmp, block, *image, {}, bmp, error));
+    ASSERT_TRUE(ingrconvert::WriteModuleImage(ingrconvert::OutputFormat::bmp, block, *image, 0, 0,
+                                              bmp, error));
     EXPECT_EQ(Bytes(bmp.Contents().begin() + 14, bmp.Contents().end()), block);
 }
 

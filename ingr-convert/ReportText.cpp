@@ -1,20 +1,14 @@
-#include "LibraryReport.h"
+// The words of --info and --check, in text and JSON.
+#include "Report.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "JsonText.h"
-#include "PictureLayout.h"
-#include "RowBands.h"
 
 namespace ingrconvert {
 
 namespace {
-
-// Bands of about 1 MiB for a check: few calls, little memory.
-constexpr std::size_t checkBandBytes = std::size_t{1} << 20;
 
 const char* SampleFormatName(ingr_sample_format format) {
     switch (format) {
@@ -70,7 +64,7 @@ bool NorthUp(const double* t) {
 
 // Where the upright picture lies: its upper-left corner, the pixel size with its signs (X
 // per column, Y per row), and whether north is up; or why the matrix places nothing.
-std::string GeoreferencingText(const LibraryFileReport& r) {
+std::string GeoreferencingText(const FileReport& r) {
     if (r.georef == INGR_GEOREF_NONE) return "none";
     if (r.georef != INGR_GEOREF_OK)
         return std::string("none: ") + ingr_georef_status_text(r.georef);
@@ -84,7 +78,7 @@ std::string GeoreferencingText(const LibraryFileReport& r) {
     return text + ", not north-up: mirrored";
 }
 
-std::string GeoreferencingJson(const LibraryFileReport& r) {
+std::string GeoreferencingJson(const FileReport& r) {
     if (r.georef != INGR_GEOREF_OK) {
         if (r.georef == INGR_GEOREF_NONE) return "null";
         return "{\"problem\": " + JsonString(ingr_georef_status_text(r.georef)) + "}";
@@ -105,7 +99,7 @@ std::string JpegQualityText(const ingr_info& i) {
     return text;
 }
 
-std::string DamageSummary(const LibraryFileReport& r) {
+std::string DamageSummary(const FileReport& r) {
     if (!r.checked) return "not checked (--check decodes)";
     if (!r.problem.empty()) return "cannot be read: " + r.problem;
     if (r.damage.kind == INGR_DAMAGE_NONE || !r.info) return "none";
@@ -151,7 +145,7 @@ const char* DamageKindWord(ingr_damage_kind kind) {
     return "none";
 }
 
-std::string DamageJson(const LibraryFileReport& r) {
+std::string DamageJson(const FileReport& r) {
     if (!r.checked) return "\"not checked\"";
     if (!r.problem.empty())
         return "{\"kind\": \"unreadable\", \"description\": " + JsonString(r.problem) + "}";
@@ -211,49 +205,9 @@ std::string InfoJsonFields(const ingr_info& i, const std::vector<ingr_rgb>& tabl
 
 }  // namespace
 
-LibraryFileReport InspectFile(const std::string& file, const ingr_limits& limits) {
-    LibraryFileReport report;
-    report.file = file;
-    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, &limits, report.refusal);
-    if (image) {
-        report.info = image->Info();
-        report.colourTable = image->ColourTable();
-        report.georef = ingr_get_georef_status(image->Handle());
-        ingr_get_geotransform(image->Handle(), INGR_READ_UPRIGHT, report.uprightMap);
-    }
-    return report;
-}
-
-LibraryFileReport CheckFile(const std::string& file, const ingr_limits& limits) {
-    LibraryFileReport report;
-    report.file = file;
-    const std::unique_ptr<LibraryImage> image = LibraryImage::Open(file, &limits, report.refusal);
-    if (!image) return report;
-    report.info = image->Info();
-    report.colourTable = image->ColourTable();
-    report.checked = true;
-    const std::optional<PictureLayout> layout = LayoutOf(*image, false, report.problem);
-    if (!layout) return report;
-    const auto rows = static_cast<std::uint32_t>(std::max<std::size_t>(
-        1, std::min<std::size_t>(checkBandBytes / layout->rowBytes, UINT32_MAX)));
-    const auto discard = [](const RowBand&) { return true; };
-    if (!ReadRowBands(*image, *layout, BandPlan{rows, BandOrder::any}, discard, report.problem)) {
-        return report;
-    }
-    report.damage = image->Damage();
-    return report;
-}
-
-CheckResult ResultOf(const LibraryFileReport& report) {
-    if (!report.info) return CheckResult::refused;
-    if (!report.problem.empty() || report.damage.kind != INGR_DAMAGE_NONE)
-        return CheckResult::damaged;
-    return CheckResult::clean;
-}
-
-std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
+std::string FormatInfoText(const std::vector<FileReport>& reports) {
     std::string out;
-    for (const LibraryFileReport& r : reports) {
+    for (const FileReport& r : reports) {
         out += r.file + "\n";
         if (!r.info) {
             Field(out, "refused", ToolRefusalText(r.refusal));
@@ -296,10 +250,10 @@ std::string FormatInfoText(const std::vector<LibraryFileReport>& reports) {
     return out;
 }
 
-std::string FormatInfoJson(const std::vector<LibraryFileReport>& reports) {
+std::string FormatInfoJson(const std::vector<FileReport>& reports) {
     std::string out = "[";
     for (std::size_t k = 0; k < reports.size(); ++k) {
-        const LibraryFileReport& r = reports[k];
+        const FileReport& r = reports[k];
         out += k == 0 ? "\n  {" : ",\n  {";
         out += "\"file\": " + JsonString(r.file);
         out += ", \"refusal\": " + (r.info ? std::string("null") : RefusalJson(r.refusal));
@@ -315,7 +269,7 @@ std::string FormatInfoJson(const std::vector<LibraryFileReport>& reports) {
 namespace {
 
 // Pixels read with tables no real file confirms: what a check cannot vouch for.
-std::string UnverifiedNote(const LibraryFileReport& r) {
+std::string UnverifiedNote(const FileReport& r) {
     if (!r.info || r.info->jpeg_quality == 0 || r.info->jpeg_quality_verified) return "";
     return "; JPEG quality " + std::to_string(r.info->jpeg_quality) +
            " is unverified (read with the quality-30 tables unhalved)";
@@ -323,9 +277,9 @@ std::string UnverifiedNote(const LibraryFileReport& r) {
 
 }  // namespace
 
-std::string FormatCheckText(const std::vector<LibraryFileReport>& reports) {
+std::string FormatCheckText(const std::vector<FileReport>& reports) {
     std::string out;
-    for (const LibraryFileReport& r : reports) {
+    for (const FileReport& r : reports) {
         switch (ResultOf(r)) {
             case CheckResult::clean:
                 out += r.file + ": clean (" + std::to_string(r.info->height) + " lines)" +
@@ -343,10 +297,10 @@ std::string FormatCheckText(const std::vector<LibraryFileReport>& reports) {
     return out;
 }
 
-std::string FormatCheckJson(const std::vector<LibraryFileReport>& reports) {
+std::string FormatCheckJson(const std::vector<FileReport>& reports) {
     std::string out = "[";
     for (std::size_t k = 0; k < reports.size(); ++k) {
-        const LibraryFileReport& r = reports[k];
+        const FileReport& r = reports[k];
         const CheckResult result = ResultOf(r);
         out += k == 0 ? "\n  {" : ",\n  {";
         out += "\"file\": " + JsonString(r.file);
