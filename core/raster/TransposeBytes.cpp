@@ -1,0 +1,129 @@
+// The transpose of pixels of whole bytes (1, 2, 3, 4 or 8), each moved with its bytes in
+// their order: 16 x 16 blocks of 1-byte pixels through SSE2 registers where the processor
+// has them, every other size one pixel at a time within a tile in working memory.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "TransposePlan.h"
+
+namespace qz::transpose {
+
+namespace {
+
+// A tile of whole-byte pixels: 256 source columns by 128 source rows at 8 bits (80 KB of
+// working memory), 32 by 64 at every larger size. Each of its target rows gets whole cache
+// lines.
+template <std::size_t pixelBytes>
+struct BytesTile {
+    static constexpr std::uint32_t columns = pixelBytes == 1 ? 256 : 32;
+    static constexpr std::uint32_t rows = pixelBytes == 1 ? 128 : 64;
+    static constexpr std::size_t inStride = columns * pixelBytes;
+    static constexpr std::size_t pieceBytes = rows * pixelBytes;  // whole cache lines
+    static constexpr std::size_t outStride = carryRoom + pieceBytes;
+    // 4 bytes after the last working row: a 3-byte pixel is moved as 4 (see TransposePixels).
+    static constexpr std::size_t workBytes = rows * inStride + columns * outStride + 4;
+    static_assert(pieceBytes % cacheLine == 0);
+};
+
+#if defined(__SSE2__)
+
+// 16 x 16 pixels of 8 bits: 16 bytes of 16 tile rows from `in` into 16 bytes of 16 out rows
+// from `out`.
+void TransposeBlock8(const std::uint8_t* in, std::uint8_t* out) {
+    using Tile = BytesTile<1>;
+    __m128i v[16];
+    for (std::size_t j = 0; j < 16; ++j) v[j] = Load16(in + j * Tile::inStride);
+    TransposeBytes16x16(v);
+    for (std::size_t c = 0; c < 16; ++c) Store16(out + c * Tile::outStride, v[c]);
+}
+
+#endif  // __SSE2__
+
+// Tile columns c0 to c1 - 1 and tile rows k0 to k1 - 1, one pixel at a time.
+template <std::size_t pixelBytes>
+void TransposePixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c0, std::uint32_t c1,
+                std::uint32_t k0, std::uint32_t k1) {
+    using Tile = BytesTile<pixelBytes>;
+    // A 3-byte pixel goes as one 4-byte move: its fourth byte is overwritten by the next
+    // pixel of the working row, or lands in the first byte of the next working row's room,
+    // which holds no carried byte (fewer than a line are carried), or after the last row.
+    // What it reads past the pixel lies inside the working memory and is never kept.
+    constexpr std::size_t moved = pixelBytes == 3 ? 4 : pixelBytes;
+    for (std::uint32_t c = c0; c < c1; ++c) {
+        for (std::uint32_t k = k0; k < k1; ++k) {
+            std::memcpy(out + c * Tile::outStride + k * pixelBytes,
+                        in + k * Tile::inStride + c * pixelBytes, moved);
+        }
+    }
+}
+
+// The tile of source columns from `x0` and source rows k0 to k1 - 1.
+template <std::size_t pixelBytes>
+void TransposeTileOfBytes(const Plan& plan, std::uint32_t x0, std::uint32_t k0, std::uint32_t k1) {
+    using Tile = BytesTile<pixelBytes>;
+    const std::uint32_t columns = std::min(plan.width - x0, Tile::columns);
+    const std::uint32_t rows = k1 - k0;
+    const std::size_t firstByte = std::size_t{x0} * pixelBytes;
+    std::uint8_t* const in = plan.work;
+    std::uint8_t* const out = plan.work + Tile::rows * Tile::inStride + carryRoom;
+    for (std::uint32_t j = 0; j < rows; ++j) {
+        CopyTileRow<Tile::inStride>(in + j * Tile::inStride, plan.SourceRow(k0 + j) + firstByte,
+                                    std::size_t{columns} * pixelBytes);
+    }
+    NextTileReads next(plan, k1, Tile::rows, firstByte, Tile::inStride);
+    std::uint32_t c = 0;
+#if defined(__SSE2__)
+    if constexpr (pixelBytes == 1) {
+        for (; columns - c >= 16; c += 16) {
+            next.Prefetch(Tile::rows / (Tile::columns / 16));
+            std::uint32_t k = 0;
+            for (; rows - k >= 16; k += 16) {
+                TransposeBlock8(in + k * Tile::inStride + c, out + c * Tile::outStride + k);
+            }
+            TransposePixels<1>(in, out, c, c + 16, k, rows);
+        }
+    }
+#endif
+    next.Prefetch(Tile::rows);
+    TransposePixels<pixelBytes>(in, out, c, columns, 0, rows);
+    const bool lastRows = k1 == plan.height;
+    for (std::uint32_t r = 0; r < columns; ++r) {
+        PutPiece(plan, plan.TargetRow(x0 + r), std::size_t{k0} * pixelBytes,
+                 out + r * Tile::outStride, std::size_t{rows} * pixelBytes, lastRows);
+    }
+}
+
+// Down each strip of source columns, as the 1-bit transpose.
+template <std::size_t pixelBytes>
+void TransposeRowsOfBytes(const Plan& plan) {
+    using Tile = BytesTile<pixelBytes>;
+    for (std::uint32_t x0 = 0; x0 < plan.width; x0 += Tile::columns) {
+        for (std::uint32_t k0 = 0; k0 < plan.height; k0 += Tile::rows) {
+            const std::uint32_t k1 = k0 + std::min(plan.height - k0, Tile::rows);
+            TransposeTileOfBytes<pixelBytes>(plan, x0, k0, k1);
+        }
+    }
+    EndStreamedStores();
+}
+
+
+}  // namespace
+
+Kernel BytesKernel(std::size_t pixelBytes) {
+    switch (pixelBytes) {
+        case 1:
+            return {TransposeRowsOfBytes<1>, BytesTile<1>::workBytes, BytesTile<1>::rows};
+        case 2:
+            return {TransposeRowsOfBytes<2>, BytesTile<2>::workBytes, BytesTile<2>::rows};
+        case 3:
+            return {TransposeRowsOfBytes<3>, BytesTile<3>::workBytes, BytesTile<3>::rows};
+        case 4:
+            return {TransposeRowsOfBytes<4>, BytesTile<4>::workBytes, BytesTile<4>::rows};
+        default:
+            return {TransposeRowsOfBytes<8>, BytesTile<8>::workBytes, BytesTile<8>::rows};
+    }
+}
+
+}  // namespace qz::transpose
