@@ -20,9 +20,9 @@ namespace qz {
 // A quarter turn counterclockwise of an upright picture stored top row first is
 // targetRowsReversed; of one stored bottom row first (a packed bitmap), sourceRowsReversed.
 struct TransposeJob {
-    std::uint32_t bitsPerPixel = 0;  // 1, 4, 8, 16, 24, 32 or 64
-    std::uint32_t width = 0;         // pixels of a source row: the number of target rows
-    std::uint32_t height = 0;        // source rows: the pixels of a target row
+    std::uint32_t bitsPerPixel = 0;        // 1, 4, 8, 16, 24, 32 or 64
+    std::uint32_t width = 0;               // pixels of a source row: the number of target rows
+    std::uint32_t height = 0;              // source rows: the pixels of a target row
     const std::uint8_t* source = nullptr;  // source row 0
     std::size_t sourceStride = 0;          // bytes from one source row to the next
     std::uint8_t* target = nullptr;        // target row 0

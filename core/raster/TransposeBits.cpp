@@ -21,7 +21,6 @@ namespace qz::transpose {
 
 namespace {
 
-
 // A 1-bit tile: 64 source bytes (512 columns) by 512 source rows, so that each of its target rows
 // gets 64 bytes, one cache line. Its source bytes are transposed 16 at a time, a slice, into 128
 // target rows. The working rows of the tile's 512 target rows keep their room for carried bytes
@@ -141,8 +140,7 @@ template <int shift>
 QZ_AVX2_INLINE void SwapBitBlocks2(__m256i& low, __m256i& high) {
     constexpr int pattern = shift == 1 ? 0x55 : shift == 2 ? 0x33 : 0x0F;
     const __m256i mask = _mm256_set1_epi8(static_cast<char>(pattern));
-    const __m256i t =
-        _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi16(low, shift), high), mask);
+    const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi16(low, shift), high), mask);
     high = _mm256_xor_si256(high, t);
     low = _mm256_xor_si256(low, _mm256_slli_epi16(t, shift));
 }
@@ -252,7 +250,8 @@ void TransposeTile1(const Plan& plan, std::uint32_t firstByte, std::uint32_t k0,
             }
 #endif
             for (std::uint32_t c = 0; c < sliceBytes; ++c) {
-                TransposeByteColumn1(in + slice + c, blockRows, sliceOut + 8 * c * outStride1 + k / 8);
+                TransposeByteColumn1(in + slice + c, blockRows,
+                                     sliceOut + 8 * c * outStride1 + k / 8);
             }
         }
     }

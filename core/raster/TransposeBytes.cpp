@@ -1,6 +1,8 @@
 // The transpose of pixels of whole bytes (1, 2, 3, 4 or 8), each moved with its bytes in
-// their order: 16 x 16 blocks of 1-byte pixels through SSE2 registers where the processor
-// has them, every other size one pixel at a time within a tile in working memory.
+// their order, within a tile in working memory: 16 x 16 blocks of 1-byte pixels and 4 x 4
+// blocks of 4-byte pixels through SSE2 registers where the processor has them, 4 x 4 blocks
+// of 3-byte pixels widened to 4 bytes through SSSE3 where it has that (the same bytes every
+// way), every other size and what is left at the edges of a tile one pixel at a time.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,24 +10,54 @@
 
 #include "TransposePlan.h"
 
+// x86-64's baseline is SSE2: the 3-byte blocks are chosen at run time, once, where the
+// processor has SSSE3's byte shuffle.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define QZ_TRANSPOSE_SSSE3 1
+#include <tmmintrin.h>
+#endif
+
 namespace qz::transpose {
 
 namespace {
 
 // A tile of whole-byte pixels: 256 source columns by 128 source rows at 8 bits (80 KB of
-// working memory), 32 by 64 at every larger size. Each of its target rows gets whole cache
-// lines.
+// working memory), 64 by 64 at 16, 24 and 32 bits (source pieces of whole cache lines when
+// a row starts on one), 32 by 64 at 64 bits. Each of its target rows gets whole cache lines.
 template <std::size_t pixelBytes>
 struct BytesTile {
-    static constexpr std::uint32_t columns = pixelBytes == 1 ? 256 : 32;
+    static constexpr std::uint32_t columns = pixelBytes == 1 ? 256 : pixelBytes <= 4 ? 64 : 32;
     static constexpr std::uint32_t rows = pixelBytes == 1 ? 128 : 64;
     static constexpr std::size_t inStride = columns * pixelBytes;
     static constexpr std::size_t pieceBytes = rows * pixelBytes;  // whole cache lines
-    static constexpr std::size_t outStride = carryRoom + pieceBytes;
+    // A block of 3-byte pixels is stored 16 bytes at a time, 12 of them pixels: the last
+    // store of a working row reaches 4 bytes past its piece, into a line of slack before
+    // the next row's room (see TransposeBlock24).
+    static constexpr std::size_t slack = pixelBytes == 3 ? cacheLine : 0;
+    static constexpr std::size_t outStride = carryRoom + pieceBytes + slack;
     // 4 bytes after the last working row: a 3-byte pixel is moved as 4 (see TransposePixels).
     static constexpr std::size_t workBytes = rows * inStride + columns * outStride + 4;
     static_assert(pieceBytes % cacheLine == 0);
 };
+
+// Tile columns c0 to c1 - 1 and tile rows k0 to k1 - 1, one pixel at a time.
+template <std::size_t pixelBytes>
+void TransposePixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c0, std::uint32_t c1,
+                     std::uint32_t k0, std::uint32_t k1) {
+    using Tile = BytesTile<pixelBytes>;
+    // A 3-byte pixel goes as one 4-byte move: its fourth byte is overwritten by the next
+    // pixel of the working row, or lands in the first byte of the next working row's room,
+    // which holds no carried byte (fewer than a line are carried), or after the last row.
+    // What it reads past the pixel lies inside the working memory and is never kept.
+    constexpr std::size_t moved = pixelBytes == 3 ? 4 : pixelBytes;
+    for (std::uint32_t c = c0; c < c1; ++c) {
+        for (std::uint32_t k = k0; k < k1; ++k) {
+            std::memcpy(out + c * Tile::outStride + k * pixelBytes,
+                        in + k * Tile::inStride + c * pixelBytes, moved);
+        }
+    }
+}
 
 #if defined(__SSE2__)
 
@@ -39,24 +71,76 @@ void TransposeBlock8(const std::uint8_t* in, std::uint8_t* out) {
     for (std::size_t c = 0; c < 16; ++c) Store16(out + c * Tile::outStride, v[c]);
 }
 
+// rows[j] word i becomes rows[i] word j.
+[[gnu::always_inline]] inline void TransposeWords4x4(__m128i rows[4]) {
+    const __m128i t0 = _mm_unpacklo_epi32(rows[0], rows[1]);
+    const __m128i t1 = _mm_unpackhi_epi32(rows[0], rows[1]);
+    const __m128i t2 = _mm_unpacklo_epi32(rows[2], rows[3]);
+    const __m128i t3 = _mm_unpackhi_epi32(rows[2], rows[3]);
+    rows[0] = _mm_unpacklo_epi64(t0, t2);
+    rows[1] = _mm_unpackhi_epi64(t0, t2);
+    rows[2] = _mm_unpacklo_epi64(t1, t3);
+    rows[3] = _mm_unpackhi_epi64(t1, t3);
+}
+
+// 4 x 4 pixels of 4 bytes: 4 pixels of 4 tile rows from `in` into 4 pixels of 4 out rows
+// from `out`.
+void TransposeBlock32(const std::uint8_t* in, std::uint8_t* out) {
+    using Tile = BytesTile<4>;
+    __m128i v[4];
+    for (std::size_t j = 0; j < 4; ++j) v[j] = Load16(in + j * Tile::inStride);
+    TransposeWords4x4(v);
+    for (std::size_t c = 0; c < 4; ++c) Store16(out + c * Tile::outStride, v[c]);
+}
+
 #endif  // __SSE2__
 
-// Tile columns c0 to c1 - 1 and tile rows k0 to k1 - 1, one pixel at a time.
-template <std::size_t pixelBytes>
-void TransposePixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c0, std::uint32_t c1,
-                std::uint32_t k0, std::uint32_t k1) {
-    using Tile = BytesTile<pixelBytes>;
-    // A 3-byte pixel goes as one 4-byte move: its fourth byte is overwritten by the next
-    // pixel of the working row, or lands in the first byte of the next working row's room,
-    // which holds no carried byte (fewer than a line are carried), or after the last row.
-    // What it reads past the pixel lies inside the working memory and is never kept.
-    constexpr std::size_t moved = pixelBytes == 3 ? 4 : pixelBytes;
-    for (std::uint32_t c = c0; c < c1; ++c) {
-        for (std::uint32_t k = k0; k < k1; ++k) {
-            std::memcpy(out + c * Tile::outStride + k * pixelBytes,
-                        in + k * Tile::inStride + c * pixelBytes, moved);
-        }
+#ifdef QZ_TRANSPOSE_SSSE3
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3") != 0;
+    return has;
+}
+
+// 4 x 4 pixels of 3 bytes, as TransposeBlock32 with each pixel widened to a word and
+// narrowed again. Each load takes 16 bytes for the 12 of its 4 pixels (what it reads past
+// them lies inside the working memory and is dropped), each store writes 16 for 12: the 4
+// after them are written again by the next block or pixel of the working row, or fall in
+// its slack.
+__attribute__((target("ssse3"))) void TransposeBlock24(const std::uint8_t* in, std::uint8_t* out) {
+    using Tile = BytesTile<3>;
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    __m128i v[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+        v[j] = _mm_shuffle_epi8(Load16(in + j * Tile::inStride), widen);
     }
+    TransposeWords4x4(v);
+    for (std::size_t c = 0; c < 4; ++c) {
+        Store16(out + c * Tile::outStride, _mm_shuffle_epi8(v[c], narrow));
+    }
+}
+
+#endif  // QZ_TRANSPOSE_SSSE3
+
+// Columns of 4 x 4 blocks of 3- or 4-byte pixels, through `block`, from tile column `c`
+// while 4 columns are left; each column's rows after its last whole block one pixel at a
+// time. Returns the first column not done.
+template <std::size_t pixelBytes, class Block>
+std::uint32_t TransposeBlocksOfFour(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c,
+                                    std::uint32_t columns, std::uint32_t rows, NextTileReads& next,
+                                    Block block) {
+    using Tile = BytesTile<pixelBytes>;
+    for (; columns - c >= 4; c += 4) {
+        next.Prefetch(Tile::rows / (Tile::columns / 4));
+        std::uint32_t k = 0;
+        for (; rows - k >= 4; k += 4) {
+            block(in + k * Tile::inStride + c * pixelBytes,
+                  out + c * Tile::outStride + k * pixelBytes);
+        }
+        TransposePixels<pixelBytes>(in, out, c, c + 4, k, rows);
+    }
+    return c;
 }
 
 // The tile of source columns from `x0` and source rows k0 to k1 - 1.
@@ -85,6 +169,16 @@ void TransposeTileOfBytes(const Plan& plan, std::uint32_t x0, std::uint32_t k0, 
             TransposePixels<1>(in, out, c, c + 16, k, rows);
         }
     }
+    if constexpr (pixelBytes == 4) {
+        c = TransposeBlocksOfFour<4>(in, out, c, columns, rows, next, TransposeBlock32);
+    }
+#endif
+#ifdef QZ_TRANSPOSE_SSSE3
+    if constexpr (pixelBytes == 3) {
+        if (HasSsse3()) {
+            c = TransposeBlocksOfFour<3>(in, out, c, columns, rows, next, TransposeBlock24);
+        }
+    }
 #endif
     next.Prefetch(Tile::rows);
     TransposePixels<pixelBytes>(in, out, c, columns, 0, rows);
@@ -107,7 +201,6 @@ void TransposeRowsOfBytes(const Plan& plan) {
     }
     EndStreamedStores();
 }
-
 
 }  // namespace
 

@@ -207,8 +207,8 @@ inline void EndStreamedStores() {
 // The piece of `bytes` bytes at `piece` into the target row `row` from its byte `offset`, after
 // the pieces from byte 0 to `offset`; `last` when it ends the row (its padding is cleared
 // then). A piece that does not end its row is a whole number of cache lines long.
-inline void PutPiece(const Plan& plan, std::uint8_t* row, std::size_t offset,
-                     std::uint8_t* piece, std::size_t bytes, bool last) {
+inline void PutPiece(const Plan& plan, std::uint8_t* row, std::size_t offset, std::uint8_t* piece,
+                     std::size_t bytes, bool last) {
     // The bytes of the target row before its first line boundary lie in its first, shared line.
     const auto past = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(row) % cacheLine);
     const std::size_t head = (cacheLine - past) % cacheLine;
