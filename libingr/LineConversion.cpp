@@ -160,8 +160,8 @@ bool LinePlacer::Prepare(std::size_t lineBytes, WorkingMemoryBudget* budget) {
     std::uint32_t columns = TransposeTileRows(bitsPerPixel_);
     const std::size_t fitting = bandBytesLimit / bandStride_;
     if (fitting < columns) {
-        columns = std::max(leastBandColumns,
-                           static_cast<std::uint32_t>(fitting) / leastBandColumns * leastBandColumns);
+        columns = std::max(leastBandColumns, static_cast<std::uint32_t>(fitting) /
+                                                 leastBandColumns * leastBandColumns);
     }
     bandColumns_ = std::min(columns, storedHeight_);
     // Below 2^32 lines of below 2^35 bytes: the product fits in 64 bits; Allocate refuses a

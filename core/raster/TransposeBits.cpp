@@ -9,14 +9,6 @@
 
 #include "TransposePlan.h"
 
-// x86-64's baseline is SSE2, so the AVX2 kernel is chosen at run time, once, where the
-// processor has it.
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
-    (defined(__GNUC__) || defined(__clang__))
-#define QZ_TRANSPOSE_AVX2 1
-#include <immintrin.h>
-#endif
-
 namespace qz::transpose {
 
 namespace {
@@ -120,20 +112,6 @@ void TransposeBlock1(const std::uint8_t* in, std::uint8_t* out) {
 
 #ifdef QZ_TRANSPOSE_AVX2
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
-
-#define QZ_AVX2 __attribute__((target("avx2")))
-#define QZ_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-
-QZ_AVX2 inline __m256i Load32(const std::uint8_t* at) {
-    __m256i value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 // SwapBitBlocks, TransposeBitPlanes and TransposeBytes16x16 on both 16-byte lanes at once:
 // every step works within a lane, so each lane is transposed as the SSE2 kernels transpose it.
 template <int shift>
@@ -149,37 +127,6 @@ QZ_AVX2_INLINE void TransposeBitPlanes2(__m256i r[8]) {
     for (int j = 0; j < 4; ++j) SwapBitBlocks2<4>(r[j], r[j + 4]);
     for (int j : {0, 1, 4, 5}) SwapBitBlocks2<2>(r[j], r[j + 2]);
     for (int j : {0, 2, 4, 6}) SwapBitBlocks2<1>(r[j], r[j + 1]);
-}
-
-QZ_AVX2_INLINE void TransposeBytes16x16Lanes(__m256i rows[16]) {
-    __m256i a[16];
-    for (int p = 0; p < 8; ++p) {
-        a[2 * p] = _mm256_unpacklo_epi8(rows[2 * p], rows[2 * p + 1]);
-        a[2 * p + 1] = _mm256_unpackhi_epi8(rows[2 * p], rows[2 * p + 1]);
-    }
-    __m256i b[16];
-    for (int g = 0; g < 4; ++g) {
-        for (int h = 0; h < 2; ++h) {
-            b[4 * g + 2 * h] = _mm256_unpacklo_epi16(a[4 * g + h], a[4 * g + 2 + h]);
-            b[4 * g + 2 * h + 1] = _mm256_unpackhi_epi16(a[4 * g + h], a[4 * g + 2 + h]);
-        }
-    }
-    __m256i c[16];
-    for (int e = 0; e < 2; ++e) {
-        for (int m = 0; m < 4; ++m) {
-            c[8 * e + 2 * m] = _mm256_unpacklo_epi32(b[8 * e + m], b[8 * e + 4 + m]);
-            c[8 * e + 2 * m + 1] = _mm256_unpackhi_epi32(b[8 * e + m], b[8 * e + 4 + m]);
-        }
-    }
-    for (int n = 0; n < 8; ++n) {
-        rows[2 * n] = _mm256_unpacklo_epi64(c[n], c[8 + n]);
-        rows[2 * n + 1] = _mm256_unpackhi_epi64(c[n], c[8 + n]);
-    }
-}
-
-QZ_AVX2 inline void StoreLanes(std::uint8_t* low, std::uint8_t* high, __m256i value) {
-    Store16(low, _mm256_castsi256_si128(value));
-    Store16(high, _mm256_extracti128_si256(value, 1));
 }
 
 // TransposeBlock1 of two neighbouring slices at once: 32 source bytes of 128 tile rows, the first

@@ -1,6 +1,7 @@
 // The transpose of pixels of whole bytes (1, 2, 3, 4 or 8), each moved with its bytes in
 // their order, within a tile in working memory: 16 x 16 blocks of 1-byte pixels and 4 x 4
-// blocks of 4-byte pixels through SSE2 registers where the processor has them, 4 x 4 blocks
+// blocks of 4-byte pixels through SSE2 registers where the processor has them (pairs of
+// 16 x 16 blocks through AVX2 where it has that), 4 x 4 blocks
 // of 3-byte pixels widened to 4 bytes through SSSE3 where it has that (the same bytes every
 // way), every other size and what is left at the edges of a tile one pixel at a time.
 #include <algorithm>
@@ -95,6 +96,22 @@ void TransposeBlock32(const std::uint8_t* in, std::uint8_t* out) {
 
 #endif  // __SSE2__
 
+#ifdef QZ_TRANSPOSE_AVX2
+
+// TransposeBlock8 of two neighbouring blocks at once: 32 bytes of 16 tile rows, the first
+// block's out rows from `out`, the second's 16 rows further.
+QZ_AVX2 void TransposeBlock8Pair(const std::uint8_t* in, std::uint8_t* out) {
+    using Tile = BytesTile<1>;
+    __m256i v[16];
+    for (std::size_t j = 0; j < 16; ++j) v[j] = Load32(in + j * Tile::inStride);
+    TransposeBytes16x16Lanes(v);
+    for (std::size_t c = 0; c < 16; ++c) {
+        StoreLanes(out + c * Tile::outStride, out + (c + 16) * Tile::outStride, v[c]);
+    }
+}
+
+#endif  // QZ_TRANSPOSE_AVX2
+
 #ifdef QZ_TRANSPOSE_SSSE3
 
 bool HasSsse3() {
@@ -160,6 +177,18 @@ void TransposeTileOfBytes(const Plan& plan, std::uint32_t x0, std::uint32_t k0, 
     std::uint32_t c = 0;
 #if defined(__SSE2__)
     if constexpr (pixelBytes == 1) {
+#ifdef QZ_TRANSPOSE_AVX2
+        if (HasAvx2()) {
+            for (; columns - c >= 32; c += 32) {
+                next.Prefetch(2 * Tile::rows / (Tile::columns / 16));
+                std::uint32_t k = 0;
+                for (; rows - k >= 16; k += 16) {
+                    TransposeBlock8Pair(in + k * Tile::inStride + c, out + c * Tile::outStride + k);
+                }
+                TransposePixels<1>(in, out, c, c + 32, k, rows);
+            }
+        }
+#endif
         for (; columns - c >= 16; c += 16) {
             next.Prefetch(Tile::rows / (Tile::columns / 16));
             std::uint32_t k = 0;

@@ -48,7 +48,7 @@ struct RotationLayout {
     std::size_t headerAndPalette;
     std::size_t sourceStride;
     std::size_t newStride;
-    std::size_t newRowPixelBytes;     // bytes of a new row that hold pixels; the rest is padding
+    std::size_t newRowPixelBytes;  // bytes of a new row that hold pixels; the rest is padding
     std::uint32_t newImageBytes;
     std::uint32_t newBlockSize;
 };
@@ -193,7 +193,8 @@ HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
     // single byte so that every source passes through the same steps.
     const bool hasPixels = layout->width != 0 && layout->height != 0;
     OwnedGlobalBlock work;
-    if (!work.Allocate(GMEM_MOVEABLE, AtLeastOneByte(hasPixels ? TransposeWorkBytes(layout->bitCount) : 0))) {
+    if (!work.Allocate(GMEM_MOVEABLE,
+                       AtLeastOneByte(hasPixels ? TransposeWorkBytes(layout->bitCount) : 0))) {
         return nullptr;
     }
     std::uint8_t* workBytes = work.Lock();
