@@ -112,8 +112,9 @@ void TransposeBlock1(const std::uint8_t* in, std::uint8_t* out) {
 
 #ifdef QZ_TRANSPOSE_AVX2
 
-// SwapBitBlocks, TransposeBitPlanes and TransposeBytes16x16 on both 16-byte lanes at once:
-// every step works within a lane, so each lane is transposed as the SSE2 kernels transpose it.
+// SwapBitBlocks and TransposeBitPlanes on both 16-byte lanes at once (with the byte
+// transpose TransposeBytes16x16Lanes): every step works within a lane, so each lane is
+// transposed as the SSE2 kernels transpose it.
 template <int shift>
 QZ_AVX2_INLINE void SwapBitBlocks2(__m256i& low, __m256i& high) {
     constexpr int pattern = shift == 1 ? 0x55 : shift == 2 ? 0x33 : 0x0F;
