@@ -42,13 +42,14 @@ bool TransposesPixelsOf(std::uint32_t bitsPerPixel);
 // to the end of that byte, are written as 0.
 std::size_t TransposedRowBytes(std::uint32_t height, std::uint32_t bitsPerPixel);
 
-// The working memory Transpose needs for pixels of this size (a few tens of KiB, one tile);
+// The working memory Transpose needs for pixels of this size (one tile, up to about 80 KiB);
 // the caller obtains it, so that its own allocator and failure rules hold.
 std::size_t TransposeWorkBytes(std::uint32_t bitsPerPixel);
 
-// The source rows the kernels take in one tile: a caller that transposes a tall source in
-// bands of rows keeps every band but the last a multiple of this (for 1 bit, a band must
-// start at a multiple of 8 target pixels in any case).
+// The source rows the kernels take in one tile, 8 for a size Transpose does not move: a
+// caller that transposes a tall source in bands of rows does best with bands of that many
+// rows. At 1 bit, every band but the last must be a multiple of 8 rows, so that each starts
+// on a byte of the target rows.
 std::uint32_t TransposeTileRows(std::uint32_t bitsPerPixel);
 
 // Transposes `job` with `work` (TransposeWorkBytes bytes) as working memory. The caller

@@ -24,8 +24,9 @@ namespace qz::transpose {
 namespace {
 
 // A tile of whole-byte pixels: 256 source columns by 128 source rows at 8 bits (80 KB of
-// working memory), 64 by 64 at 16, 24 and 32 bits (source pieces of whole cache lines when
-// a row starts on one), 32 by 64 at 64 bits. Each of its target rows gets whole cache lines.
+// working memory, the most of any kernel), 64 by 64 at 16, 24 and 32 bits (source pieces of whole
+// cache lines when a row starts on one), 32 by 64 at 64 bits. Each of its target rows gets whole
+// cache lines.
 template <std::size_t pixelBytes>
 struct BytesTile {
     static constexpr std::uint32_t columns = pixelBytes == 1 ? 256 : pixelBytes <= 4 ? 64 : 32;
