@@ -1,7 +1,10 @@
 #include "LineConversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "core/raster/Transpose.h"
 
 namespace qz::library {
 
@@ -126,6 +129,94 @@ void PlaceLine(const ReadLayout& layout, std::uint32_t storedWidth, std::uint32_
         std::uint8_t* const target = column + sampleSlot(x) * stride;
         for (std::size_t byte = 0; byte < pixelBytes; ++byte) target[byte] = pixel[byte];
     }
+}
+
+namespace {
+
+// The most a turned read holds for its band of stored lines; a band has at least 8 lines,
+// so that every band of packed bits starts on a byte of the turned rows.
+constexpr std::size_t bandBytesLimit = std::size_t{4} << 20;
+constexpr std::uint32_t leastBandColumns = 8;
+
+}  // namespace
+
+LinePlacer::LinePlacer(const ReadLayout& layout, std::uint32_t storedWidth,
+                       std::uint32_t storedHeight, std::uint8_t* buffer, std::size_t stride)
+    : layout_(layout),
+      storedWidth_(storedWidth),
+      storedHeight_(storedHeight),
+      buffer_(buffer),
+      stride_(stride),
+      bitsPerPixel_(layout.packedBits ? 1u : 8 * layout.bands * layout.bytesPerSample) {}
+
+bool LinePlacer::Prepare(std::size_t lineBytes, WorkingMemoryBudget* budget) {
+    if (!layout_.placement.turned || storedWidth_ == 0 || storedHeight_ == 0 ||
+        !TransposesPixelsOf(bitsPerPixel_)) {
+        return true;  // line by line
+    }
+    // A stored line is a column of the turned rows: as many bytes as a stored row's pixels.
+    bandStride_ = std::max(lineBytes, TransposedRowBytes(storedWidth_, bitsPerPixel_));
+    // As many lines as the kernels take in a tile, fewer for very wide lines.
+    std::uint32_t columns = TransposeTileRows(bitsPerPixel_);
+    const std::size_t fitting = bandBytesLimit / bandStride_;
+    if (fitting < columns) {
+        columns = std::max(leastBandColumns, static_cast<std::uint32_t>(fitting) /
+                                                 leastBandColumns * leastBandColumns);
+    }
+    bandColumns_ = std::min(columns, storedHeight_);
+    // Below 2^32 lines of below 2^35 bytes: the product fits in 64 bits; Allocate refuses a
+    // size that does not fit in memory's.
+    const std::uint64_t bandBytes = std::uint64_t{bandColumns_} * bandStride_;
+    if (bandBytes > SIZE_MAX) return false;
+    return band_.Allocate(static_cast<std::size_t>(bandBytes), budget) &&
+           work_.Allocate(TransposeWorkBytes(bitsPerPixel_), budget);
+}
+
+// Bands are cut in the turned picture's columns, every bandColumns_ from column 0, so that
+// each starts on a byte there; the stored lines of a band are read one after another either
+// way, its line 0 being the band's first column or, with the lines reversed, its last.
+LinePlacer::Band LinePlacer::BandOf(std::uint32_t line) const {
+    const bool reversed = layout_.placement.linesReversed;
+    const std::uint32_t column = reversed ? storedHeight_ - 1 - line : line;
+    Band band;
+    band.firstColumn = column / bandColumns_ * bandColumns_;
+    band.columns = std::min(bandColumns_, storedHeight_ - band.firstColumn);
+    band.firstLine = reversed ? storedHeight_ - band.firstColumn - band.columns : band.firstColumn;
+    return band;
+}
+
+std::uint8_t* LinePlacer::LineSlot(std::uint32_t line) const {
+    if (bandColumns_ == 0) return nullptr;
+    return band_.Get() + std::size_t{line - BandOf(line).firstLine} * bandStride_;
+}
+
+void LinePlacer::Place(std::uint32_t line, const std::uint8_t* pixels) {
+    if (bandColumns_ == 0) {
+        PlaceLine(layout_, storedWidth_, storedHeight_, line, pixels, buffer_, stride_);
+        return;
+    }
+    std::uint8_t* const slot = LineSlot(line);
+    if (pixels != slot) std::memcpy(slot, pixels, TransposedRowBytes(storedWidth_, bitsPerPixel_));
+    const Band band = BandOf(line);
+    if (line == band.firstLine + band.columns - 1) TurnBand(band);
+}
+
+// Sample x of the band's line j goes to turned row x (the last row first when the samples
+// are reversed), column firstColumn + j (counted back from the band's last column when the
+// lines are reversed). Only the band's bytes of each row are written: the rest of the row,
+// and the stride's padding, stay the caller's.
+void LinePlacer::TurnBand(const Band& band) {
+    TransposeJob job;
+    job.bitsPerPixel = bitsPerPixel_;
+    job.width = storedWidth_;
+    job.height = band.columns;
+    job.source = band_.Get();
+    job.sourceStride = bandStride_;
+    job.target = buffer_ + TransposedRowBytes(band.firstColumn, bitsPerPixel_);
+    job.targetStride = stride_;
+    job.sourceRowsReversed = layout_.placement.linesReversed;
+    job.targetRowsReversed = layout_.placement.samplesReversed;
+    Transpose(job, work_.Get());
 }
 
 }  // namespace qz::library

@@ -1,9 +1,8 @@
 // ingr_get_layout, ingr_read_image and ingr_read_rows: stored lines, converted where the
 // flags ask for it, written straight into the caller's rows. A line that needs neither a
 // conversion nor a move is decoded in place; otherwise it passes through two line buffers
-// (decoded, then converted), which are all the memory a read adds.
-#include <cstring>
-
+// (decoded, then converted), which are all the memory a read adds, but for a turned read's
+// band of lines (LinePlacer).
 #include "CallGuard.h"
 #include "ErrorReport.h"
 #include "ImageHandle.h"
@@ -51,22 +50,25 @@ ReadStatus ReadStoredLines(ingr_image& image, const ReadLayout& layout, std::uin
             return ReadStatus::outOfMemory;
         }
     }
-    if (layout.placement.turned && layout.packedBits) {
-        for (std::uint32_t row = 0; row < layout.height; ++row) {
-            std::memset(buffer + row * stride, 0, layout.rowBytes);
-        }
-    }
     if (inPlace) return image.lines->ReadLines(first, count, buffer, stride, image.damage);
+    LinePlacer placer(layout, width, count, buffer, stride);
+    if (!placer.Prepare(DecodedLineBytes(info), &image.workingMemory)) {
+        return ReadStatus::outOfMemory;
+    }
     for (std::uint32_t line = 0; line < count; ++line) {
-        const ReadStatus status =
-            image.lines->ReadLine(first + line, lines.decoded.Get(), image.damage);
+        // A turned line is decoded or converted straight into its place in the band.
+        std::uint8_t* const slot = placer.LineSlot(line);
+        const bool converted = layout.conversion != SampleConversion::none;
+        std::uint8_t* const decoded = slot != nullptr && !converted ? slot : lines.decoded.Get();
+        const ReadStatus status = image.lines->ReadLine(first + line, decoded, image.damage);
         if (status != ReadStatus::ok) return status;
-        const std::uint8_t* pixels = lines.decoded.Get();
-        if (layout.conversion != SampleConversion::none) {
-            ConvertLine(info, layout, width, pixels, lines.converted.Get());
-            pixels = lines.converted.Get();
+        const std::uint8_t* pixels = decoded;
+        if (converted) {
+            std::uint8_t* const to = slot != nullptr ? slot : lines.converted.Get();
+            ConvertLine(info, layout, width, pixels, to);
+            pixels = to;
         }
-        PlaceLine(layout, width, count, line, pixels, buffer, stride);
+        placer.Place(line, pixels);
     }
     return ReadStatus::ok;
 }
