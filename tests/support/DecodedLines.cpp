@@ -1,5 +1,6 @@
 #include "DecodedLines.h"
 
+#include "core/codings/MakeLineDecoder.h"
 #include "core/platform/ByteStream.h"
 
 namespace qztest {
