@@ -66,16 +66,19 @@ using LineFill = std::optional<std::uint16_t>;
 // rules is damage, and the first line that is not whole shows the fill from its start.
 struct LineOptions {
     LineFill fill;
-    // Reads as far as the data goes and checks nothing else; a line the data ends in keeps
-    // what was decoded of it, the rest of it shows the fill (a missing byte counts as
-    // 0xFF in byte runs, a missing high byte of a run as 0). The filter module reads so:
-    //   - raw samples: nothing else to check;
+    // Reads as far as the data goes: a line the data ends in keeps what was decoded of it,
+    // the rest of it shows the fill (and every later line shows the fill). The filter
+    // module reads so, and takes what a strict reading calls damage as it comes:
+    //   - raw samples: the line keeps its whole samples that the data holds;
     //   - bilevel runs with line headers: a line is a record of three words, of which only
     //     the second (W) is read, and W - 1 runs (none when W < 2); the first run is on.
     //     In a sound file the first run is the line header's fourth word, 0. Runs that
-    //     reach past the width are cut at it; the runs need not add up to the width;
+    //     reach past the width are cut at it; the runs need not add up to the width; a
+    //     run the data holds only the first byte of is that byte;
     //   - byte runs: a count byte 0 takes the byte behind it and yields nothing; a packet
-    //     that yields past its plane-line is read whole and its surplus dropped.
+    //     that yields past its plane-line is read whole and its surplus dropped; the planes
+    //     of a colour line that the data does not reach show the fill.
+    // Line headers of raw samples and byte runs are checked as in the strict reading.
     bool lenient = false;
     // Every line handed to DecodeLine already shows value 0 (off) in each pixel, so that
     // bilevel runs write only the on runs.
