@@ -64,18 +64,18 @@ PlaneResult DecodePlane(PacketSource& source, std::uint8_t* plane, std::uint32_t
         const std::uint8_t* next = source.next;
         const std::uint8_t* const end = source.end;
         while (width - x >= fixedBytes && end - next > maxPacketBytes) {
-            const std::uint32_t count = next[0];
-            if (count == 0) {
-                if (!lenient) break;
-                next += 2;
-            } else if (count < 128) {
+            const int count = static_cast<std::int8_t>(next[0]);
+            if (count > 0) {
                 std::memcpy(plane + x, next + 1, fixedBytes);
                 next += 1 + count;
-                x += count;
+                x += static_cast<std::uint32_t>(count);
             } else {
+                // Read leniently, a count 0 is a repeat of no copies: its fill is written
+                // again by the packets that follow.
+                if (!lenient && count == 0) break;
                 std::memset(plane + x, next[1], fixedBytes);
                 next += 2;
-                x += 256 - count;
+                x += static_cast<std::uint32_t>(-count);
             }
         }
         source.next = next;

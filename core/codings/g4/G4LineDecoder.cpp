@@ -193,7 +193,7 @@ int CCITTG4Dec::DecodeLine() {
         coding = lists.coding;
         return true;
     };
-    // DecodeVertical without the painting: lineComplete when the mode was applied.
+    // A vertical mode, its run not painted yet: lineComplete when the mode was applied.
     const auto vertical = [&](G4Mode mode) -> int {
         if (b > referenceLast) return lineDamaged;
         lastA1 = ref[b] + static_cast<std::int32_t>(mode);
