@@ -9,6 +9,7 @@
 
 #include "LineEncoders.h"
 #include "core/codings/LineDecoder.h"
+#include "core/codings/MakeLineDecoder.h"
 #include "core/platform/ByteStream.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "G4StepwiseDecoder.h"
 #include "ReadEveryByte.h"
 #include "g4/DecodeG4Tile.h"
 #include "g4/G4Decoder.h"
@@ -29,13 +30,13 @@ namespace {
 
 constexpr std::size_t headerBytes = 8;
 
-// The whole-image decoder of type 24 (G4Decoder) with the reference line decoder.
-class StepwiseDecoder final : public qz::CCITTG4Dec {
+// The whole-image decode of type 24 (G4Decoder) with the reference line decoder.
+class StepwiseDecoder final : public qztest::G4StepwiseDecoder {
 public:
     StepwiseDecoder(qz::ByteStream& file, std::uint8_t* rows, std::int32_t lines,
                     std::int32_t stride)
         : file_(file), rows_(rows), lines_(lines), stride_(stride) {
-        decodeStepwise = 1;
+        DecodeStepwise();
     }
 
 protected:

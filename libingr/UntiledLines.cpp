@@ -1,6 +1,7 @@
 #include "UntiledLines.h"
 
 #include "FillValue.h"
+#include "core/codings/MakeLineDecoder.h"
 
 namespace qz::library {
 

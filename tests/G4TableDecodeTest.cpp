@@ -200,11 +200,10 @@ TEST(G4TableDecode, CodeSoupDecodesAsStepwise) {
     }
 }
 
-// The whole-image decoder (G4Decoder) paints each line straight into its bitmap row. Into a white
-// bitmap, every row a line is not delivered to stays white, also one painted by a line that
-// then proved to have taken bits past the end of the data; into a bitmap that holds whatever
-// the block held, the rows are white once ClearRowsNotDelivered has run. Delivered rows come
-// out as the reference decodes them, with their padding 0.
+// The whole-image decode (G4Decoder) paints each line straight into its bitmap row. Into a white
+// bitmap and into one that holds whatever the block held, every row a line is not delivered
+// to comes out white, also one painted by a line that then proved to have taken bits past the
+// end of the data. Delivered rows come out as the reference decodes them, with their padding 0.
 void ExpectWholeImageDecodeAsStepwise(const Bytes& data, std::int32_t width,
                                       std::int32_t height, const std::string& name) {
     G4TestDecoder reference(data);
@@ -217,7 +216,6 @@ void ExpectWholeImageDecodeAsStepwise(const Bytes& data, std::int32_t width,
         qz::MemoryByteStream stream(data.data(), data.size());
         qz::G4Decoder decoder(stream, bitmap.data(), width, height, stride);
         ASSERT_TRUE(decoder.Decode(width, height)) << named;
-        if (blockHeld != 0) decoder.ClearRowsNotDelivered();
         ASSERT_EQ(static_cast<std::size_t>(decoder.RowsDelivered()),
                   std::min(expected.lines.size(), static_cast<std::size_t>(height)))
             << named;

@@ -14,6 +14,7 @@
 #include "ThreadsSetting.h"
 #include "TiledLinesWriter.h"
 #include "core/codings/LineDecoder.h"
+#include "core/codings/MakeLineDecoder.h"
 #include "core/format/RasterInfo.h"
 #include "core/platform/ByteStream.h"
 #include "core/platform/TestHooks.h"

@@ -102,10 +102,10 @@ TEST(Type24, NoLineIsMadeUpAfterTheData) {
 
 TEST(Type24, EveryAllocationFailureIsHandled) {
     const int steps = qztest::ExpectEveryAllocationFailureHandled(Type24File(16, 3, workedExample));
-    EXPECT_EQ(steps, 5) << "block, lock, row buffer, two element arrays";
+    EXPECT_EQ(steps, 4) << "block, lock, two element arrays (lines are painted in the block)";
     EXPECT_EQ(qztest::ExpectEveryAllocationFailureHandled(
                   Type24File(5, 1, PackG4Bits("001 00110101 0011 " + std::string(endOfBlockBits)))),
-              5);
+              4);
 }
 
 }  // namespace

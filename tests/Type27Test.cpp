@@ -8,8 +8,9 @@
 #include <string>
 
 #include "ReadHelpers.h"
-#include "ingr/Type27Runs.h"
+#include "core/codings/MakeLineDecoder.h"
 #include "core/platform/ByteStream.h"
+#include "ingr/BottomUpRows.h"
 #include "core/platform/TestHooks.h"
 
 namespace {
@@ -54,7 +55,8 @@ struct PlaneCase {
     std::uint32_t width;
     Bytes code;
     Bytes plane;
-    std::size_t consumed;  // bytes of `code` read
+    std::size_t consumed;    // bytes of `code` read
+    bool dataEnds = false;  // the plane runs into the end of the data
 };
 
 const PlaneCase planeCases[] = {
@@ -82,26 +84,50 @@ const PlaneCase planeCases[] = {
      5},
     {"width 0 reads nothing", 0, {0x01, 0x02}, {}, 0},
     // The end of the file reads as 0xFF: a missing count is a repeat of one 0xFF.
-    {"file ends at a count", 3, {0x01, 0x07}, {0x07, 0xFF, 0xFF}, 2},
-    {"file ends inside a literal", 5, {0x04, 0x01, 0x02}, {0x01, 0x02, 0xFF, 0xFF, 0xFF}, 3},
-    {"file ends before a repeat value", 3, {0x01, 0x07, 0xFD}, {0x07, 0xFF, 0xFF}, 3},
-    {"file ends inside a zero-count packet", 2, {0x00}, {0xFF, 0xFF}, 1},
-    {"file ends in the dropped part of a literal", 1, {0x05, 0x01, 0x02}, {0x01}, 3},
-    {"empty file", 4, {}, {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+    {"file ends at a count", 3, {0x01, 0x07}, {0x07, 0xFF, 0xFF}, 2, true},
+    {"file ends inside a literal", 5, {0x04, 0x01, 0x02}, {0x01, 0x02, 0xFF, 0xFF, 0xFF}, 3, true},
+    {"file ends before a repeat value", 3, {0x01, 0x07, 0xFD}, {0x07, 0xFF, 0xFF}, 3, true},
+    {"file ends inside a zero-count packet", 2, {0x00}, {0xFF, 0xFF}, 1, true},
+    {"file ends in the dropped part of a literal", 1, {0x05, 0x01, 0x02}, {0x01}, 3, true},
+    {"empty file", 4, {}, {0xFF, 0xFF, 0xFF, 0xFF}, 0, true},
 };
 
-TEST(Type27, UnpackPlaneRuns) {
+// One plane-line as the filter reads it (the core's byte runs, read leniently), followed by
+// a marker line of `width` bytes 0x5A where the plane's packets end: the marker decodes
+// whole only when the plane took exactly its `consumed` bytes. Where the plane runs into the
+// end of the data, the case is decoded alone.
+Bytes MarkerPackets(std::uint32_t width) {
+    Bytes packets;
+    for (std::uint32_t left = width; left != 0;) {
+        const std::uint32_t copies = left < 128 ? left : 128;
+        packets.push_back(static_cast<std::uint8_t>(256 - copies));
+        packets.push_back(0x5A);
+        left -= copies;
+    }
+    return packets;
+}
+
+TEST(Type27, PlaneRunsReadLeniently) {
     constexpr std::uint8_t untouched = 0xCC;
     for (const PlaneCase& c : planeCases) {
-        qz::MemoryByteStream file(c.code.data(), c.code.size());
+        const bool endsInData = !c.dataEnds;
+        const Bytes data =
+            c.dataEnds ? c.code
+                       : qztest::Concat({Bytes(c.code.begin(), c.code.begin() + static_cast<std::ptrdiff_t>(c.consumed)),
+                                         MarkerPackets(c.width)});
+        qz::MemoryByteStream file(data.data(), data.size());
+        const qz::LineShape shape{29, c.width, 2, false};
+        const auto decoder = qz::MakeLineDecoder(shape, file, nullptr, qz::FilterLineOptions());
+        ASSERT_NE(decoder, nullptr) << c.name;
         Bytes plane(c.width + 1, untouched);  // one guard byte behind the plane
-        qz::UnpackPlaneRuns(file, plane.data(), c.width);
+        decoder->DecodeLine(plane.data());
         const Bytes have(plane.begin(), plane.end() - 1);
         EXPECT_EQ(have, c.plane) << c.name << ": have " << Show(have) << "want " << Show(c.plane);
         EXPECT_EQ(plane.back(), untouched) << c.name << ": wrote behind the plane";
-        std::size_t left = 0;
-        while (file.ReadByte() != qz::ByteStream::endOfStream) ++left;
-        EXPECT_EQ(c.code.size() - left, c.consumed) << c.name << ": bytes read";
+        if (!endsInData) continue;
+        Bytes marker(c.width, untouched);
+        EXPECT_TRUE(decoder->DecodeLine(marker.data())) << c.name << ": bytes read";
+        EXPECT_EQ(marker, Bytes(c.width, 0x5A)) << c.name << ": bytes read";
     }
 }
 

@@ -81,7 +81,7 @@ ReadStatus ReadGroup4Branch(ReadContext& context) {
         context.width > static_cast<std::uint32_t>(CCITTG4Dec::maxLineWidth)) {
         return ReadStatus::outOfMemory;
     }
-    PackedDibPixels pixels{};  // arrives unset: the decoder writes every row
+    PackedDibPixels pixels{};  // arrives unset: the decode writes every row, padding included
     const ReadStatus status = CreateImageBitmap(context.width, context.lines,
                                                 paintedBilevelDibShape, context.bitmap, pixels);
     if (status != ReadStatus::ok) return status;
@@ -92,11 +92,10 @@ ReadStatus ReadGroup4Branch(ReadContext& context) {
     G4Decoder decoder(context.file, pixels.rows, width, lines,
                       static_cast<std::int32_t>(pixels.rowStride));
     decoder.UseWorkingMemoryBudget(&context.workingMemory);
-    // Without its working memory the decoder delivers no row; a white image would then be
-    // reported as read, so the read fails instead, and the context frees the bitmap.
-    if (!decoder.Decode(width, lines)) return ReadStatus::outOfMemory;
+    // Without its working memory the decode cannot deliver the image; a white image would
+    // then be reported as read, so the read fails instead, and the context frees the bitmap.
     // Damaged or short data leaves the image white from its first line not delivered on.
-    decoder.ClearRowsNotDelivered();
+    if (!decoder.Decode(width, lines)) return ReadStatus::outOfMemory;
     return ReadStatus::ok;
 }
 

@@ -1,8 +1,16 @@
 // A line whose runs reach past the width, or do not add up to it, is damage (corrupt runs);
 // so is a line header whose run count is even.
+//
+// Read leniently (with line headers), a line is the record that the filter module reads:
+// three words, of which only the second (W) counts, then W - 1 runs, the first on. Nothing
+// but the end of the data stops it: runs past the width are cut there (the runs behind them
+// are still read, as the next record follows them), and a word the data holds only the
+// first byte of reads as that byte. The records are read from the stream word by word, so
+// this reading obtains no working memory.
 #include "core/codings/BilevelRunLines.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/util/ByteOrder.h"
 #include "core/codings/LineDecoderBase.h"
@@ -16,8 +24,17 @@ namespace {
 class BilevelRunLines final : public StoppingLineDecoder {
 public:
     BilevelRunLines(const LineShape& shape, std::size_t lineBytes, ByteStream& file,
-                    WorkingMemoryBudget* budget)
-        : StoppingLineDecoder(shape, lineBytes), window_(file) {
+                    WorkingMemoryBudget* budget, const LineOptions& options)
+        : StoppingLineDecoder(shape, lineBytes),
+          file_(file),
+          window_(file),
+          records_(options.lenient && shape.lineHeaders),
+          linesArriveOff_(options.linesArriveOff),
+          bytes_(shape.bilevelBytes) {
+        if (records_) {
+            ready_ = true;
+            return;
+        }
         // A sound line needs at most width + 2 runs, and a few more of length 0 to split
         // runs longer than a word holds: twice that leaves room for any writer.
         mostDataWords_ = BoundedLineDataWords(2 * std::uint64_t{shape.width} + 3);
@@ -28,8 +45,56 @@ public:
 
 private:
     bool DecodeWholeLine(std::uint8_t* line) override {
-        std::memset(line, 0, LineByteCount());
+        if (!linesArriveOff_) {
+            std::memset(line, bytes_ ? bytes_->off : 0, LineByteCount());
+        }
+        if (records_) return DecodeRecord(line);
         return Shape().lineHeaders ? DecodeWithHeader(line) : DecodeToWidth(line);
+    }
+
+    // Pixels x to x + length - 1 (length > 0) of a line that shows off there are made on.
+    void PaintOn(std::uint8_t* line, std::uint64_t x, std::uint32_t length) const {
+        if (bytes_) {
+            std::memset(line + x, bytes_->on, length);
+        } else {
+            SetPackedBits(line, x, x + length);
+        }
+    }
+
+    // The next word of the stream; `ended` once the stream could not give it whole (a lone
+    // last byte is the word's low byte, nothing at all reads 0).
+    std::uint32_t NextWord(bool& ended) {
+        const int low = file_.ReadByte();
+        if (low == ByteStream::endOfStream) {
+            ended = true;
+            return 0;
+        }
+        const int high = file_.ReadByte();
+        if (high == ByteStream::endOfStream) {
+            ended = true;
+            return static_cast<std::uint32_t>(low);
+        }
+        return static_cast<std::uint32_t>(low) | static_cast<std::uint32_t>(high) << 8;
+    }
+
+    bool DecodeRecord(std::uint8_t* line) {
+        bool ended = false;
+        NextWord(ended);  // not looked at
+        const std::uint32_t runs = NextWord(ended);
+        NextWord(ended);  // not looked at
+        if (ended) return StopKeepingLine(DamageKind::endOfData);
+        const std::uint32_t width = Shape().width;
+        std::uint32_t x = 0;
+        bool on = true;
+        for (std::uint32_t run = 1; run < runs; ++run) {
+            const std::uint32_t word = NextWord(ended);
+            const std::uint32_t length = word < width - x ? word : width - x;
+            if (on && length != 0) PaintOn(line, x, length);
+            x += length;
+            on = !on;
+            if (ended) return StopKeepingLine(DamageKind::endOfData);
+        }
+        return true;
     }
 
     bool DecodeWithHeader(std::uint8_t* line) {
@@ -48,7 +113,7 @@ private:
         for (std::int32_t k = 0; k < words; ++k) {
             const std::uint32_t length = LoadLE16(runs + 2 * k);
             if (length > width - x) return Stop(DamageKind::corruptRuns);
-            if (k % 2 != 0 && length != 0) SetPackedBits(line, x, x + length);
+            if (k % 2 != 0 && length != 0) PaintOn(line, x, length);
             x += length;
         }
         return x == width || Stop(DamageKind::corruptRuns);
@@ -68,7 +133,7 @@ private:
             const std::uint32_t length = LoadLE16(window_.next);
             window_.next += 2;
             if (length > width - x) return Stop(DamageKind::corruptRuns);
-            if (on && length != 0) SetPackedBits(line, x, x + length);
+            if (on && length != 0) PaintOn(line, x, length);
             x += length;
             // An off run just ended with the line: the count of runs is odd.
             if (!on && x == width) return true;
@@ -76,7 +141,11 @@ private:
         }
     }
 
+    ByteStream& file_;
     LineWindow window_;
+    const bool records_;
+    const bool linesArriveOff_;
+    const std::optional<BilevelBytes> bytes_;
     std::uint32_t mostDataWords_ = 0;
     bool ready_ = false;
 };
@@ -85,8 +154,9 @@ private:
 
 std::unique_ptr<LineDecoder> MakeBilevelRunLineDecoder(const LineShape& shape,
                                                        std::size_t lineBytes, ByteStream& file,
-                                                       WorkingMemoryBudget* budget) {
-    return std::make_unique<BilevelRunLines>(shape, lineBytes, file, budget);
+                                                       WorkingMemoryBudget* budget,
+                                                       const LineOptions& options) {
+    return std::make_unique<BilevelRunLines>(shape, lineBytes, file, budget, options);
 }
 
 }  // namespace qz

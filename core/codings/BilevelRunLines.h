@@ -14,7 +14,8 @@ namespace qz {
 
 std::unique_ptr<LineDecoder> MakeBilevelRunLineDecoder(const LineShape& shape,
                                                        std::size_t lineBytes, ByteStream& file,
-                                                       WorkingMemoryBudget* budget);
+                                                       WorkingMemoryBudget* budget,
+                                                       const LineOptions& options);
 
 }  // namespace qz
 

@@ -13,7 +13,8 @@
 namespace qz {
 
 std::unique_ptr<LineDecoder> MakeByteRunLineDecoder(const LineShape& shape, std::size_t lineBytes,
-                                                    ByteStream& file, WorkingMemoryBudget* budget);
+                                                    ByteStream& file, WorkingMemoryBudget* budget,
+                                                    const LineOptions& options);
 
 }  // namespace qz
 

@@ -1,5 +1,6 @@
 // What every line decoder shares: the line it is at, and the rule that the first line that
-// does not come whole ends the decode, so that it and every later line show the fill.
+// does not come whole ends the decode, so that it and every later line show the fill (a
+// lenient reading keeps what was decoded of that first line).
 #ifndef QZ_INGR_LINE_DECODER_BASE_H
 #define QZ_INGR_LINE_DECODER_BASE_H
 
@@ -22,8 +23,12 @@ public:
             ++lineIndex_;
             return true;
         }
+        if (!stopped_ && keepLine_) {
+            keepLine_ = false;
+        } else {
+            FillLine(line, lineBytes_, shape_, Fill());
+        }
         stopped_ = true;
-        FillLine(line, lineBytes_, shape_, Fill());
         ++lineIndex_;
         return false;
     }
@@ -40,6 +45,17 @@ protected:
         NoteDamage(kind, lineIndex_);
         return false;
     }
+    // The same for a line that holds what was decoded of it, the decoder having made the
+    // rest show the fill: it is kept as it is.
+    bool StopKeepingLine(DamageKind kind) {
+        keepLine_ = true;
+        return Stop(kind);
+    }
+
+    // Makes the line's bytes from `from` on show the fill (a layout of byte samples).
+    void FillLineFrom(std::uint8_t* line, std::size_t from) const {
+        if (from < lineBytes_) FillLine(line + from, lineBytes_ - from, shape_, Fill());
+    }
 
     std::uint32_t LineIndex() const { return lineIndex_; }
     const LineShape& Shape() const { return shape_; }
@@ -50,6 +66,7 @@ private:
     std::size_t lineBytes_;
     std::uint32_t lineIndex_ = 0;
     bool stopped_ = false;
+    bool keepLine_ = false;
 };
 
 }  // namespace qz

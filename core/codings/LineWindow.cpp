@@ -11,14 +11,22 @@ bool LineWindow::Allocate(std::size_t mostReserved, WorkingMemoryBudget* budget)
     capacity_ = std::max(mostReserved, ByteStream::bufferSize) + ByteStream::bufferSize;
     if (!bytes_.Allocate(capacity_ + slackBytes, budget)) return false;
     // Cleared once, so that the bytes a fixed-size copy takes behind the data are defined.
-    std::memset(bytes_.Get(), 0, capacity_ + slackBytes);
-    next = end = bytes_.Get();
+    start_ = bytes_.Get();
+    std::memset(start_, 0, capacity_ + slackBytes);
+    next = end = start_;
     return true;
+}
+
+void LineWindow::UseBytes(std::uint8_t* bytes, std::size_t size) {
+    start_ = bytes;
+    capacity_ = size - slackBytes;
+    std::memset(start_, 0, size);
+    next = end = start_;
 }
 
 bool LineWindow::Refill(std::size_t count) {
     if (ended_) return false;
-    std::uint8_t* const start = bytes_.Get();
+    std::uint8_t* const start = start_;
     const auto kept = static_cast<std::size_t>(end - next);
     std::memmove(start, next, kept);
     const std::size_t wanted = capacity_ - kept;

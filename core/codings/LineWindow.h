@@ -23,9 +23,15 @@ public:
     LineWindow(const LineWindow&) = delete;
     LineWindow& operator=(const LineWindow&) = delete;
 
+    // The fewest bytes a caller may supply (UseBytes).
+    static constexpr std::size_t leastSuppliedBytes = ByteStream::bufferSize + 2 * slackBytes;
+
     // Room for at least `mostReserved` bytes at once (Reserve's largest request); false when
     // the memory cannot be obtained.
     bool Allocate(std::size_t mostReserved, WorkingMemoryBudget* budget);
+    // The window in `size` bytes (at least leastSuppliedBytes) that the caller owns and that
+    // outlive it: room for up to size - 2 * slackBytes bytes at once.
+    void UseBytes(std::uint8_t* bytes, std::size_t size);
     // At least `count` bytes (at most mostReserved) in [next, end); false when the file ends
     // first, with all that is left in the window.
     bool Reserve(std::size_t count) {
@@ -40,6 +46,7 @@ private:
 
     ByteStream& file_;
     WorkBuffer<std::uint8_t> bytes_;
+    std::uint8_t* start_ = nullptr;  // the bytes obtained, or those supplied
     std::size_t capacity_ = 0;
     bool ended_ = false;
 };

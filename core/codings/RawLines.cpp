@@ -1,5 +1,6 @@
 // With line headers, W - 2 must be exactly the line's bytes in words: a line of an odd
-// number of bytes is followed by one padding byte, which is skipped.
+// number of bytes is followed by one padding byte, which is skipped. Read leniently, the line
+// the data ends in keeps its whole samples that the file holds.
 #include "core/codings/RawLines.h"
 
 #include <bit>
@@ -31,8 +32,11 @@ void ToMachineOrder(std::uint8_t* line, std::size_t bytes, std::uint32_t sampleB
 class RawLines final : public StoppingLineDecoder {
 public:
     RawLines(const LineShape& shape, std::size_t lineBytes, ByteStream& file,
-             std::uint32_t sampleBytes)
-        : StoppingLineDecoder(shape, lineBytes), file_(file), sampleBytes_(sampleBytes) {}
+             std::uint32_t sampleBytes, bool lenient)
+        : StoppingLineDecoder(shape, lineBytes),
+          file_(file),
+          sampleBytes_(sampleBytes),
+          lenient_(lenient) {}
 
 private:
     bool DecodeWholeLine(std::uint8_t* line) override {
@@ -48,7 +52,13 @@ private:
                               static_cast<std::uint32_t>(words)) < 0)
                 return Stop(DamageKind::badLineHeader);
         }
-        if (file_.Read(line, bytes) < bytes) return Stop(DamageKind::endOfData);
+        if (const std::size_t got = file_.Read(line, bytes); got < bytes) {
+            if (!lenient_) return Stop(DamageKind::endOfData);
+            const std::size_t kept = got - got % sampleBytes_;
+            if (sampleBytes_ > 1) ToMachineOrder(line, kept, sampleBytes_);
+            FillLineFrom(line, kept);
+            return StopKeepingLine(DamageKind::endOfData);
+        }
         // A missing padding byte after the last line costs nothing: the line came whole.
         if (headers && bytes % 2 != 0) file_.ReadByte();
         if (sampleBytes_ > 1) ToMachineOrder(line, bytes, sampleBytes_);
@@ -57,15 +67,16 @@ private:
 
     ByteStream& file_;
     std::uint32_t sampleBytes_;
+    bool lenient_;
 };
 
 }  // namespace
 
 std::unique_ptr<LineDecoder> MakeRawLineDecoder(const LineShape& shape, std::size_t lineBytes,
-                                                ByteStream& file) {
+                                                ByteStream& file, const LineOptions& options) {
     const DataTypeTraits* traits = FindDataType(shape.dataTypeCode);
     const std::uint32_t sampleBytes = traits != nullptr ? BytesPerSample(*traits) : 1;
-    return std::make_unique<RawLines>(shape, lineBytes, file, sampleBytes);
+    return std::make_unique<RawLines>(shape, lineBytes, file, sampleBytes, options.lenient);
 }
 
 }  // namespace qz

@@ -11,7 +11,7 @@
 namespace qz {
 
 std::unique_ptr<LineDecoder> MakeRawLineDecoder(const LineShape& shape, std::size_t lineBytes,
-                                                ByteStream& file);
+                                                ByteStream& file, const LineOptions& options);
 
 }  // namespace qz
 

@@ -20,6 +20,7 @@
 #include "core/util/ByteOrder.h"
 #include "core/format/DataTypes.h"
 #include "core/format/IngrTileDirectory.h"
+#include "core/codings/MakeLineDecoder.h"
 #include "core/codings/jpeg/JpegTileLines.h"
 #include "core/platform/WorkerThreads.h"
 #include "core/util/PackedBits.h"

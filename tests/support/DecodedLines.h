@@ -16,10 +16,15 @@ struct DecodedLines {
     std::vector<std::uint8_t> lines;  // LineBytes layout, line after line
     std::vector<bool> whole;          // what DecodeLine returned for each line
     qz::Damage damage;
+    bool readyAtEnd = false;  // Ready() after the last line
 };
 
 DecodedLines DecodeAllLines(const qz::LineShape& shape, const std::vector<std::uint8_t>& coded,
                             qz::WorkingMemoryBudget* budget = nullptr);
+// The same read as `options` say, every line preset to `preset` before it is decoded.
+DecodedLines DecodeAllLines(const qz::LineShape& shape, const std::vector<std::uint8_t>& coded,
+                            const qz::LineOptions& options, qz::WorkingMemoryBudget* budget,
+                            std::uint8_t preset = 0x5A);
 
 }  // namespace qztest
 

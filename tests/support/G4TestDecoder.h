@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "IngrFileBuilder.h"
-#include "core/codings/g4/CCITTG4Dec.h"
+#include "G4StepwiseDecoder.h"
 
 namespace qztest {
 
-class G4TestDecoder final : public qz::CCITTG4Dec {
+class G4TestDecoder final : public G4StepwiseDecoder {
 public:
     explicit G4TestDecoder(Bytes data) : data_(std::move(data)) {}
     // Fills deliver at most fillSizes[0], fillSizes[1], ... bytes in turn, cycling; 0 is an
@@ -23,8 +23,6 @@ public:
         : data_(std::move(data)), fillSizes_(std::move(fillSizes)) {}
     // Every fill delivers all the bytes asked for, from `next`.
     explicit G4TestDecoder(std::function<std::uint8_t()> next) : endless_(std::move(next)) {}
-    // Painting runs outside a decode grows the rows that whole bytes are copied from.
-    ~G4TestDecoder() { ReleaseRunRows(); }
     G4TestDecoder(const G4TestDecoder&) = delete;
     G4TestDecoder& operator=(const G4TestDecoder&) = delete;
 
@@ -62,9 +60,6 @@ public:
         colour = 0;
         a0 = 0;
     }
-    // Decodes with the bit-by-bit reference instead of the table-driven line decoder.
-    void DecodeStepwise() { decodeStepwise = 1; }
-
     const Bytes& PaintedRow() const { return row_; }
     std::vector<std::int32_t> CodingElements() const {
         return std::vector<std::int32_t>(lists.coding + 1, lists.coding + 1 + lists.count);

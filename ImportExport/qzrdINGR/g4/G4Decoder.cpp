@@ -1,38 +1,32 @@
 #include "G4Decoder.h"
 
-#include <cstddef>
+#include <algorithm>
 #include <cstring>
+
+#include "core/codings/MakeLineDecoder.h"
+#include "ingr/BottomUpRows.h"
 
 namespace qz {
 
-int G4Decoder::ReadData(std::uint8_t* destination, int count) {
-    return static_cast<int>(file.Read(destination, static_cast<std::size_t>(count)));
-}
-
-std::uint8_t* G4Decoder::RowToPaintInPlace(std::int32_t row) {
-    if (row < 0 || row >= imageHeight) return nullptr;
-    return pixelRows + static_cast<std::size_t>(imageHeight - 1 - row) *
-                           static_cast<std::size_t>(rowStride);
-}
-
-bool G4Decoder::PutLine(const std::uint8_t* row, std::int32_t pixels) {
-    // Lines past the bitmap's last row are taken and dropped.
-    if (rowsDelivered < imageHeight) {
-        std::uint8_t* target = RowToPaintInPlace(rowsDelivered);
-        const std::size_t bytes = (static_cast<std::size_t>(pixels) + 7) / 8;
-        if (target != row) std::memcpy(target, row, bytes);
-        const auto stride = static_cast<std::size_t>(rowStride);
-        if (stride > bytes) std::memset(target + bytes, 0, stride - bytes);
-    }
-    rowsDelivered += 1;
-    return true;
-}
-
-void G4Decoder::ClearRowsNotDelivered() {
-    if (rowsDelivered >= imageHeight) return;
-    // Line k is row imageHeight - 1 - k: the rows not delivered are the first ones.
-    const auto rows = static_cast<std::size_t>(imageHeight - rowsDelivered);
-    std::memset(pixelRows, 0, rows * static_cast<std::size_t>(rowStride));
+bool G4Decoder::Decode(std::int32_t width, std::int32_t lines) {
+    // Lines without pixels, or no row to deliver: nothing the decode could do is seen.
+    if (width <= 0 || lines <= 0) return true;
+    const auto rows = static_cast<std::uint32_t>(std::min(lines, imageHeight));
+    // The lists grow as the coded data fills the lines, so that a header's width alone
+    // obtains nothing; the coded data is taken as it comes, its damage ending the decode.
+    LineOptions options = FilterLineOptions();
+    options.memoryFollowsData = true;
+    const LineShape shape{24, static_cast<std::uint32_t>(width), rows, false};
+    const std::unique_ptr<LineDecoder> decoder =
+        MakeLineDecoder(shape, file, workingMemory, options);
+    if (decoder == nullptr || !decoder->Ready()) return false;
+    // Line k lies in row imageHeight - 1 - k: the first `rows` lines end at the last row.
+    const auto stride = static_cast<std::uint32_t>(rowStride);
+    std::uint8_t* const firstLinesRows =
+        pixelRows + static_cast<std::size_t>(imageHeight - static_cast<std::int32_t>(rows)) * stride;
+    rowsDelivered = static_cast<std::int32_t>(DecodeIntoBottomUpRows(
+        *decoder, rows, LineBytes(shape), firstLinesRows, stride, true));
+    return decoder->Ready();
 }
 
 }  // namespace qz

@@ -15,16 +15,11 @@
 
 namespace qz {
 
-// Decodes one plane of `width` bytes from where `file` stands into `plane` and leaves the
-// file directly behind the last packet read. Past the end of the file every byte reads as
-// 0xFF (so a missing count is a repeat of one copy). Reads nothing when width is 0.
-void UnpackPlaneRuns(ByteStream& file, std::uint8_t* plane, std::uint32_t width);
-
 // Decodes `lines` lines from where `file` stands into the bottom-up rows of a 24-bit bitmap
 // (blue, green, red per pixel), using the three plane buffers of `width` bytes each as
 // scratch; they need not be cleared. Row padding is left as it is. Pixels that the file
-// does not hold come out white. The file is read ahead in pieces of 32 KiB (a window on the
-// stack), so afterwards it may stand anywhere behind the last packet decoded.
+// does not hold come out white. The file is read ahead in pieces of 32 KiB, so afterwards it
+// may stand anywhere behind the last packet decoded.
 void ReadType27Runs(ByteStream& file, std::uint32_t width, std::uint32_t lines,
                     std::uint8_t* pixelRows, std::uint32_t rowStride, std::uint8_t* red,
                     std::uint8_t* green, std::uint8_t* blue);

@@ -1,9 +1,9 @@
 // The two-dimensional (Group 4) bilevel decoder: a bit source over a 1024-byte input buffer
 // and a line decoder that paints each line into a packed 1-bit row. Concrete classes say
 // where the coded bytes come from (ReadData) and where the rows go (PutLine); the decoding
-// itself is here and in G4BitSource.cpp, G4LineDecoder.cpp (the line loop and the modes,
-// step by step) and G4TableLineDecoder.cpp (the same line decode, driven by look-up tables,
-// which is what a decode uses).
+// itself is here and in G4BitSource.cpp, CCITTG4Dec.cpp (the row loop, pushed through
+// PutLine or pulled line by line) and G4LineDecoder.cpp (one line, driven by look-up tables).
+// The one Group 4 decoder of every reader: whole images, tiles and line streams.
 //
 // Coded data: each line is coded against the line above it with the pass, horizontal and
 // vertical modes; the first line against an all-white line. There is no alignment between
@@ -90,13 +90,14 @@ public:
     bool Decode(std::int32_t lineWidth, std::int32_t rowLimit);
     // The same decode pulled one line per call: StartLines, then NextLine for each line
     // (until it gives anything but lineComplete), then StopLines, which releases the working
-    // memory. The changing-element lists are obtained at once for the whole width, so that
-    // no line needs memory; a line's pixels go straight into the caller's row. False from
-    // StartLines when the width is too large or the memory cannot be obtained.
-    bool StartLines(std::int32_t lineWidth);
+    // memory. With `wholeWidth` the changing-element lists are obtained at once for the whole
+    // width, so that no line needs memory; otherwise they grow with the coded data, as in
+    // Decode. A line's pixels go straight into the caller's row. False from StartLines when
+    // the width is too large or the memory cannot be obtained.
+    bool StartLines(std::int32_t lineWidth, bool wholeWidth = true);
     // Decodes the next line into `row` ((width + 7) / 8 bytes, all written when the line is
-    // complete, its contents undefined otherwise): lineComplete, linePastEnd,
-    // lineEndOfBlock or lineDamaged.
+    // complete, undefined otherwise): lineComplete, linePastEnd, lineEndOfBlock, lineDamaged
+    // or (lists that grow) lineOutOfMemory.
     int NextLine(std::uint8_t* row);
     void StopLines();
     // Charges the decode's working buffers to `budget` (none: not limited beyond memory).
@@ -123,9 +124,8 @@ public:
     std::int32_t ReadRunLength(std::int32_t runColour);
 
     // Line decoder. DecodeLine reads its codes through the look-up tables and paints the
-    // line once it is complete; DecodeLineStepwise reads bit by bit with ReadMode and the
-    // code trees and paints run by run with the mode steps below. Both give the same rows
-    // after the same bits.
+    // line once it is complete. ReadMode reads one mode code bit by bit (where the table
+    // cannot be used, near the end of a fill).
     G4Mode ReadMode();
     // False when working memory cannot be obtained.
     bool DecodeRows();
@@ -136,12 +136,6 @@ public:
     void AcceptRow();
     void EndRows();
     int DecodeLine();
-    int DecodeLineStepwise();
-    bool DecodeVertical(std::int32_t offset);
-    bool DecodeHorizontal();
-    bool DecodePass();
-    // False when the rows that whole bytes are copied from cannot grow to the run's length.
-    bool PaintRun(std::int32_t length, std::int32_t runColour);
     // Paints a complete line into paintRow from its changing elements.
     void PaintLine();
 
@@ -164,10 +158,12 @@ protected:
         return nullptr;
     }
 
+    // The line decode that DecodeRow runs: DecodeLine. The test support's stepwise
+    // reference decoder puts its own in; one that paints run by run serves only sinks that
+    // paint no row in place (RowToPaintInPlace gives null).
+    virtual int DecodeLineOfRows() { return DecodeLine(); }
+
     void Refill();
-    // Grows zeroRow and onesRow to at least `bytes` bytes (at most width / 8).
-    bool MakeRunRows(std::size_t bytes);
-    void ReleaseRunRows();
     // Moves bytes of the input buffer into the bit buffer while they fit; once both are
     // empty, refills the input buffer first.
     void LoadBits();
@@ -191,9 +187,7 @@ protected:
     std::int32_t height = 0;  // the most rows to deliver
     std::uint8_t* rowBuffer = nullptr;
     std::int32_t rowWidth = 0;
-    std::uint8_t* zeroRow = nullptr;  // runRowBytes bytes of 0x00
     std::uint8_t* paintRow = nullptr;
-    std::uint8_t* onesRow = nullptr;  // runRowBytes bytes of 0xFF
     // The next coded bits, the first in bit 0: the bytes of the input buffer in their order,
     // each from its least significant bit on (the fill turns the bytes over when fillOrder
     // is not 2). Bits above bitsBuffered are 0 or those of the bytes that follow in the
@@ -209,17 +203,12 @@ protected:
     std::int32_t bIndex = 0;  // index of b1 in lists.reference
     std::int32_t paintBit = 0;
     std::int32_t paintByte = 0;
-    // Non-zero: DecodeRows decodes with DecodeLineStepwise, the bit-by-bit reference that
-    // tests compare the table-driven decode with. Decode leaves it as it is.
-    std::int32_t decodeStepwise = 0;
 
     // The end of the data: once a fill delivers nothing, the source gives 0 bits and counts
     // every one it supplies, so that the lines that took any can be told from those that
     // ended with the data's last bit.
     bool dataEnded = false;
     std::uint64_t bitsSuppliedPastEnd = 0;
-    std::size_t runRowBytes = 0;       // bytes of zeroRow and onesRow
-    bool workingMemoryFailed = false;  // a line could not grow its lists or run rows
     WorkingMemoryBudget* workingMemory = nullptr;
 };
 

@@ -1,173 +1,88 @@
-// The two-dimensional line decoder: the line loop that hands finished rows to the sink, and
-// the line decoded step by step: mode codes read bit by bit, the three coding modes, and the
-// painting of each run into the row buffer as it is decoded. The table-driven DecodeLine
-// (G4TableLineDecoder.cpp) follows these steps exactly; this form is the reference it is
-// tested against.
+// The line decoder as a decode runs it: every mode code and run-length code word is read
+// with one look-up in the tables of G4CodeTables.h instead of a tree step per bit, the
+// steps of the modes are made in place on the line's state held in locals, and the line is
+// painted once, from its changing elements, when it is complete.
+//
+// It follows the mode steps of T.6 as a bit-by-bit reference decoder takes them (the tests'
+// stepwise decoder): the same checks of damaged data in the same order, the same moves of
+// b1, the same bits taken. A table entry is used only when all of its bits are in the bit
+// buffer; near the end of a fill, where they may not be yet, the code is read bit by bit
+// with ReadMode or ReadRunCode instead, so that the next fill is made exactly when its first
+// bit is needed. The end-of-block pattern is read with ReadMode as well.
 //
 // b1 (the first changing element of the reference line to the right of a0 whose colour is
-// opposite to a0's) is carried from mode to mode in bIndex and never searched for from the
-// start of the line; the lines change roles by exchanging two pointers.
+// opposite to a0's) is carried from mode to mode and never searched for from the start of
+// the line. Damaged data: any mode that would move a0 backwards or beyond the width, store
+// more changing elements than the coding array holds, or take b1 or b2 from beyond the
+// reference line's last terminator ends the line as damaged. Since every mode then either
+// stores an element or moves b1 on by two, a line that never reaches the width is ended by
+// those same limits.
 //
-// Damaged data: any mode that would move a0 backwards or beyond the width, store more
-// changing elements than the coding array holds, or take b1 or b2 from beyond the
-// reference line's last terminator ends the decode there, and the line it was in is not
-// delivered. Since every mode then either stores an element or moves bIndex on by two, a
-// line that never reaches the width is ended by those same limits.
-#include <algorithm>
+// Painting after the line gives the rows that painting run by run gives: a complete line is
+// painted from pixel 0 to the width, white up to its first changing element and then in
+// turn, so clearing the row and setting its black runs leaves the same bits, and the bits
+// beyond the width stay 0. Lines that are not complete are never delivered.
+#include <bit>
 #include <cstring>
 
 #include "core/codings/g4/CCITTG4Dec.h"
-#include "core/platform/Memory.h"
 
 namespace qz {
 
-bool CCITTG4Dec::Decode(std::int32_t lineWidth, std::int32_t rowLimit) {
-    width = rowWidth = lineWidth;
-    height = rowLimit;
-    emitChangingElements = 0;
-    fillOrder = 2;
-    bytePos = 0;
-    paintBit = 0;
-    paintByte = 0;
-    // Lines without pixels, or no row to deliver: nothing the decode could do is seen, so it
-    // is not made (and obtains no memory for lines that would never be stored).
-    if (lineWidth <= 0 || rowLimit <= 0) return true;
-    if (lineWidth > maxLineWidth) return false;
-    PrimeInput();
-    // The row buffer holds the packed row. Only its last byte is cleared: every complete
-    // line paints each pixel, and painting never reaches the bits beyond the width, so
-    // they are 0 in every row delivered. The rest is not touched before a line is painted.
-    const std::size_t rowBytes = (static_cast<std::size_t>(lineWidth) + 7) / 8;
-    WorkBuffer<std::uint8_t> row;
-    if (!row.Allocate(rowBytes, workingMemory)) return false;
-    row[rowBytes - 1] = 0;
-    rowBuffer = row.Get();
-    const bool decoded = DecodeRows();
-    rowBuffer = nullptr;
-    return decoded;
-}
+namespace {
 
-bool CCITTG4Dec::BeginRows() {
-    lists.width = width;
-    lists.budget = workingMemory;
-    rowWidth = width;
-    if (!lists.Allocate()) return false;
-    paintRow = rowBuffer;
-    workingMemoryFailed = false;
-    return true;
-}
-
-int CCITTG4Dec::DecodeRow() {
-    const int line = decodeStepwise != 0 ? DecodeLineStepwise() : DecodeLine();
-    // A line that took bits past the end of the data is none of the file's, however it
-    // ended; nor is anything after it.
-    if (line != lineOutOfMemory && BitsTakenPastEnd() != 0) return linePastEnd;
-    return line;
-}
-
-void CCITTG4Dec::AcceptRow() {
-    lists.CloseLineAndExchange();
-    paintBit = 0;
-    paintByte = 0;
-}
-
-void CCITTG4Dec::EndRows() {
-    ReleaseRunRows();
-    lists.Release();
-}
-
-bool CCITTG4Dec::DecodeRows() {
-    if (!BeginRows()) return false;
-    bool memoryObtained = true;
-    std::int32_t rows = 0;
-    // The table-driven decode paints a line only once it is complete, so it may paint
-    // straight into the row the sink will keep; the stepwise decode paints run by run and
-    // keeps to the row buffer.
-    const bool paintInPlace = emitChangingElements == 0 && decodeStepwise == 0;
-    for (;;) {
-        std::uint8_t* const inPlace = paintInPlace && rows < height ? RowToPaintInPlace(rows) : nullptr;
-        paintRow = inPlace != nullptr ? inPlace : rowBuffer;
-        const int line = DecodeRow();
-        // A line painted and then found to have taken bits past the end of the data is not
-        // delivered: its row is made white again.
-        if (inPlace != nullptr && line == linePastEnd) {
-            std::memset(inPlace, 0, (static_cast<std::size_t>(rowWidth) + 7) / 8);
-        }
-        if (line == lineOutOfMemory) {
-            memoryObtained = false;
-            break;
-        }
-        // The end of the data, the end-of-block pattern or damaged codes end the decode,
-        // and the line they are in is not delivered.
-        if (line != lineComplete) break;
-        // Once `height` rows are out, one more line is decoded (or the end of block read)
-        // before the loop ends; that line is not delivered.
-        if (rows >= height) break;
-        const bool goOn = emitChangingElements == 0
-                              ? PutLine(paintRow, rowWidth)
-                              : PutChangingElements(lists.coding + 1, lists.count);
-        if (!goOn) break;
-        rows += 1;
-        AcceptRow();
+std::uint64_t LoadLittleEndian64(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xFFu);
+        word = swapped;
     }
-    EndRows();
-    return memoryObtained;
+    return word;
 }
 
-bool CCITTG4Dec::StartLines(std::int32_t lineWidth) {
-    width = rowWidth = lineWidth;
-    height = 0;
-    emitChangingElements = 0;
-    decodeStepwise = 0;  // the table-driven decode paints whole lines, which NextLine needs
-    fillOrder = 2;
-    bytePos = 0;
-    paintBit = 0;
-    paintByte = 0;
-    if (lineWidth <= 0 || lineWidth > maxLineWidth) return false;
-    PrimeInput();
-    lists.wholeWidth = true;
-    return BeginRows();
+std::uint64_t LoadBigEndian64(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
 }
 
-int CCITTG4Dec::NextLine(std::uint8_t* row) {
-    paintRow = row;
-    const int line = DecodeRow();
-    if (line == lineComplete) AcceptRow();
-    return line;
+void StoreBigEndian64(std::uint8_t* bytes, std::uint64_t word) {
+    const std::uint64_t stored =
+        std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
+    std::memcpy(bytes, &stored, sizeof stored);
 }
 
-void CCITTG4Dec::StopLines() {
-    EndRows();
-}
-
-bool CCITTG4Dec::MakeRunRows(std::size_t bytes) {
-    // Grown to the longest run so far, at least doubling, never past the width's bytes:
-    // a header's width alone obtains nothing.
-    const auto most = static_cast<std::size_t>(width) / 8;
-    const std::size_t grownBytes = std::min(std::max(bytes, 2 * runRowBytes), most);
-    auto* zeros = static_cast<std::uint8_t*>(AllocateWorkMemory(grownBytes, workingMemory));
-    auto* ones = static_cast<std::uint8_t*>(AllocateWorkMemory(grownBytes, workingMemory));
-    if (zeros == nullptr || ones == nullptr) {
-        FreeWorkMemory(zeros);
-        FreeWorkMemory(ones);
-        return false;
+// Each pixel's bit becomes the exclusive or of itself and every bit before it in the row
+// (bits in row order: the first pixel in a byte's most significant bit).
+void RunningParity(std::uint8_t* row, std::size_t bytes) {
+    std::uint64_t carry = 0;  // all ones when the row so far ends black
+    std::size_t at = 0;
+    for (; at + 8 <= bytes; at += 8) {
+        std::uint64_t x = LoadBigEndian64(row + at);
+        x ^= x >> 1;
+        x ^= x >> 2;
+        x ^= x >> 4;
+        x ^= x >> 8;
+        x ^= x >> 16;
+        x ^= x >> 32;
+        x ^= carry;
+        carry = 0 - (x & 1);
+        StoreBigEndian64(row + at, x);
     }
-    ReleaseRunRows();
-    std::memset(zeros, 0x00, grownBytes);
-    std::memset(ones, 0xFF, grownBytes);
-    zeroRow = zeros;
-    onesRow = ones;
-    runRowBytes = grownBytes;
-    return true;
+    for (; at < bytes; ++at) {
+        unsigned x = row[at];
+        x ^= x >> 1;
+        x ^= x >> 2;
+        x ^= x >> 4;
+        x ^= static_cast<unsigned>(carry) & 0xFFu;
+        carry = 0 - static_cast<std::uint64_t>(x & 1);
+        row[at] = static_cast<std::uint8_t>(x);
+    }
 }
 
-void CCITTG4Dec::ReleaseRunRows() {
-    FreeWorkMemory(zeroRow);
-    FreeWorkMemory(onesRow);
-    zeroRow = nullptr;
-    onesRow = nullptr;
-    runRowBytes = 0;
-}
+}  // namespace
 
 G4Mode CCITTG4Dec::ReadMode() {
     if (ReadBit() != 0) return G4Mode::V0;                                  // 1
@@ -182,119 +97,188 @@ G4Mode CCITTG4Dec::ReadMode() {
     return G4Mode::EndOfBlock;
 }
 
-int CCITTG4Dec::DecodeLineStepwise() {
-    bIndex = 1;
-    colour = 0;
-    a0 = 0;
-    // The first run of a line gets no special treatment: a0 starts at 0, and every mode
-    // measures its first run from pixel 0.
-    do {
-        const G4Mode mode = ReadMode();
-        bool ok = true;
-        switch (mode) {
-            case G4Mode::Pass:
-                ok = DecodePass();
-                break;
-            case G4Mode::Horizontal:
-                ok = DecodeHorizontal();
-                break;
-            case G4Mode::EndOfBlock:
-                return lineEndOfBlock;
-            default:
-                ok = DecodeVertical(static_cast<std::int32_t>(mode));
-                break;
-        }
-        if (!ok) return workingMemoryFailed ? lineOutOfMemory : lineDamaged;
-    } while (a0 < lists.width);
-    return lineComplete;
-}
-
-bool CCITTG4Dec::DecodePass() {
-    const std::int32_t* ref = lists.reference;
-    if (bIndex + 1 > lists.referenceLast) return false;
-    const std::int32_t n = ref[bIndex + 1] - a0;  // b2 - a0
-    if (n < 0 || !PaintRun(n, colour)) return false;
-    a0 += n;
-    bIndex += 2;
-    return true;
-}
-
-bool CCITTG4Dec::DecodeVertical(std::int32_t offset) {
-    const std::int32_t* ref = lists.reference;
+void CCITTG4Dec::PaintLine() {
+    // Every changing element flips the colour from its pixel on: the row is cleared, the
+    // pixel of each element before the width is flipped, and a running parity along the row
+    // turns the flips into runs. Elements at the width (and the colour past it) touch no
+    // pixel of the line; the bits beyond the width are cleared at the end.
     const std::int32_t w = lists.width;
-    if (bIndex > lists.referenceLast) return false;
-    a1 = ref[bIndex] + offset;
-    if (a1 < a0 || a1 > w || lists.count >= lists.MostElements()) return false;
-    if (!lists.MakeRoomForElement()) {
-        workingMemoryFailed = true;
-        return false;
+    const std::size_t bytes = (static_cast<std::size_t>(w) + 7) / 8;
+    std::uint8_t* const row = paintRow;
+    std::memset(row, 0, bytes);
+    const std::int32_t* elements = lists.coding + 1;
+    std::int32_t n = lists.count;
+    while (n > 0 && elements[n - 1] >= w) --n;  // elements never exceed the width
+    for (std::int32_t k = 0; k < n; ++k) {
+        const auto p = static_cast<std::uint32_t>(elements[k]);
+        row[p >> 3] ^= static_cast<std::uint8_t>(0x80u >> (p & 7));
     }
-    if (!PaintRun(a1 - a0, colour)) return false;
-    a0 = a1;
-    colour = 1 - colour;
-    lists.count += 1;
-    lists.coding[lists.count] = a0;
-
-    bIndex = NextB1AfterVertical(ref, bIndex, static_cast<G4Mode>(offset), a0, w);
-    return true;
+    RunningParity(row, bytes);
+    if ((w & 7) != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (w & 7));
 }
 
-bool CCITTG4Dec::DecodeHorizontal() {
-    for (int run = 0; run < 2; ++run) {
-        const std::int32_t n = ReadRunLength(colour);
-        if (n < 0 || n > lists.width - a0 || lists.count >= lists.MostElements()) return false;
-        if (!lists.MakeRoomForElement()) {
-            workingMemoryFailed = true;
-            return false;
-        }
-        if (!PaintRun(n, colour)) return false;
-        a0 += n;
-        colour = 1 - colour;
-        lists.count += 1;
-        lists.coding[lists.count] = a0;
-    }
-    const std::int32_t* ref = lists.reference;
+int CCITTG4Dec::DecodeLine() {
+    // The state lives in locals while the line is decoded, so that it stays in registers;
+    // the fields get it back whenever a bit-by-bit read needs them and when the line ends.
+    std::uint64_t bits = bitBuffer;
+    std::int32_t bitCount = bitsBuffered;
     const std::int32_t w = lists.width;
-    while (bIndex <= lists.referenceLast && ref[bIndex] <= a0 && ref[bIndex] < w) bIndex += 2;
-    return true;
-}
+    const std::int32_t* const ref = lists.reference;
+    std::int32_t* coding = lists.coding;  // moves when the array grows
+    const std::int32_t referenceLast = lists.referenceLast;
+    const std::int32_t mostElements = lists.MostElements();
+    std::int32_t count = lists.count;
+    std::int32_t position = 0;  // a0
+    std::int32_t runColour = 0;
+    std::int32_t b = 1;  // bIndex
+    std::int32_t lastA1 = a1;
 
-bool CCITTG4Dec::PaintRun(std::int32_t length, std::int32_t runColour) {
-    if (emitChangingElements != 0) return true;
-    // The callers keep a0 (which is the paint position) within the width, so a run never
-    // leaves the row's (width + 7) / 8 bytes, and its whole bytes never exceed width / 8.
-    const auto putPixel = [this, runColour] {
-        const auto mask = static_cast<std::uint8_t>(0x80u >> paintBit);
-        if (runColour != 0) {
-            paintRow[paintByte] |= mask;
-        } else {
-            paintRow[paintByte] &= static_cast<std::uint8_t>(~mask);
-        }
-        if (paintBit == 7) {
-            paintBit = 0;
-            paintByte += 1;
-        } else {
-            paintBit += 1;
+    const auto saveBits = [&] {
+        bitBuffer = bits;
+        bitsBuffered = bitCount;
+    };
+    const auto restoreBits = [&] {
+        bits = bitBuffer;
+        bitCount = bitsBuffered;
+    };
+    const auto finish = [&](int result) {
+        saveBits();
+        lists.count = count;
+        a0 = position;
+        a1 = lastA1;
+        colour = runColour;
+        bIndex = b;
+        return result;
+    };
+    // TakeBits on the locals: eight more bytes at once while the input buffer holds them.
+    const auto take = [&](std::int32_t n) {
+        bits >>= n;
+        bitCount -= n;
+        if (bitCount < bitsWanted) {
+            if (bytePos + 8 <= static_cast<std::uint32_t>(byteCount)) {
+                bits |= LoadLittleEndian64(buffer + bytePos) << bitCount;
+                bytePos += static_cast<std::uint32_t>(63 - bitCount) >> 3;
+                bitCount |= 56;
+            } else {
+                saveBits();
+                LoadBits();
+                restoreBits();
+            }
         }
     };
-    std::int32_t n = length;
-    while (n > 0 && paintBit != 0) {
-        putPixel();
-        n -= 1;
-    }
-    const std::int32_t wholeBytes = n / 8;
-    if (static_cast<std::size_t>(wholeBytes) > runRowBytes &&
-        !MakeRunRows(static_cast<std::size_t>(wholeBytes))) {
-        workingMemoryFailed = true;
-        return false;
-    }
-    if (wholeBytes > 0) {
-        std::memcpy(paintRow + paintByte, runColour != 0 ? onesRow : zeroRow,
-                    static_cast<std::size_t>(wholeBytes));
-        paintByte += wholeBytes;
-    }
-    for (std::int32_t r = n % 8; r > 0; --r) putPixel();
-    return true;
+    // ReadRunLength with the tables.
+    const auto readRunLength = [&](std::int32_t ofColour) -> std::int32_t {
+        const G4RunCodeTable& table = ofColour != 0 ? blackRunCodeTable : whiteRunCodeTable;
+        std::int32_t total = 0;
+        for (;;) {
+            const G4RunEntry entry = LookUpRunCode(table, bits);
+            std::int32_t value = entry.value;
+            if (entry.length <= bitCount) {
+                take(entry.length);
+            } else {
+                saveBits();
+                value = ReadRunCode(ofColour);
+                restoreBits();
+            }
+            if (value == invalidRun) return invalidRun;
+            total += value;
+            if (value <= 63 || total > w) return total;
+        }
+    };
+    // Room for one more element in the coding array; false when it cannot grow.
+    const auto makeRoom = [&]() -> bool {
+        if (count + 4 < lists.codingCapacity) return true;
+        lists.count = count;
+        if (!lists.MakeRoomForElement()) return false;
+        coding = lists.coding;
+        return true;
+    };
+    // A vertical mode, its run not painted yet: lineComplete when the mode was applied.
+    const auto vertical = [&](G4Mode mode) -> int {
+        if (b > referenceLast) return lineDamaged;
+        lastA1 = ref[b] + static_cast<std::int32_t>(mode);
+        if (lastA1 < position || lastA1 > w || count >= mostElements) return lineDamaged;
+        if (!makeRoom()) return lineOutOfMemory;
+        position = lastA1;
+        runColour = 1 - runColour;
+        coding[++count] = position;
+        b = NextB1AfterVertical(ref, b, mode, position, w);
+        return lineComplete;
+    };
+
+    do {
+        G4Mode mode;
+        const G4ModeEntry entry = LookUpMode(bits);
+        if (entry.length <= bitCount &&
+            entry.mode != static_cast<std::int8_t>(G4Mode::EndOfBlock)) {
+            mode = static_cast<G4Mode>(entry.mode);
+            take(entry.length);
+        } else {
+            saveBits();
+            mode = ReadMode();
+            restoreBits();
+        }
+        // V0 is by far the most common mode: it is tested first.
+        if (mode == G4Mode::V0) {
+            if (const int result = vertical(G4Mode::V0); result != lineComplete)
+                return finish(result);
+            continue;
+        }
+        switch (mode) {
+            case G4Mode::V0:
+                break;
+            case G4Mode::VR1:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR1); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VL1:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL1); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VR2:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR2); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VL2:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL2); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VR3:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VR3); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::VL3:  // one call per mode: each with its b1 rule inlined
+                if (const int result = vertical(G4Mode::VL3); result != lineComplete)
+                    return finish(result);
+                break;
+            case G4Mode::Pass: {
+                if (b + 1 > referenceLast) return finish(lineDamaged);
+                if (ref[b + 1] < position) return finish(lineDamaged);
+                position = ref[b + 1];  // b2
+                b += 2;
+                break;
+            }
+            case G4Mode::Horizontal: {
+                for (int run = 0; run < 2; ++run) {
+                    const std::int32_t n = readRunLength(runColour);
+                    if (n < 0 || n > w - position || count >= mostElements)
+                        return finish(lineDamaged);
+                    if (!makeRoom()) return finish(lineOutOfMemory);
+                    position += n;
+                    runColour = 1 - runColour;
+                    coding[++count] = position;
+                }
+                while (b <= referenceLast && ref[b] <= position && ref[b] < w) b += 2;
+                break;
+            }
+            case G4Mode::EndOfBlock:
+                return finish(lineEndOfBlock);
+        }
+    } while (position < w);
+
+    finish(lineComplete);
+    if (emitChangingElements == 0) PaintLine();
+    return lineComplete;
 }
 
 }  // namespace qz

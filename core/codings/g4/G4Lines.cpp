@@ -1,6 +1,8 @@
 // Group 4 lines carry no line headers (they are not byte-aligned), so the flag is not
 // looked at. The end-of-block pattern before the last line, and a line that needs bits the
 // data does not hold, are the end of the data; codes that break the rules are corrupt.
+// Where the memory follows the data, a line whose elements find no memory is not delivered
+// and the decoder is no longer ready.
 #include "core/codings/g4/G4Lines.h"
 
 #include "core/codings/g4/CCITTG4Dec.h"
@@ -32,11 +34,11 @@ private:
 class G4Lines final : public StoppingLineDecoder {
 public:
     G4Lines(const LineShape& shape, std::size_t lineBytes, ByteStream& file,
-            WorkingMemoryBudget* budget)
+            WorkingMemoryBudget* budget, bool memoryFollowsData)
         : StoppingLineDecoder(shape, lineBytes), source_(file) {
         source_.UseWorkingMemoryBudget(budget);
         ready_ = shape.width <= static_cast<std::uint32_t>(CCITTG4Dec::maxLineWidth) &&
-                 source_.StartLines(static_cast<std::int32_t>(shape.width));
+                 source_.StartLines(static_cast<std::int32_t>(shape.width), !memoryFollowsData);
     }
     bool Ready() const override { return ready_; }
 
@@ -48,8 +50,10 @@ private:
             case CCITTG4Dec::linePastEnd:
             case CCITTG4Dec::lineEndOfBlock:
                 return Stop(DamageKind::endOfData);
+            case CCITTG4Dec::lineOutOfMemory:
+                ready_ = false;
+                return Stop(DamageKind::none);
             default:
-                // Damaged codes; running out of memory cannot happen, the lists being whole.
                 return Stop(DamageKind::corruptGroup4);
         }
     }
@@ -61,8 +65,9 @@ private:
 }  // namespace
 
 std::unique_ptr<LineDecoder> MakeG4LineDecoder(const LineShape& shape, std::size_t lineBytes,
-                                               ByteStream& file, WorkingMemoryBudget* budget) {
-    return std::make_unique<G4Lines>(shape, lineBytes, file, budget);
+                                               ByteStream& file, WorkingMemoryBudget* budget,
+                                               const LineOptions& options) {
+    return std::make_unique<G4Lines>(shape, lineBytes, file, budget, options.memoryFollowsData);
 }
 
 }  // namespace qz
