@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/codings/LineDecoder.h"
 #include "core/format/RasterInfo.h"
@@ -31,6 +32,31 @@
 #include "core/platform/WorkerPool.h"
 
 namespace qz {
+
+// Where a reader that places the tiles into a bitmap of its own (the filter module) treats
+// them otherwise than the defaults, which are those of the reader library. Set before the
+// reads.
+struct TileRules {
+    // Blank tiles. Without a threshold, a tile stores nothing when its entry's offset or used
+    // bytes are 0. With one, a tile is blank when its used bytes fall below the threshold in
+    // a tile row wholly inside the image, or below an eighth of the image lines that the last
+    // tile row covers, whatever its offset (an offset of 0 then reads the directory's bytes
+    // as the tile's); a tile said to lie beyond 4 GiB is blank too.
+    std::optional<std::uint32_t> blankBelowBytes;
+    // Coded tiles are read on past their used bytes, into whatever follows in the file, until
+    // their own end-of-block pattern or their line count ends the decode.
+    bool readPastUsedBytes = false;
+    // A tile of plain samples cut short places what it holds, also of the line cut short,
+    // and leaves the rest of its lines as the destination held them.
+    bool keepCutLines = false;
+    // A job of tiles goes on threads only when it covers at least this many pixels in at
+    // least this many stored tiles.
+    std::uint64_t parallelMinimumPixels = 1u << 20;
+    std::uint64_t parallelMinimumStoredTiles = 2;
+    // Bilevel tiles of a size that is no multiple of 8 share bytes with their neighbours:
+    // true decodes their rows on threads in two rounds, false on the calling thread alone.
+    bool sharedBytesOnThreads = true;
+};
 
 // What one read of a tile or a row of tiles found (each read reports afresh).
 struct TileDamage {
@@ -54,6 +80,7 @@ public:
     // The sample value that what no tile holds shows (blank tiles, lines cut short, tiles
     // outside the file), as LineFill says; by default white. Set before the reads.
     void SetFill(LineFill fill) { fill_ = fill; }
+    void SetRules(const TileRules& rules) { rules_ = rules; }
 
     std::uint32_t TileSize() const { return tileSize_; }
     std::uint32_t TilesAcross() const { return across_; }
@@ -109,6 +136,16 @@ public:
     // a band and StartRowLines.
     std::uint64_t RowLinesCost(std::uint32_t storedTiles) const;
 
+    // Decodes every tile of the image into a bitmap of whole image lines, image line 0 at
+    // `topLine` and line y at topLine + y * stride (negative for a bottom-up bitmap; each
+    // line at least ImageLineBytes()), as many tile rows at a time as RowsAtOnce() allows.
+    // Tile rows beyond the entries the file holds are left as the bitmap held them, which
+    // is expected to show the fill already. ok, or outOfMemory when a decoder's memory is
+    // short.
+    ReadStatus PlaceTiles(std::uint8_t* topLine, std::ptrdiff_t stride);
+    // Entries of the tile table that lie wholly inside the file.
+    std::uint64_t EntriesInFile() const;
+
     ~TileReader();
     // The most tile rows one ReadTileRows call takes: at least 1, at most maxRowsAtOnce.
     static constexpr std::uint32_t maxRowsAtOnce = 64;
@@ -129,10 +166,13 @@ private:
 
     // What a tile's decoder is given for a tile of `width` x `lines` pixels.
     LineShape TileShape(std::uint32_t width, std::uint32_t lines) const;
-    Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied) const;
-    // Entry `index` of records of which the file held the first `supplied`.
-    Entry RecordEntry(const std::uint8_t* records, std::uint64_t supplied,
-                      std::uint64_t index) const;
+    // The entry of a tile in tile row `row`.
+    Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied,
+                        std::uint32_t row) const;
+    // Entry `index` of records of which the file held the first `supplied`, the first of
+    // them in tile row `firstRow`.
+    Entry RecordEntry(const std::uint8_t* records, std::uint64_t supplied, std::uint64_t index,
+                      std::uint32_t firstRow) const;
     TileOutcome DecodeTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                            std::uint32_t row, const Placement& placement,
                            std::uint8_t* lineBuffer) const;
@@ -143,11 +183,11 @@ private:
     // Filled lines `from` to `lines` - 1 of a tile `width` pixels wide.
     void FillEmpty(const Placement& placement, std::uint32_t width, std::uint32_t from,
                    std::uint32_t lines) const;
-    Placement RowPlacement(std::uint8_t* band, std::size_t stride, std::uint32_t column) const;
+    Placement RowPlacement(std::uint8_t* band, std::ptrdiff_t stride, std::uint32_t column) const;
     Placement JobPlacement(const RowsJob& job, std::uint32_t rowInJob, std::uint8_t* rowLines,
                            std::uint32_t column) const;
     ReadStatus ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, std::uint8_t* lines,
-                        std::size_t stride, TileDamage* damage, const RowWindow& window);
+                        std::ptrdiff_t stride, TileDamage* damage, const RowWindow& window);
     unsigned JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const;
     // Starts up to `workers` workers with their streams; how many can run.
     unsigned PrepareWorkers(unsigned workers);
@@ -163,6 +203,7 @@ private:
     bool bilevel_ = false;
     bool plainTiles_ = false;  // tiles of plain samples in the machine's order, no line headers
     LineFill fill_;            // see SetFill
+    TileRules rules_;          // see SetRules
     std::uint32_t pixelBytes_ = 0;  // bytes per pixel, all bands; 0 for bilevel
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
