@@ -6,9 +6,9 @@
 // its clipped width and height, its lines one after another, top line first.
 //
 // Delivered lines have the layout of LineDecoder.h. A tile that stores nothing (an entry
-// with offset 0 or no used bytes) shows the fill (white unless SetFill says otherwise), so
-// does a tile whose entry or data lies outside the file (reported as a bad tile); a tile
-// whose data breaks off reads as far as it goes and shows the fill below.
+// with offset 0 or no used bytes, or as SetRules says) shows the fill (white unless SetFill
+// says otherwise), so does a tile whose entry or data lies outside the file (reported as a
+// bad tile); a tile whose data breaks off reads as far as it goes and shows the fill below.
 //
 // Memory: the entries of the tile rows being read (never more than the file holds, nor more
 // than RowsAtOnce() rows) and, per worker thread, a stream of the file, one tile line and a
@@ -44,7 +44,9 @@ struct TileRules {
     // as the tile's); a tile said to lie beyond 4 GiB is blank too.
     std::optional<std::uint32_t> blankBelowBytes;
     // Coded tiles are read on past their used bytes, into whatever follows in the file, until
-    // their own end-of-block pattern or their line count ends the decode.
+    // their own end-of-block pattern or their line count ends the decode (in the reads of
+    // tiles and tile rows; the line-at-a-time rows of StartRowLines keep every tile to its
+    // used bytes, their decoders sharing one stream).
     bool readPastUsedBytes = false;
     // A tile of plain samples cut short places what it holds, also of the line cut short,
     // and leaves the rest of its lines as the destination held them.
