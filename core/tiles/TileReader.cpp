@@ -206,7 +206,7 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
     const std::uint32_t y0 = row * tileSize_;  // inside the image: below 2^32
     TileOutcome outcome;
     if (entry.kind != EntryKind::stored) {
-        FillEmpty(placement, width, 0, lines);
+        if (!rules_.destinationFilled) FillEmpty(placement, width, 0, lines);
         if (entry.kind == EntryKind::outside) outcome.damage = Damage{DamageKind::badTile, y0};
         outcome.wholeLines = entry.kind == EntryKind::blank ? lines : 0;
         return outcome;
@@ -539,7 +539,7 @@ ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, 
 
     // Merged tiles leave the pixels past the image's width as the lines held them; the line
     // layout has them 0.
-    if (bilevel_ && width_ % 8 != 0) {
+    if (bilevel_ && width_ % 8 != 0 && !rules_.destinationFilled) {
         const auto padding = static_cast<std::uint8_t>(0xFFu << (8 - width_ % 8));
         Placement whole{lines,        stride,        0,           false,
                         window.lines, window.stride, window.from, window.to};

@@ -51,6 +51,10 @@ struct TileRules {
     // A tile of plain samples cut short places what it holds, also of the line cut short,
     // and leaves the rest of its lines as the destination held them.
     bool keepCutLines = false;
+    // The destination shows the fill already, and holds 0 in the bits after the last pixel
+    // of a bilevel line: tiles that store nothing (or lie outside the file) are not written
+    // at all, so that a bitmap of blank tiles costs no pass over its memory.
+    bool destinationFilled = false;
     // A job of tiles goes on threads only when it covers at least this many pixels in at
     // least this many stored tiles.
     std::uint64_t parallelMinimumPixels = 1u << 20;

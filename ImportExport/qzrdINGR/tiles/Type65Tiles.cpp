@@ -50,6 +50,7 @@ TileRules FilterTileRules() {
     rules.blankBelowBytes = fullTileRowBlankThreshold;
     rules.readPastUsedBytes = true;
     rules.keepCutLines = true;
+    rules.destinationFilled = true;  // the new bitmap's zero bytes
     // Threads pay only for images with many tiles to decode; below these a read stays on
     // the calling thread (and small reads keep their exact sequence of steps). At 1 bit,
     // tiles of a size that is no multiple of 8 share bytes with their neighbours, which a
