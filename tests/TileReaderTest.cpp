@@ -433,8 +433,10 @@ TEST(TileReader, RulesOfABitmapReader) {
                 byRules.assign(directory, directory + static_cast<std::ptrdiff_t>(tile.size()));
             }
         }
-        for (const bool rules : {false, true}) {
-            SCOPED_TRACE(rules ? "with the rules" : "by default");
+        // By default, with the rules, and with the rules reading each tile at once.
+        for (const int reading : {0, 1, 2}) {
+            const bool rules = reading != 0;
+            SCOPED_TRACE(reading == 0 ? "by default" : reading == 1 ? "with the rules" : "at once");
             OpenedFile file(built);
             ASSERT_EQ(file.refusal.status, ReadStatus::ok);
             file.reader.SetFill(0);
@@ -443,6 +445,7 @@ TEST(TileReader, RulesOfABitmapReader) {
                 bitmapRules.blankBelowBytes = 67;
                 bitmapRules.readPastUsedBytes = true;
                 bitmapRules.keepCutLines = true;
+                bitmapRules.plainTileInOneRead = reading == 2;
                 file.reader.SetRules(bitmapRules);
             }
             Bytes out(tile.size(), 0xEE);

@@ -358,13 +358,13 @@ TEST(Type65, LargeTablesAreReadWhole) {
 }
 
 TEST(Type65, EveryAllocationFailureIsHandled) {
-    // The bitmap and its lock, the entry table (uncompressed tiles are read straight into
-    // their place), and for a turned picture the 7 steps of the turn.
+    // The bitmap and its lock, the entry table, the 20 tiles' buffers, and for a turned
+    // picture the 7 steps of the turn.
     for (const std::uint8_t orientation : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) {
         TiledFileBuilder builder = WholePicture(300, 200, 64);
         builder.header.scanlineOrientation = orientation;
         const int steps = qztest::ExpectEveryAllocationFailureHandled(builder.Build());
-        EXPECT_EQ(steps, orientation == 0 ? 3 : 10) << "orientation " << int{orientation};
+        EXPECT_EQ(steps, orientation == 0 ? 23 : 30) << "orientation " << int{orientation};
     }
 }
 

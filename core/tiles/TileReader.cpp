@@ -263,6 +263,7 @@ TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry&
     file.Seek(entry.position, static_cast<std::size_t>(available));
     TileOutcome outcome;
     outcome.wholeLines = lines;
+    if (rules_.plainTileInOneRead) return CopyPlainTileAtOnce(file, available, column, row, placement);
     std::uint64_t left = available;
     for (std::uint32_t r = 0; r < lines; ++r) {
         std::uint8_t* line = placement.Line(r);
@@ -281,6 +282,36 @@ TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry&
         outcome.wholeLines = r;
         break;
     }
+    return outcome;
+}
+
+TileReader::TileOutcome TileReader::CopyPlainTileAtOnce(ByteStream& file, std::uint64_t available,
+                                                        std::uint32_t column, std::uint32_t row,
+                                                        const Placement& placement) const {
+    const std::uint32_t lines = TileHeight(row);
+    const std::size_t lineBytes = TileLineBytes(column);
+    TileOutcome outcome;
+    outcome.wholeLines = lines;
+    WorkBuffer<std::uint8_t> bytes;
+    if (!bytes.Allocate(static_cast<std::size_t>(available), budget_)) {
+        outcome.status = ReadStatus::outOfMemory;
+        return outcome;
+    }
+    const std::size_t got = file.Read(bytes.Get(), static_cast<std::size_t>(available));
+    std::size_t start = 0;
+    std::uint32_t r = 0;
+    for (; r < lines && got - start >= lineBytes; ++r, start += lineBytes) {
+        std::memcpy(placement.Line(r), bytes.Get() + start, lineBytes);
+    }
+    if (r == lines) return outcome;
+    // As CopyPlainTile does with a tile cut short.
+    if (!rules_.keepCutLines) {
+        FillEmpty(placement, TileWidth(column), r, lines);
+    } else if (got > start) {
+        std::memcpy(placement.Line(r), bytes.Get() + start, got - start);
+    }
+    outcome.damage = Damage{DamageKind::endOfData, row * tileSize_ + r};
+    outcome.wholeLines = r;
     return outcome;
 }
 

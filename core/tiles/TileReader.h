@@ -51,6 +51,10 @@ struct TileRules {
     // A tile of plain samples cut short places what it holds, also of the line cut short,
     // and leaves the rest of its lines as the destination held them.
     bool keepCutLines = false;
+    // A tile of plain samples is read with one read of its bytes into a working buffer of
+    // that size (a failure to obtain it fails the read) and then placed a line at a time,
+    // rather than read line by line through the stream's buffer.
+    bool plainTileInOneRead = false;
     // The destination shows the fill already, and holds 0 in the bits after the last pixel
     // of a bilevel line: tiles that store nothing (or lie outside the file) are not written
     // at all, so that a bitmap of blank tiles costs no pass over its memory.
@@ -186,6 +190,11 @@ private:
     // place, as DecodeTile would decode it.
     TileOutcome CopyPlainTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                               std::uint32_t row, const Placement& placement) const;
+    // The same, the tile's `available` bytes (from where the file stands) read at once into
+    // a working buffer first (TileRules::plainTileInOneRead).
+    TileOutcome CopyPlainTileAtOnce(ByteStream& file, std::uint64_t available,
+                                    std::uint32_t column, std::uint32_t row,
+                                    const Placement& placement) const;
     // Filled lines `from` to `lines` - 1 of a tile `width` pixels wide.
     void FillEmpty(const Placement& placement, std::uint32_t width, std::uint32_t from,
                    std::uint32_t lines) const;

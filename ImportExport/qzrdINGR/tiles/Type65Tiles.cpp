@@ -50,6 +50,7 @@ TileRules FilterTileRules() {
     rules.blankBelowBytes = fullTileRowBlankThreshold;
     rules.readPastUsedBytes = true;
     rules.keepCutLines = true;
+    rules.plainTileInOneRead = true;
     rules.destinationFilled = true;  // the new bitmap's zero bytes
     // Threads pay only for images with many tiles to decode; below these a read stays on
     // the calling thread (and small reads keep their exact sequence of steps). At 1 bit,
