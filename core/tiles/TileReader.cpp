@@ -47,12 +47,15 @@ struct TileReader::Entry {
 // Where the lines of one tile go: line r at firstLine + r * stride, except the lines of the
 // window [windowFrom, windowTo), which go to window + (r - windowFrom) * windowStride. Bilevel
 // tiles that do not own every byte they touch go through a line buffer and are merged in at
-// firstPixel.
+// firstPixel. Bilevel tiles decoded on threads go through it too (buffered) and are copied in
+// whole: a decoder painting a line in place would write the cache lines that the threads
+// decoding its neighbours write as well, many times over.
 struct TileReader::Placement {
     std::uint8_t* firstLine = nullptr;
     std::ptrdiff_t stride = 0;
     std::uint64_t firstPixel = 0;
     bool merged = false;
+    bool buffered = false;
     std::uint8_t* window = nullptr;
     std::size_t windowStride = 0;
     std::uint32_t windowFrom = 0;
@@ -81,6 +84,7 @@ struct TileReader::RowsJob {
     std::uint64_t supplied = 0;
     std::uint32_t firstColumn = 0;  // columns firstColumn, firstColumn + step, ...
     std::uint32_t step = 1;
+    bool buffered = false;  // bilevel lines go through the workers' line buffers
     std::atomic<std::uint64_t> next{0};
     std::atomic<bool> failed{false};
     std::array<std::uint8_t*, maxWorkerThreads> lineBuffers{};
@@ -235,10 +239,16 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
         return outcome;
     }
     outcome.wholeLines = lines;
+    const bool viaBuffer = placement.merged || placement.buffered;
+    const std::size_t lineBytes = TileLineBytes(column);
     for (std::uint32_t r = 0; r < lines; ++r) {
         std::uint8_t* line = placement.Line(r);
-        const bool whole = decoder->DecodeLine(placement.merged ? lineBuffer : line);
-        if (placement.merged) CopyBits(lineBuffer, width, line, placement.firstPixel);
+        const bool whole = decoder->DecodeLine(viaBuffer ? lineBuffer : line);
+        if (placement.merged) {
+            CopyBits(lineBuffer, width, line, placement.firstPixel);
+        } else if (placement.buffered) {
+            std::memcpy(line, lineBuffer, lineBytes);
+        }
         if (!whole && outcome.damage.kind == DamageKind::none) {
             const DamageKind kind = decoder->DamageFound().kind;
             outcome.damage =
@@ -365,6 +375,7 @@ TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::ptrdiff_
 TileReader::Placement TileReader::JobPlacement(const RowsJob& job, std::uint32_t rowInJob,
                                                std::uint8_t* rowLines, std::uint32_t column) const {
     Placement placement = RowPlacement(rowLines, job.stride, column);
+    placement.buffered = job.buffered && !placement.merged;
     const RowWindow& window = job.window;
     if (rowInJob == 0 && window.from < window.to) {
         // The same place within a line as in the row's own lines.
@@ -551,7 +562,8 @@ ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, 
         job.firstDamagedColumn[i] = UINT32_MAX;
     }
     std::array<WorkBuffer<std::uint8_t>, maxWorkerThreads> lineBuffers;
-    if (bilevel_ && tileSize_ % 8 != 0) {
+    job.buffered = bilevel_ && workers > 1;
+    if (bilevel_ && (tileSize_ % 8 != 0 || job.buffered)) {
         for (unsigned i = 0; i < workers; ++i) {
             if (!lineBuffers[i].Allocate(TileLineBytes(0), budget_)) return ReadStatus::outOfMemory;
             job.lineBuffers[i] = lineBuffers[i].Get();
@@ -572,7 +584,7 @@ ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, 
     // layout has them 0.
     if (bilevel_ && width_ % 8 != 0 && !rules_.destinationFilled) {
         const auto padding = static_cast<std::uint8_t>(0xFFu << (8 - width_ % 8));
-        Placement whole{lines,        stride,        0,           false,
+        Placement whole{lines,        stride,        0,           false, false,
                         window.lines, window.stride, window.from, window.to};
         for (std::uint64_t r = 0; r < jobLines; ++r) {
             whole.Line(static_cast<std::uint32_t>(r))[imageLineBytes_ - 1] &= padding;
