@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -353,6 +354,111 @@ TEST(TileReader, TilesCutShortReadAsFarAsTheyGo) {
                   ReadStatus::ok);
         EXPECT_EQ(other, neighbour.lines) << c.name;
         EXPECT_EQ(damage.first.kind, DamageKind::none) << c.name;
+    }
+}
+
+// PlaceTiles into a bottom-up bitmap (negative stride, rows padded) gives the picture's
+// lines in reverse order, also on threads, and leaves the padding alone.
+TEST(TileReader, PlaceTilesFillsABottomUpBitmap) {
+    const RoundTripCase cases[] = {
+        {"uncompressed", 2, 37, 29, 12},
+        {"group4SharedBytes", 24, 37, 29, 12},
+        {"group4Wide", 24, 4100, 300, 256},
+    };
+    for (const RoundTripCase& c : cases) {
+        const SamplePicture picture = MakePicture(c.code, c.width, c.height);
+        const Bytes built = qztest::TiledPicture(picture, c.tileSize).Build();
+        const std::size_t lineBytes = LineBytesOf(c.code, c.width);
+        const std::size_t stride = (lineBytes + 3) / 4 * 4 + 4;
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(testing::Message() << c.name << " on " << threads << " threads");
+            const qztest::ThreadsSetting setting(threads);
+            OpenedFile file(built);
+            ASSERT_EQ(file.refusal.status, ReadStatus::ok);
+            Bytes bitmap(stride * c.height, 0xA5);
+            std::uint8_t* top = bitmap.data() + (c.height - 1) * stride;
+            ASSERT_EQ(file.reader.PlaceTiles(top, -static_cast<std::ptrdiff_t>(stride)),
+                      ReadStatus::ok);
+            for (std::uint32_t y = 0; y < c.height; ++y) {
+                const std::uint8_t* row = top - static_cast<std::ptrdiff_t>(y * stride);
+                ASSERT_TRUE(std::equal(row, row + lineBytes, picture.lines.data() + y * lineBytes))
+                    << "image line " << y;
+                ASSERT_TRUE(std::all_of(row + lineBytes, row + stride,
+                                        [](std::uint8_t b) { return b == 0xA5; }))
+                    << "padding of image line " << y;
+            }
+        }
+    }
+}
+
+// The rules of a reader that places tiles into a bitmap of its own, each against the
+// default on the same file (fill 0, tile 0 read into bytes of 0xEE): tiles below the blank
+// threshold are blank and an offset of 0 is data, an uncompressed tile cut inside a line
+// keeps that line's bytes, and a Group 4 tile whose used bytes cut its codes reads on into
+// the bytes behind them.
+TEST(TileReader, RulesOfABitmapReader) {
+    struct Case {
+        const char* name;
+        std::uint16_t code;
+        std::uint32_t width, tileSize;  // one row of two tiles
+        std::uint32_t usedBytes;
+        bool offsetZero;
+    };
+    const Case cases[] = {
+        {"uncompressed cut inside line 5", 2, 24, 12, 67, false},
+        {"uncompressed below the threshold", 2, 24, 12, 66, false},
+        {"uncompressed at offset 0", 2, 24, 12, 144, true},
+        {"group 4 with used bytes cut", 24, 128, 64, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SamplePicture picture = MakePicture(c.code, c.width, c.tileSize);
+        qztest::TiledFileBuilder builder = qztest::TiledPicture(picture, c.tileSize);
+        ASSERT_GE(builder.tiles[0].data.size(), c.usedBytes);
+        builder.tiles[0].usedBytes = c.usedBytes;
+        if (c.offsetZero) builder.tiles[0].tileOffset = 0;
+        const Bytes built = builder.Build();
+        const Bytes tile = qztest::TilePicture(picture, c.tileSize, 0, 0).lines;
+        const std::size_t tileBytes = LineBytesOf(c.code, c.tileSize);
+        // What each reading gives.
+        Bytes byDefault = tile, byRules = tile;
+        if (c.code == 2) {
+            const std::size_t lineCut = c.usedBytes / tileBytes * tileBytes;
+            std::fill(byDefault.begin() + static_cast<std::ptrdiff_t>(lineCut), byDefault.end(), 0);
+            std::fill(byRules.begin() + c.usedBytes, byRules.end(), 0xEE);
+            if (c.usedBytes < 67) std::fill(byRules.begin(), byRules.end(), 0);
+            if (c.offsetZero) {
+                std::fill(byDefault.begin(), byDefault.end(), 0);
+                const auto directory =
+                    built.begin() + static_cast<std::ptrdiff_t>(builder.DirectoryOffset());
+                byRules.assign(directory, directory + static_cast<std::ptrdiff_t>(tile.size()));
+            }
+        }
+        // By default, with the rules, and with the rules reading each tile at once.
+        for (const int reading : {0, 1, 2}) {
+            const bool rules = reading != 0;
+            SCOPED_TRACE(reading == 0 ? "by default" : reading == 1 ? "with the rules" : "at once");
+            OpenedFile file(built);
+            ASSERT_EQ(file.refusal.status, ReadStatus::ok);
+            file.reader.SetFill(0);
+            if (rules) {
+                qz::TileRules bitmapRules;
+                bitmapRules.blankBelowBytes = 67;
+                bitmapRules.readPastUsedBytes = true;
+                bitmapRules.keepCutLines = true;
+                bitmapRules.plainTileInOneRead = reading == 2;
+                file.reader.SetRules(bitmapRules);
+            }
+            Bytes out(tile.size(), 0xEE);
+            TileDamage damage;
+            ASSERT_EQ(file.reader.ReadTile(0, 0, out.data(), tileBytes, damage), ReadStatus::ok);
+            if (c.code == 2) {
+                EXPECT_EQ(out, rules ? byRules : byDefault);
+            } else {
+                // Cut codes end the default decode early; read on, they give the whole tile.
+                EXPECT_EQ(out == tile, rules);
+            }
+        }
     }
 }
 

@@ -11,7 +11,6 @@
 #include "TiledFileBuilder.h"
 #include "core/platform/ByteStream.h"
 #include "core/platform/TestHooks.h"
-#include "tiles/TileEntryTable.h"
 
 namespace {
 
@@ -324,37 +323,38 @@ TEST(Type65, ShortFileNamingMillionsOfTiles) {
     EXPECT_EQ(std::count(outcome.block.begin() + 1064, outcome.block.end(), 0), 4096 * 4096 - 2);
 }
 
-TEST(TileEntryTable, HoldsOnlyWhatTheDataSupplies) {
-    // 100 bytes: eight whole entries and a piece of a ninth, of a table that claims 2^40.
-    Bytes data(100);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
-    qz::MemoryByteStream stream(data.data(), data.size());
-    qz::TileEntryTable table;
-    ASSERT_TRUE(table.Read(stream, std::uint64_t{1} << 40));
-    EXPECT_EQ(table.SuppliedEntries(), 8u);
-    EXPECT_EQ(table.Entry(7).tileOffset, 0x57565554u);
-    EXPECT_EQ(table.Entry(7).usedBytes, 0x5F5E5D5Cu);
+TEST(Type65, TableEndingInsideAnEntryHoldsOnlyItsWholeEntries) {
+    // A table that claims 40 tiles of which the file holds eight whole entries and a piece
+    // of a ninth: the eight are placed (each reads the directory's first byte, 1) and the
+    // piece is no tile.
+    Bytes file = TiledHeader(40, 1, 2, 1, std::vector<qztest::TileEntryValues>(40, {0, 67}));
+    const std::size_t tableStart = file.size() - 40 * 12;
+    file.resize(tableStart + 8 * 12 + 11);
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+    ASSERT_EQ(outcome.status, S_OK);
+    ExpectPicture(outcome.block, 40, 1, [](std::uint32_t x, std::uint32_t) {
+        return x < 8 ? std::uint8_t{1} : std::uint8_t{0};
+    });
 }
 
-TEST(TileEntryTable, LargeTablesAreReadWhole) {
-    // More entries than the first chunk holds, so the table grows while it is read.
-    constexpr std::size_t entries = 50000;
-    Bytes data;
-    for (std::size_t i = 0; i < entries; ++i) {
-        qztest::PutLE32(data, static_cast<std::uint32_t>(i));
-        qztest::PutLE32(data, 0);
-        qztest::PutLE32(data, static_cast<std::uint32_t>(3 * i));
+TEST(Type65, LargeTablesAreReadWhole) {
+    // 50,000 tiles of one pixel, each storing its own value: far more entries than one read
+    // of the table takes, so the table is read in parts, and every tile is found.
+    constexpr std::uint32_t width = 250, lines = 200;
+    const auto value = [](std::uint32_t x, std::uint32_t y) {
+        return static_cast<std::uint8_t>(1 + (x * 7 + y * 13) % 251);
+    };
+    TiledFileBuilder builder(width, lines, 1, 2);
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            qztest::TileContent& tile = builder.tiles[y * width + x];
+            tile.data = Bytes{value(x, y)};
+            tile.usedBytes = 67;  // at the blank threshold; the tile's one byte is its line
+        }
     }
-    data.resize(data.size() + 40, 0xFF);  // beyond the table
-    qz::MemoryByteStream stream(data.data(), data.size());
-    qz::TileEntryTable table;
-    ASSERT_TRUE(table.Read(stream, entries));
-    ASSERT_EQ(table.SuppliedEntries(), entries);
-    for (std::size_t i = 0; i < entries; i += 997) {
-        EXPECT_EQ(table.Entry(i).tileOffset, i);
-        EXPECT_EQ(table.Entry(i).usedBytes, 3 * i);
-    }
-    EXPECT_EQ(table.Entry(entries - 1).usedBytes, 3 * (entries - 1));
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(builder.Build());
+    ASSERT_EQ(outcome.status, S_OK);
+    ExpectPicture(outcome.block, width, lines, value);
 }
 
 TEST(Type65, EveryAllocationFailureIsHandled) {

@@ -21,6 +21,7 @@
 #include "core/format/DataTypes.h"
 #include "core/format/IngrTileDirectory.h"
 #include "core/codings/MakeLineDecoder.h"
+#include "core/codings/g4/CCITTG4Dec.h"
 #include "core/codings/jpeg/JpegTileLines.h"
 #include "core/platform/WorkerThreads.h"
 #include "core/util/PackedBits.h"
@@ -29,10 +30,6 @@
 namespace qz {
 
 namespace {
-
-// Threads pay only for a band of many pixels in more than one stored tile.
-constexpr std::uint64_t parallelMinimumPixels = 1u << 20;
-constexpr std::uint64_t parallelMinimumStoredTiles = 2;
 
 // One call of several tile rows reads at most this many entries (more only when one row
 // holds more).
@@ -51,12 +48,15 @@ struct TileReader::Entry {
 // Where the lines of one tile go: line r at firstLine + r * stride, except the lines of the
 // window [windowFrom, windowTo), which go to window + (r - windowFrom) * windowStride. Bilevel
 // tiles that do not own every byte they touch go through a line buffer and are merged in at
-// firstPixel.
+// firstPixel. Bilevel tiles decoded on threads go through it too (buffered) and are copied in
+// whole: a decoder painting a line in place would write the cache lines that the threads
+// decoding its neighbours write as well, many times over.
 struct TileReader::Placement {
     std::uint8_t* firstLine = nullptr;
-    std::size_t stride = 0;
+    std::ptrdiff_t stride = 0;
     std::uint64_t firstPixel = 0;
     bool merged = false;
+    bool buffered = false;
     std::uint8_t* window = nullptr;
     std::size_t windowStride = 0;
     std::uint32_t windowFrom = 0;
@@ -64,7 +64,7 @@ struct TileReader::Placement {
 
     std::uint8_t* Line(std::uint32_t r) const {
         if (r >= windowFrom && r < windowTo) return window + (r - windowFrom) * windowStride;
-        return firstLine + r * stride;
+        return firstLine + static_cast<std::ptrdiff_t>(r) * stride;
     }
 };
 
@@ -80,11 +80,12 @@ struct TileReader::RowsJob {
     std::uint32_t firstRow = 0;
     std::uint32_t rows = 0;
     std::uint8_t* lines = nullptr;  // image line firstRow * T
-    std::size_t stride = 0;
+    std::ptrdiff_t stride = 0;      // negative for bottom-up lines
     const std::uint8_t* records = nullptr;  // the entries of the rows the file supplied
     std::uint64_t supplied = 0;
     std::uint32_t firstColumn = 0;  // columns firstColumn, firstColumn + step, ...
     std::uint32_t step = 1;
+    bool buffered = false;  // bilevel lines go through the workers' line buffers
     std::atomic<std::uint64_t> next{0};
     std::atomic<bool> failed{false};
     std::array<std::uint8_t*, maxWorkerThreads> lineBuffers{};
@@ -155,10 +156,23 @@ std::size_t TileReader::TileLineBytes(std::uint32_t column) const {
 }
 
 TileReader::Entry TileReader::ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes,
-                                            bool supplied) const {
+                                            bool supplied, std::uint32_t row) const {
     Entry entry;
     if (!supplied) {
         entry.kind = EntryKind::outside;  // the file ends inside the entry table
+        return entry;
+    }
+    if (rules_.blankBelowBytes) {
+        const std::uint64_t y0 = std::uint64_t{row} * tileSize_;
+        const std::uint64_t threshold = y0 + tileSize_ <= height_ ? *rules_.blankBelowBytes
+                                                                  : (height_ - y0) / 8;
+        if (usedBytes < threshold) return entry;
+        entry.position = directoryOffset_ + tileOffset;
+        // A tile said to lie beyond 4 GiB is no data of ours, rather than data at some
+        // wrapped-around position.
+        if (entry.position > UINT32_MAX) return entry;
+        entry.usedBytes = usedBytes;
+        entry.kind = entry.position < file_->Size() ? EntryKind::stored : EntryKind::outside;
         return entry;
     }
     // Offset 0 would be the directory itself, never a tile's data: like no used bytes, it
@@ -197,13 +211,23 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
     const std::uint32_t y0 = row * tileSize_;  // inside the image: below 2^32
     TileOutcome outcome;
     if (entry.kind != EntryKind::stored) {
-        FillEmpty(placement, width, 0, lines);
+        if (!rules_.destinationFilled) FillEmpty(placement, width, 0, lines);
         if (entry.kind == EntryKind::outside) outcome.damage = Damage{DamageKind::badTile, y0};
         outcome.wholeLines = entry.kind == EntryKind::blank ? lines : 0;
         return outcome;
     }
     if (plainTiles_ && !placement.merged) return CopyPlainTile(file, entry, column, row, placement);
-    TileDataStream data(file, entry.position, entry.usedBytes);
+    // A decoder that reads on past the tile's used bytes reads the file's stream itself,
+    // which is first asked for the tile's bytes in the decoder's own input fills.
+    std::optional<TileDataStream> window;
+    if (rules_.readPastUsedBytes) {
+        constexpr std::uint64_t fill = CCITTG4Dec::inputBufferSize;
+        file.Seek(entry.position,
+                  static_cast<std::size_t>((std::uint64_t{entry.usedBytes} + fill - 1) / fill * fill));
+    } else {
+        window.emplace(file, entry.position, entry.usedBytes);
+    }
+    ByteStream& data = window ? static_cast<ByteStream&>(*window) : file;
     // The decoder is told the tile's height, and asked for no more lines than that.
     const std::unique_ptr<LineDecoder> decoder =
         MakeLineDecoder(TileShape(width, lines), data, budget_, fill_);
@@ -216,10 +240,16 @@ TileReader::TileOutcome TileReader::DecodeTile(ByteStream& file, const Entry& en
         return outcome;
     }
     outcome.wholeLines = lines;
+    const bool viaBuffer = placement.merged || placement.buffered;
+    const std::size_t lineBytes = TileLineBytes(column);
     for (std::uint32_t r = 0; r < lines; ++r) {
         std::uint8_t* line = placement.Line(r);
-        const bool whole = decoder->DecodeLine(placement.merged ? lineBuffer : line);
-        if (placement.merged) CopyBits(lineBuffer, width, line, placement.firstPixel);
+        const bool whole = decoder->DecodeLine(viaBuffer ? lineBuffer : line);
+        if (placement.merged) {
+            CopyBits(lineBuffer, width, line, placement.firstPixel);
+        } else if (placement.buffered) {
+            std::memcpy(line, lineBuffer, lineBytes);
+        }
         if (!whole && outcome.damage.kind == DamageKind::none) {
             const DamageKind kind = decoder->DamageFound().kind;
             outcome.damage =
@@ -244,6 +274,7 @@ TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry&
     file.Seek(entry.position, static_cast<std::size_t>(available));
     TileOutcome outcome;
     outcome.wholeLines = lines;
+    if (rules_.plainTileInOneRead) return CopyPlainTileAtOnce(file, available, column, row, placement);
     std::uint64_t left = available;
     for (std::uint32_t r = 0; r < lines; ++r) {
         std::uint8_t* line = placement.Line(r);
@@ -251,8 +282,13 @@ TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry&
             left -= lineBytes;
             continue;
         }
-        // A line cut short shows the fill, and so does every line below it.
-        FillEmpty(placement, TileWidth(column), r, lines);
+        // A line cut short shows the fill, and so does every line below it; or, kept, the
+        // line holds what the file does and every line keeps what it held.
+        if (rules_.keepCutLines) {
+            file.Read(line, static_cast<std::size_t>(std::min<std::uint64_t>(left, lineBytes)));
+        } else {
+            FillEmpty(placement, TileWidth(column), r, lines);
+        }
         outcome.damage = Damage{DamageKind::endOfData, row * tileSize_ + r};
         outcome.wholeLines = r;
         break;
@@ -260,11 +296,41 @@ TileReader::TileOutcome TileReader::CopyPlainTile(ByteStream& file, const Entry&
     return outcome;
 }
 
+TileReader::TileOutcome TileReader::CopyPlainTileAtOnce(ByteStream& file, std::uint64_t available,
+                                                        std::uint32_t column, std::uint32_t row,
+                                                        const Placement& placement) const {
+    const std::uint32_t lines = TileHeight(row);
+    const std::size_t lineBytes = TileLineBytes(column);
+    TileOutcome outcome;
+    outcome.wholeLines = lines;
+    WorkBuffer<std::uint8_t> bytes;
+    if (!bytes.Allocate(static_cast<std::size_t>(available), budget_)) {
+        outcome.status = ReadStatus::outOfMemory;
+        return outcome;
+    }
+    const std::size_t got = file.Read(bytes.Get(), static_cast<std::size_t>(available));
+    std::size_t start = 0;
+    std::uint32_t r = 0;
+    for (; r < lines && got - start >= lineBytes; ++r, start += lineBytes) {
+        std::memcpy(placement.Line(r), bytes.Get() + start, lineBytes);
+    }
+    if (r == lines) return outcome;
+    // As CopyPlainTile does with a tile cut short.
+    if (!rules_.keepCutLines) {
+        FillEmpty(placement, TileWidth(column), r, lines);
+    } else if (got > start) {
+        std::memcpy(placement.Line(r), bytes.Get() + start, got - start);
+    }
+    outcome.damage = Damage{DamageKind::endOfData, row * tileSize_ + r};
+    outcome.wholeLines = r;
+    return outcome;
+}
+
 ReadStatus TileReader::ReadTile(std::uint32_t column, std::uint32_t row, std::uint8_t* destination,
                                 std::size_t stride, TileDamage& damage) {
     damage = TileDamage{};
     if (file_ == nullptr || column >= across_ || row >= down_ || destination == nullptr ||
-        stride < TileLineBytes(column)) {
+        stride < TileLineBytes(column) || stride > PTRDIFF_MAX) {
         return ReadStatus::invalidArgument;
     }
     // One entry: its place is inside the file or the tile is a bad one.
@@ -278,9 +344,10 @@ ReadStatus TileReader::ReadTile(std::uint32_t column, std::uint32_t row, std::ui
         supplied = file_->Read(record, sizeof record) == sizeof record;
     }
     const IngrTileEntry parsed = ParseTileEntry(record);
-    const Entry entry = ClassifyEntry(parsed.tileOffset, parsed.usedBytes, supplied);
+    const Entry entry = ClassifyEntry(parsed.tileOffset, parsed.usedBytes, supplied, row);
     const TileOutcome outcome =
-        DecodeTile(*file_, entry, column, row, Placement{destination, stride, 0, false}, nullptr);
+        DecodeTile(*file_, entry, column, row,
+                   Placement{destination, static_cast<std::ptrdiff_t>(stride), 0, false}, nullptr);
     if (outcome.status != ReadStatus::ok) return outcome.status;
     damage.first = outcome.damage;
     damage.damagedTiles = outcome.damage.kind == DamageKind::none ? 0 : 1;
@@ -289,13 +356,14 @@ ReadStatus TileReader::ReadTile(std::uint32_t column, std::uint32_t row, std::ui
 }
 
 TileReader::Entry TileReader::RecordEntry(const std::uint8_t* records, std::uint64_t supplied,
-                                          std::uint64_t index) const {
-    if (index >= supplied) return ClassifyEntry(0, 0, false);
+                                          std::uint64_t index, std::uint32_t firstRow) const {
+    const auto row = static_cast<std::uint32_t>(firstRow + index / std::max<std::uint32_t>(across_, 1));
+    if (index >= supplied) return ClassifyEntry(0, 0, false, row);
     const IngrTileEntry parsed = ParseTileEntry(records + index * tileEntrySize);
-    return ClassifyEntry(parsed.tileOffset, parsed.usedBytes, true);
+    return ClassifyEntry(parsed.tileOffset, parsed.usedBytes, true, row);
 }
 
-TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::size_t stride,
+TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::ptrdiff_t stride,
                                                std::uint32_t column) const {
     const std::uint64_t x0 = std::uint64_t{column} * tileSize_;
     if (!bilevel_) return Placement{band + x0 * pixelBytes_, stride, 0, false};
@@ -308,6 +376,7 @@ TileReader::Placement TileReader::RowPlacement(std::uint8_t* band, std::size_t s
 TileReader::Placement TileReader::JobPlacement(const RowsJob& job, std::uint32_t rowInJob,
                                                std::uint8_t* rowLines, std::uint32_t column) const {
     Placement placement = RowPlacement(rowLines, job.stride, column);
+    placement.buffered = job.buffered && !placement.merged;
     const RowWindow& window = job.window;
     if (rowInJob == 0 && window.from < window.to) {
         // The same place within a line as in the row's own lines.
@@ -320,10 +389,11 @@ TileReader::Placement TileReader::JobPlacement(const RowsJob& job, std::uint32_t
 }
 
 unsigned TileReader::JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const {
-    if (storedTiles < parallelMinimumStoredTiles) return 1;
-    if (pixels < parallelMinimumPixels) return 1;
+    if (storedTiles < rules_.parallelMinimumStoredTiles) return 1;
+    if (pixels < rules_.parallelMinimumPixels) return 1;
     // Tiles narrower than a byte may share one byte among three or more of them.
     if (bilevel_ && tileSize_ < 8) return 1;
+    if (bilevel_ && tileSize_ % 8 != 0 && !rules_.sharedBytesOnThreads) return 1;
     return static_cast<unsigned>(std::min<std::uint64_t>(WorkerThreadsWanted(), storedTiles));
 }
 
@@ -347,10 +417,12 @@ void TileReader::DecodeJobTiles(RowsJob& job, unsigned worker) const {
         const auto rowInJob = static_cast<std::uint32_t>(k / perRow);
         const auto column = static_cast<std::uint32_t>(job.firstColumn + (k % perRow) * job.step);
         const std::uint32_t row = job.firstRow + rowInJob;
-        std::uint8_t* const rowLines = job.lines + std::size_t{rowInJob} * tileSize_ * job.stride;
+        std::uint8_t* const rowLines =
+            job.lines + static_cast<std::ptrdiff_t>(std::size_t{rowInJob} * tileSize_) * job.stride;
         const TileOutcome outcome = DecodeTile(
             file,
-            RecordEntry(job.records, job.supplied, std::uint64_t{rowInJob} * across_ + column),
+            RecordEntry(job.records, job.supplied, std::uint64_t{rowInJob} * across_ + column,
+                        job.firstRow),
             column, row, JobPlacement(job, rowInJob, rowLines, column), job.lineBuffers[worker]);
         if (outcome.status == ReadStatus::ok && outcome.damage.kind == DamageKind::none &&
             outcome.wholeLines == TileHeight(row)) {
@@ -399,19 +471,52 @@ ReadStatus TileReader::ReadTileRowAround(std::uint32_t row, std::uint8_t* band, 
         window.stride < imageLineBytes_) {
         return ReadStatus::invalidArgument;
     }
-    return ReadRows(row, 1, band, stride, &damage, window);
+    if (stride > PTRDIFF_MAX) return ReadStatus::invalidArgument;
+    return ReadRows(row, 1, band, static_cast<std::ptrdiff_t>(stride), &damage, window);
 }
 
 ReadStatus TileReader::ReadTileRows(std::uint32_t firstRow, std::uint32_t rowCount,
                                     std::uint8_t* lines, std::size_t stride, TileDamage* damage) {
-    return ReadRows(firstRow, rowCount, lines, stride, damage, RowWindow{});
+    if (stride > PTRDIFF_MAX) return ReadStatus::invalidArgument;
+    return ReadRows(firstRow, rowCount, lines, static_cast<std::ptrdiff_t>(stride), damage,
+                    RowWindow{});
+}
+
+std::uint64_t TileReader::EntriesInFile() const {
+    if (file_ == nullptr) return 0;
+    const std::uint64_t tableStart = directoryOffset_ + tileDirectorySize;
+    const std::uint64_t size = file_->Size();
+    return tableStart <= size ? (size - tableStart) / tileEntrySize : 0;
+}
+
+ReadStatus TileReader::PlaceTiles(std::uint8_t* topLine, std::ptrdiff_t stride) {
+    if (file_ == nullptr || topLine == nullptr) return ReadStatus::invalidArgument;
+    const std::uint64_t entriesInFile = EntriesInFile();
+    const std::uint32_t rowsAtOnce = RowsAtOnce();
+    std::array<TileDamage, maxRowsAtOnce> found;
+    // A row of tiles whose entries the file does not hold shows the fill, which the bitmap
+    // shows already: a header that claims millions of rows over a short file costs nothing.
+    for (std::uint32_t row = 0; row < down_ && std::uint64_t{row} * across_ < entriesInFile;) {
+        const std::uint32_t rows = std::min(rowsAtOnce, down_ - row);
+        std::uint8_t* const lines =
+            topLine + static_cast<std::ptrdiff_t>(std::uint64_t{row} * tileSize_) * stride;
+        if (const ReadStatus status = ReadRows(row, rows, lines, stride, found.data(), RowWindow{});
+            status != ReadStatus::ok) {
+            return status;
+        }
+        row += rows;
+    }
+    return ReadStatus::ok;
 }
 
 ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, std::uint8_t* lines,
-                                std::size_t stride, TileDamage* damage, const RowWindow& window) {
+                                std::ptrdiff_t stride, TileDamage* damage, const RowWindow& window) {
+    const std::uint64_t strideBytes =
+        stride < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(stride)
+                   : static_cast<std::uint64_t>(stride);
     if (file_ == nullptr || firstRow >= down_ || rowCount == 0 || rowCount > down_ - firstRow ||
         rowCount > RowsAtOnce() || lines == nullptr || damage == nullptr ||
-        stride < imageLineBytes_) {
+        strideBytes < imageLineBytes_) {
         return ReadStatus::invalidArgument;
     }
     // The rows' entries, as far as the file holds them: never more than its bytes.
@@ -435,7 +540,9 @@ ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, 
     }
     std::uint64_t storedTiles = 0;
     for (std::uint64_t index = 0; index < supplied; ++index) {
-        if (RecordEntry(records.Get(), supplied, index).kind == EntryKind::stored) ++storedTiles;
+        if (RecordEntry(records.Get(), supplied, index, firstRow).kind == EntryKind::stored) {
+            ++storedTiles;
+        }
     }
     const std::uint32_t lastRow = firstRow + rowCount - 1;
     const std::uint64_t jobLines = std::uint64_t{rowCount - 1} * tileSize_ + TileHeight(lastRow);
@@ -456,7 +563,8 @@ ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, 
         job.firstDamagedColumn[i] = UINT32_MAX;
     }
     std::array<WorkBuffer<std::uint8_t>, maxWorkerThreads> lineBuffers;
-    if (bilevel_ && tileSize_ % 8 != 0) {
+    job.buffered = bilevel_ && workers > 1;
+    if (bilevel_ && (tileSize_ % 8 != 0 || job.buffered)) {
         for (unsigned i = 0; i < workers; ++i) {
             if (!lineBuffers[i].Allocate(TileLineBytes(0), budget_)) return ReadStatus::outOfMemory;
             job.lineBuffers[i] = lineBuffers[i].Get();
@@ -475,9 +583,9 @@ ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, 
 
     // Merged tiles leave the pixels past the image's width as the lines held them; the line
     // layout has them 0.
-    if (bilevel_ && width_ % 8 != 0) {
+    if (bilevel_ && width_ % 8 != 0 && !rules_.destinationFilled) {
         const auto padding = static_cast<std::uint8_t>(0xFFu << (8 - width_ % 8));
-        Placement whole{lines,        stride,        0,           false,
+        Placement whole{lines,        stride,        0,           false, false,
                         window.lines, window.stride, window.from, window.to};
         for (std::uint64_t r = 0; r < jobLines; ++r) {
             whole.Line(static_cast<std::uint32_t>(r))[imageLineBytes_ - 1] &= padding;
@@ -535,7 +643,7 @@ ReadStatus TileReader::CountStoredTiles(std::uint32_t row, std::uint32_t& stored
         file_->Seek(tableStart + (firstIndex + column) * tileEntrySize,
                     std::size_t{inFile - column} * tileEntrySize);
         if (file_->Read(record, sizeof record) != sizeof record) break;
-        if (RecordEntry(record, 1, 0).kind == EntryKind::stored) ++stored;
+        if (RecordEntry(record, 1, 0, row).kind == EntryKind::stored) ++stored;
     }
     return ReadStatus::ok;
 }
@@ -584,7 +692,7 @@ ReadStatus TileReader::StartRowLines(std::uint32_t row) {
             file_->Seek(tableStart + index * tileEntrySize, tileEntrySize);
             supplied = file_->Read(record, sizeof record) == sizeof record;
         }
-        const Entry entry = RecordEntry(record, supplied ? 1 : 0, 0);
+        const Entry entry = RecordEntry(record, supplied ? 1 : 0, 0, row);
         if (entry.kind == EntryKind::outside) {
             ++lines.outsideTiles;
             // Past the entries the file holds, every later one is outside too.

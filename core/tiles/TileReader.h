@@ -6,9 +6,9 @@
 // its clipped width and height, its lines one after another, top line first.
 //
 // Delivered lines have the layout of LineDecoder.h. A tile that stores nothing (an entry
-// with offset 0 or no used bytes) shows the fill (white unless SetFill says otherwise), so
-// does a tile whose entry or data lies outside the file (reported as a bad tile); a tile
-// whose data breaks off reads as far as it goes and shows the fill below.
+// with offset 0 or no used bytes, or as SetRules says) shows the fill (white unless SetFill
+// says otherwise), so does a tile whose entry or data lies outside the file (reported as a
+// bad tile); a tile whose data breaks off reads as far as it goes and shows the fill below.
 //
 // Memory: the entries of the tile rows being read (never more than the file holds, nor more
 // than RowsAtOnce() rows) and, per worker thread, a stream of the file, one tile line and a
@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/codings/LineDecoder.h"
 #include "core/format/RasterInfo.h"
@@ -31,6 +32,41 @@
 #include "core/platform/WorkerPool.h"
 
 namespace qz {
+
+// Where a reader that places the tiles into a bitmap of its own (the filter module) treats
+// them otherwise than the defaults, which are those of the reader library. Set before the
+// reads.
+struct TileRules {
+    // Blank tiles. Without a threshold, a tile stores nothing when its entry's offset or used
+    // bytes are 0. With one, a tile is blank when its used bytes fall below the threshold in
+    // a tile row wholly inside the image, or below an eighth of the image lines that the last
+    // tile row covers, whatever its offset (an offset of 0 then reads the directory's bytes
+    // as the tile's); a tile said to lie beyond 4 GiB is blank too.
+    std::optional<std::uint32_t> blankBelowBytes;
+    // Coded tiles are read on past their used bytes, into whatever follows in the file, until
+    // their own end-of-block pattern or their line count ends the decode (in the reads of
+    // tiles and tile rows; the line-at-a-time rows of StartRowLines keep every tile to its
+    // used bytes, their decoders sharing one stream).
+    bool readPastUsedBytes = false;
+    // A tile of plain samples cut short places what it holds, also of the line cut short,
+    // and leaves the rest of its lines as the destination held them.
+    bool keepCutLines = false;
+    // A tile of plain samples is read with one read of its bytes into a working buffer of
+    // that size (a failure to obtain it fails the read) and then placed a line at a time,
+    // rather than read line by line through the stream's buffer.
+    bool plainTileInOneRead = false;
+    // The destination shows the fill already, and holds 0 in the bits after the last pixel
+    // of a bilevel line: tiles that store nothing (or lie outside the file) are not written
+    // at all, so that a bitmap of blank tiles costs no pass over its memory.
+    bool destinationFilled = false;
+    // A job of tiles goes on threads only when it covers at least this many pixels in at
+    // least this many stored tiles.
+    std::uint64_t parallelMinimumPixels = 1u << 20;
+    std::uint64_t parallelMinimumStoredTiles = 2;
+    // Bilevel tiles of a size that is no multiple of 8 share bytes with their neighbours:
+    // true decodes their rows on threads in two rounds, false on the calling thread alone.
+    bool sharedBytesOnThreads = true;
+};
 
 // What one read of a tile or a row of tiles found (each read reports afresh).
 struct TileDamage {
@@ -54,6 +90,7 @@ public:
     // The sample value that what no tile holds shows (blank tiles, lines cut short, tiles
     // outside the file), as LineFill says; by default white. Set before the reads.
     void SetFill(LineFill fill) { fill_ = fill; }
+    void SetRules(const TileRules& rules) { rules_ = rules; }
 
     std::uint32_t TileSize() const { return tileSize_; }
     std::uint32_t TilesAcross() const { return across_; }
@@ -109,6 +146,16 @@ public:
     // a band and StartRowLines.
     std::uint64_t RowLinesCost(std::uint32_t storedTiles) const;
 
+    // Decodes every tile of the image into a bitmap of whole image lines, image line 0 at
+    // `topLine` and line y at topLine + y * stride (negative for a bottom-up bitmap; each
+    // line at least ImageLineBytes()), as many tile rows at a time as RowsAtOnce() allows.
+    // Tile rows beyond the entries the file holds are left as the bitmap held them, which
+    // is expected to show the fill already. ok, or outOfMemory when a decoder's memory is
+    // short.
+    ReadStatus PlaceTiles(std::uint8_t* topLine, std::ptrdiff_t stride);
+    // Entries of the tile table that lie wholly inside the file.
+    std::uint64_t EntriesInFile() const;
+
     ~TileReader();
     // The most tile rows one ReadTileRows call takes: at least 1, at most maxRowsAtOnce.
     static constexpr std::uint32_t maxRowsAtOnce = 64;
@@ -129,10 +176,13 @@ private:
 
     // What a tile's decoder is given for a tile of `width` x `lines` pixels.
     LineShape TileShape(std::uint32_t width, std::uint32_t lines) const;
-    Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied) const;
-    // Entry `index` of records of which the file held the first `supplied`.
-    Entry RecordEntry(const std::uint8_t* records, std::uint64_t supplied,
-                      std::uint64_t index) const;
+    // The entry of a tile in tile row `row`.
+    Entry ClassifyEntry(std::uint32_t tileOffset, std::uint32_t usedBytes, bool supplied,
+                        std::uint32_t row) const;
+    // Entry `index` of records of which the file held the first `supplied`, the first of
+    // them in tile row `firstRow`.
+    Entry RecordEntry(const std::uint8_t* records, std::uint64_t supplied, std::uint64_t index,
+                      std::uint32_t firstRow) const;
     TileOutcome DecodeTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                            std::uint32_t row, const Placement& placement,
                            std::uint8_t* lineBuffer) const;
@@ -140,14 +190,19 @@ private:
     // place, as DecodeTile would decode it.
     TileOutcome CopyPlainTile(ByteStream& file, const Entry& entry, std::uint32_t column,
                               std::uint32_t row, const Placement& placement) const;
+    // The same, the tile's `available` bytes (from where the file stands) read at once into
+    // a working buffer first (TileRules::plainTileInOneRead).
+    TileOutcome CopyPlainTileAtOnce(ByteStream& file, std::uint64_t available,
+                                    std::uint32_t column, std::uint32_t row,
+                                    const Placement& placement) const;
     // Filled lines `from` to `lines` - 1 of a tile `width` pixels wide.
     void FillEmpty(const Placement& placement, std::uint32_t width, std::uint32_t from,
                    std::uint32_t lines) const;
-    Placement RowPlacement(std::uint8_t* band, std::size_t stride, std::uint32_t column) const;
+    Placement RowPlacement(std::uint8_t* band, std::ptrdiff_t stride, std::uint32_t column) const;
     Placement JobPlacement(const RowsJob& job, std::uint32_t rowInJob, std::uint8_t* rowLines,
                            std::uint32_t column) const;
     ReadStatus ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, std::uint8_t* lines,
-                        std::size_t stride, TileDamage* damage, const RowWindow& window);
+                        std::ptrdiff_t stride, TileDamage* damage, const RowWindow& window);
     unsigned JobWorkers(std::uint64_t pixels, std::uint64_t storedTiles) const;
     // Starts up to `workers` workers with their streams; how many can run.
     unsigned PrepareWorkers(unsigned workers);
@@ -163,6 +218,7 @@ private:
     bool bilevel_ = false;
     bool plainTiles_ = false;  // tiles of plain samples in the machine's order, no line headers
     LineFill fill_;            // see SetFill
+    TileRules rules_;          // see SetRules
     std::uint32_t pixelBytes_ = 0;  // bytes per pixel, all bands; 0 for bilevel
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
