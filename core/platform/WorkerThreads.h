@@ -9,7 +9,6 @@
 #include <atomic>
 #include <thread>
 
-#include "core/platform/TestHooks.h"
 
 namespace qz {
 
@@ -27,13 +26,7 @@ unsigned WorkerThreadsWanted();
 template <class Work>
 bool RunOnWorkerThreads(unsigned workers, const Work& work) {
     std::atomic<bool> threw{false};
-#ifdef QZ_TEST_HOOKS
-    testhooks::HookState* const hooks = testhooks::CurrentHookState();
-#endif
     const auto run = [&](unsigned worker) noexcept {
-#ifdef QZ_TEST_HOOKS
-        const testhooks::SharedHookState shared(hooks);
-#endif
         try {
             work(worker);
         } catch (...) {
@@ -45,9 +38,6 @@ bool RunOnWorkerThreads(unsigned workers, const Work& work) {
     for (; started < workers && started < maxWorkerThreads; ++started) {
         try {
             threads[started] = std::thread(run, started);
-#ifdef QZ_TEST_HOOKS
-            testhooks::CountWorkerThreadStarted();
-#endif
         } catch (...) {
             break;  // std::system_error (no thread to be had) or memory for it
         }
