@@ -10,7 +10,7 @@
 #include "ReadHelpers.h"
 #include "ingr/Type27Runs.h"
 #include "core/platform/ByteStream.h"
-#include "core/platform/TestHooks.h"
+#include "CountingMemory.h"
 
 namespace {
 
@@ -216,12 +216,12 @@ TEST(Type27, EveryAllocationFailureIsHandled) {
 TEST(Type27, BitmapTooLargeIsRefusedBeforeAnyBuffer) {
     // 0x7FFFFFFF pixels of 3 bytes do not fit in a 32-bit block.
     const Bytes file = Type27(0x7FFFFFFF, 1, {0x01, 0x02}).Build();
-    qz::testhooks::FailAllocationStep(0);
-    const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+    qztest::CountingMemory memory;
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(file, &memory);
     EXPECT_EQ(outcome.status, E_OUTOFMEMORY);
     EXPECT_TRUE(outcome.resultsUntouched);
-    EXPECT_EQ(qz::testhooks::Current().allocationSteps, 0);
-    EXPECT_EQ(qz::testhooks::Current().liveWorkBuffers, 0);
+    EXPECT_EQ(memory.Current().steps, 0);
+    EXPECT_EQ(memory.Current().liveBuffers, 0);
 }
 
 // The planes decoded from the documented packet rules, one byte at a time, as a reference.

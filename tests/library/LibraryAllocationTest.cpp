@@ -10,8 +10,8 @@
 #include "JpegTiles.h"
 #endif
 #include "LineEncoders.h"
+#include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -58,10 +58,36 @@ const AllocationCase allocationCases[] = {
 #endif
 };
 
-// Opens, reads the whole image upright, then stored rows 3 to 9 into the same buffer.
-ingr_status OpenAndRead(const Bytes& file, Bytes& out) {
+// How a test opens its file.
+enum class Opening { memory, path, callbacks };
+
+struct Source {
+    const Bytes& file;
+    const std::string& path;    // a file of the same bytes
+    ingrtest::BytesCallbacks& callbacks;
+};
+
+// Opens with `memory`'s allocator, reads the whole image upright, then stored rows 3 to 9
+// into the same buffer.
+ingr_status OpenAndRead(const Source& source, Opening opening, qztest::CountingMemory& memory,
+                        Bytes& out) {
     ingr_image* image = nullptr;
-    ingr_status status = ingr_open_memory(file.data(), file.size(), nullptr, &image, nullptr);
+    const ingr_allocator allocator = memory.LibraryAllocator();
+    ingr_status status = INGR_OK;
+    switch (opening) {
+        case Opening::memory:
+            status = ingr_open_memory_ex(source.file.data(), source.file.size(), nullptr,
+                                         &allocator, &image, nullptr);
+            break;
+        case Opening::path:
+            status = ingr_open_file_ex(source.path.c_str(), nullptr, &allocator, &image, nullptr);
+            break;
+        case Opening::callbacks: {
+            const ingr_read_callbacks callbacks = source.callbacks.Callbacks();
+            status = ingr_open_callbacks(&callbacks, nullptr, &allocator, &image, nullptr);
+            break;
+        }
+    }
     if (status != INGR_OK) return status;
     size_t uprightBytes = 0, storedBytes = 0;
     uint32_t height = 0;
@@ -86,24 +112,40 @@ class AllocationFailure : public testing::TestWithParam<AllocationCase> {};
 
 TEST_P(AllocationFailure, EveryStepFailsCleanly) {
     const Bytes file = GetParam().make();
-    Bytes expected;
-    qz::testhooks::FailAllocationStep(0);
-    ASSERT_EQ(OpenAndRead(file, expected), INGR_OK);
-    const int steps = qz::testhooks::Current().allocationSteps;
-    ASSERT_GT(steps, 2);
-    for (int step = 1; step <= steps; ++step) {
-        SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
-        qz::testhooks::FailAllocationStep(step);
-        Bytes out;
-        EXPECT_EQ(OpenAndRead(file, out), INGR_OUT_OF_MEMORY);
-        const qz::testhooks::Counters counters = qz::testhooks::Current();
-        EXPECT_EQ(counters.liveWorkBuffers, 0);
-        EXPECT_EQ(counters.openFiles, 0);
+    const qztest::TempFile temp(file);
+    const std::string path = temp.Path().string();
+    for (const Opening opening : {Opening::memory, Opening::path, Opening::callbacks}) {
+        SCOPED_TRACE("opening " + std::to_string(static_cast<int>(opening)));
+        ingrtest::BytesCallbacks wholeCallbacks(file);
+        const Source whole{file, path, wholeCallbacks};
+        Bytes expected;
+        qztest::CountingMemory wholeMemory;
+        ASSERT_EQ(OpenAndRead(whole, opening, wholeMemory, expected), INGR_OK);
+        const int steps = wholeMemory.Current().steps;
+        ASSERT_GT(steps, 2);
+        EXPECT_EQ(wholeMemory.Current().liveBuffers, 0);
+        for (int step = 1; step <= steps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+            ingrtest::BytesCallbacks callbacks(file);
+            qztest::CountingMemory memory;
+            memory.FailStep(step);
+            const int filesBefore = qztest::OpenFileCount();
+            Bytes out;
+            EXPECT_EQ(OpenAndRead({file, path, callbacks}, opening, memory, out),
+                      INGR_OUT_OF_MEMORY);
+            EXPECT_EQ(memory.Current().liveBuffers, 0);
+            EXPECT_EQ(qztest::OpenFileCount(), filesBefore);
+            if (opening == Opening::callbacks) {
+                EXPECT_EQ(callbacks.Closes(), 1);
+            }
+        }
+        ingrtest::BytesCallbacks againCallbacks(file);
+        qztest::CountingMemory againMemory;
+        Bytes again;
+        ASSERT_EQ(OpenAndRead({file, path, againCallbacks}, opening, againMemory, again),
+                  INGR_OK);
+        EXPECT_EQ(again, expected);
     }
-    qz::testhooks::FailAllocationStep(0);
-    Bytes again;
-    ASSERT_EQ(OpenAndRead(file, again), INGR_OK);
-    EXPECT_EQ(again, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, AllocationFailure, testing::ValuesIn(allocationCases),
