@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace qz {
 
@@ -95,6 +96,35 @@ public:
 
 private:
     T* data_ = nullptr;
+};
+
+// A standard allocator over working memory charged to a budget (the system's heap without
+// one), for containers of working memory: a block that cannot be had throws std::bad_alloc.
+template <class T>
+class WorkAllocator {
+public:
+    using value_type = T;
+    WorkAllocator() = default;
+    explicit WorkAllocator(WorkingMemoryBudget* budget) : budget_(budget) {}
+    template <class U>
+    WorkAllocator(const WorkAllocator<U>& other) : budget_(other.Budget()) {}
+
+    T* allocate(std::size_t count) {
+        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* memory = AllocateWorkMemory(count * sizeof(T), budget_);
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t) { FreeWorkMemory(memory); }
+    WorkingMemoryBudget* Budget() const { return budget_; }
+
+    template <class U>
+    bool operator==(const WorkAllocator<U>& other) const {
+        return budget_ == other.Budget();
+    }
+
+private:
+    WorkingMemoryBudget* budget_ = nullptr;
 };
 
 }  // namespace qz

@@ -460,6 +460,17 @@ INGR_API ingr_status ingr_create_callbacks(const ingr_write_callbacks* callbacks
                                            const ingr_picture* picture, ingr_writer** writer,
                                            ingr_error* error);
 
+/* The same creates with the memory of `allocator` (null: malloc and free), which serves the
+ * writer, its target and its buffers of lines until ingr_finish or ingr_abandon; the coded
+ * bytes on their way to the output still come from the C++ heap. */
+INGR_API ingr_status ingr_create_file_ex(const char* path, const ingr_picture* picture,
+                                         const ingr_allocator* allocator, ingr_writer** writer,
+                                         ingr_error* error);
+INGR_API ingr_status ingr_create_callbacks_ex(const ingr_write_callbacks* callbacks,
+                                              const ingr_picture* picture,
+                                              const ingr_allocator* allocator,
+                                              ingr_writer** writer, ingr_error* error);
+
 /* Writes the next `row_count` stored lines, `stride` bytes apart in `rows` (at least the
  * row bytes of the layout above). More rows than the picture has left, or rows given to a
  * writer that was given tiles: INGR_INVALID_ARGUMENT. After any failure but

@@ -3,6 +3,7 @@
 // open once the handle is closed, and with no failure the read is the undisturbed one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "LibraryHelpers.h"
@@ -12,6 +13,7 @@
 #include "LineEncoders.h"
 #include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
+#include "WriterHelpers.h"
 
 namespace {
 
@@ -152,5 +154,70 @@ INSTANTIATE_TEST_SUITE_P(Library, AllocationFailure, testing::ValuesIn(allocatio
                          [](const testing::TestParamInfo<AllocationCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// The writer through a failing allocator: every step that fails ends the write with
+// INGR_OUT_OF_MEMORY (at the create, a row or the finish), nothing of the writer's stays
+// allocated once it is finished, and with no failure the file is the one the heap makes.
+TEST(WriterAllocationFailure, EveryStepFailsCleanly) {
+    struct WriterCase {
+        const char* name;
+        std::uint32_t dataType, tileType, tileSize;
+    };
+    const WriterCase cases[] = {
+        {"type24", 24, 0, 0},
+        {"type9", 9, 0, 0},
+        {"tiled group4", 65, 24, 16},
+        {"tiled grey", 65, 2, 16},
+    };
+    for (const WriterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ingr_picture picture;
+        ingr_default_picture(&picture);
+        picture.data_type = c.dataType;
+        picture.tile_type = c.tileType;
+        picture.tile_size = c.tileSize;
+        picture.width = 40;
+        picture.height = 30;
+        const std::uint32_t samples = c.dataType == 65 ? c.tileType : c.dataType;
+        const Bytes rows = ingrtest::TestRows(samples, picture.width, picture.height);
+        const Bytes expected = ingrtest::WriteToMemory(picture, rows);
+        const std::size_t rowBytes = ingrtest::RowBytes(samples, picture.width);
+        const auto write = [&](qztest::CountingMemory& memory, Bytes& out) {
+            ingrtest::MemoryOutput output;
+            const ingr_write_callbacks callbacks = output.Callbacks();
+            const ingr_allocator allocator = memory.LibraryAllocator();
+            ingr_writer* writer = nullptr;
+            ingr_status status =
+                ingr_create_callbacks_ex(&callbacks, &picture, &allocator, &writer, nullptr);
+            for (std::uint32_t row = 0; status == INGR_OK && row < picture.height; row += 7) {
+                const std::uint32_t count = std::min(7u, picture.height - row);
+                status = ingr_write_rows(writer, count, rows.data() + row * rowBytes, rowBytes, 0,
+                                         nullptr);
+            }
+            if (status == INGR_OK) {
+                status = ingr_finish(writer, nullptr);
+            } else {
+                ingr_abandon(writer);
+            }
+            out = output.bytes;
+            return status;
+        };
+        qztest::CountingMemory wholeMemory;
+        Bytes written;
+        ASSERT_EQ(write(wholeMemory, written), INGR_OK);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(wholeMemory.Current().liveBuffers, 0);
+        const int steps = wholeMemory.Current().steps;
+        ASSERT_GE(steps, 3) << "the writer, its target and its line buffers";
+        for (int step = 1; step <= steps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+            qztest::CountingMemory memory;
+            memory.FailStep(step);
+            Bytes out;
+            EXPECT_EQ(write(memory, out), INGR_OUT_OF_MEMORY);
+            EXPECT_EQ(memory.Current().liveBuffers, 0);
+        }
+    }
+}
 
 }  // namespace
