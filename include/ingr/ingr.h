@@ -1,10 +1,10 @@
 /*
  * libingr: a reader and writer of Intergraph raster files.
  *
- * Opens a file (or bytes in memory), tells everything its header knows, and reads its
- * pixels into buffers that the caller owns: the whole image at once, upright or in stored
- * order, or a band of rows at a time with working memory in proportion to the width (one
- * row of tiles for a tiled file). A damaged file reads as far as its data goes; what could
+ * Opens a file (or bytes in memory, or a file read through the caller's callbacks), tells
+ * everything its header knows, and reads its pixels into buffers that the caller owns: the
+ * whole image at once, upright or in stored order, or a band of rows at a time with working
+ * memory in proportion to the width (one row of tiles for a tiled file). A damaged file reads as far as its data goes; what could
  * not be decoded shows white, or 0 for samples that are not a picture (see
  * ingr_get_fill_value and ingr_damage).
  *
