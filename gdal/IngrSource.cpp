@@ -1,7 +1,7 @@
 #include "IngrSource.h"
 
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "cpl_string.h"
 #include "cpl_vsi.h"

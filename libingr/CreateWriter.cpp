@@ -198,8 +198,7 @@ ingr_status StartFile(ingr_writer& writer, const HeaderContents& header, ingr_er
     } else {
         writer.line.resize(shape.lineBytes);
         if (shape.dataTypeCode == 24) {
-            writer.group4 =
-                MakeCounted<G4Encoder>(writer.workingMemory.Allocator(), shape.width);
+            writer.group4 = MakeCounted<G4Encoder>(writer.workingMemory.Allocator(), shape.width);
             if (writer.group4 == nullptr) throw std::bad_alloc();
         }
     }
@@ -303,13 +302,12 @@ ingr_status ingr_create_callbacks_ex(const ingr_write_callbacks* callbacks,
         if (writer != nullptr) *writer = nullptr;
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "the write callback is null");
     }
-    return Create(picture, allocator, writer, error, callbacks->seek != nullptr,
-                  [&](ingr_writer& made) {
-                      made.target = MakeCounted<CallbackTarget>(made.workingMemory.Allocator(),
-                                                                *callbacks);
-                      if (made.target == nullptr) throw std::bad_alloc();
-                      return INGR_OK;
-                  });
+    return Create(
+        picture, allocator, writer, error, callbacks->seek != nullptr, [&](ingr_writer& made) {
+            made.target = MakeCounted<CallbackTarget>(made.workingMemory.Allocator(), *callbacks);
+            if (made.target == nullptr) throw std::bad_alloc();
+            return INGR_OK;
+        });
 }
 
 ingr_status ingr_create_callbacks(const ingr_write_callbacks* callbacks,

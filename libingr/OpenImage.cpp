@@ -148,8 +148,7 @@ private:
 };
 
 ingr_status OpenCallbacks(const ingr_read_callbacks* callbacks, const ingr_limits* limits,
-                          const ingr_allocator* allocator, ingr_image** image,
-                          ingr_error* error) {
+                          const ingr_allocator* allocator, ingr_image** image, ingr_error* error) {
     CloseUnlessTaken closer(callbacks);
     if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
     *image = nullptr;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <numeric>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
 #include "core/platform/ByteStream.h"
 #include "core/platform/FileByteStream.h"
-#include "CountingMemory.h"
 
 namespace {
 

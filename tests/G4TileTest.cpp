@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "CountingMemory.h"
 #include "G4Bits.h"
 #include "g4/DecodeG4Tile.h"
 #include "core/platform/ByteStream.h"
-#include "CountingMemory.h"
 
 namespace {
 

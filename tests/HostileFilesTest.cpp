@@ -11,11 +11,11 @@
 #include <iterator>
 #include <thread>
 
+#include "CountingMemory.h"
 #include "G4Bits.h"
 #include "G4TestDecoder.h"
 #include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
-#include "CountingMemory.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

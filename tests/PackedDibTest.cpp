@@ -2,9 +2,9 @@
 // initial pixel bytes.
 #include <gtest/gtest.h>
 
+#include "CountingMemory.h"
 #include "PackedDib.h"
 #include "ReadHelpers.h"
-#include "CountingMemory.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // every result variable untouched and the file closed.
 #include <gtest/gtest.h>
 
-#include "ReadHelpers.h"
 #include "CountingMemory.h"
+#include "ReadHelpers.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "CountingMemory.h"
 #include "GlobalBlock.h"
 #include "ReadHelpers.h"
-#include "CountingMemory.h"
 #include "tiles/BitmapRotation.h"
 
 namespace {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
+#include "ThreadNotingStream.h"
 #include "ThreadsSetting.h"
 #include "TiledLinesWriter.h"
 #include "core/codings/LineDecoder.h"
 #include "core/format/RasterInfo.h"
 #include "core/platform/ByteStream.h"
-#include "CountingMemory.h"
-#include "ThreadNotingStream.h"
 #include "core/tiles/TileReader.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
 #include "ingr/Type27Runs.h"
 #include "core/platform/ByteStream.h"
-#include "CountingMemory.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "CountingMemory.h"
 #include "LibtiffG4.h"
 #include "ReadContext.h"
 #include "ReadHelpers.h"
+#include "ThreadNotingStream.h"
 #include "ThreadsSetting.h"
 #include "TiledFileBuilder.h"
 #include "core/platform/ByteStream.h"
-#include "CountingMemory.h"
-#include "ThreadNotingStream.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
+#include "ThreadNotingStream.h"
 #include "ThreadsSetting.h"
 #include "TiledFileBuilder.h"
 #include "core/platform/ByteStream.h"
-#include "CountingMemory.h"
-#include "ThreadNotingStream.h"
 #include "tiles/TileEntryTable.h"
 
 namespace {

@@ -33,7 +33,9 @@ struct ReadMemory {
 
 struct ReadContext {
     explicit ReadContext(ByteStream& stream, ReadResults results, const ReadMemory& memory = {})
-        : file(stream), bitmap(memory.blocks), workingMemory(0, memory.workMemory),
+        : file(stream),
+          bitmap(memory.blocks),
+          workingMemory(0, memory.workMemory),
           outputs(results) {}
 
     ByteStream& file;

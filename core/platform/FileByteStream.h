@@ -52,8 +52,7 @@ private:
     template <std::size_t>
     friend class BasicFileByteStream;
     // Takes over an open handle (a duplicate) of a file of `size` bytes.
-    BasicFileByteStream(std::intptr_t handle, std::uint64_t size,
-                        const MemoryAllocator& allocator);
+    BasicFileByteStream(std::intptr_t handle, std::uint64_t size, const MemoryAllocator& allocator);
 
     // Opens `path` in the system's own form (UTF-8 bytes on POSIX, UTF-16 on Windows).
     template <class PathChar>

@@ -65,8 +65,8 @@ std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
     // The duplicate shares the open file (and its file offset, which pread never moves).
     const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    std::unique_ptr<ByteStream> another(new (allocator_)
-                                            BasicFileByteStream<anotherBufferSize>(fd, size_, allocator_));
+    std::unique_ptr<ByteStream> another(
+        new (allocator_) BasicFileByteStream<anotherBufferSize>(fd, size_, allocator_));
     if (another == nullptr) ::close(fd);
     return another;
 }

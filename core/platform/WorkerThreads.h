@@ -9,7 +9,6 @@
 #include <atomic>
 #include <thread>
 
-
 namespace qz {
 
 constexpr unsigned maxWorkerThreads = 16;

@@ -4,9 +4,9 @@
  * Opens a file (or bytes in memory, or a file read through the caller's callbacks), tells
  * everything its header knows, and reads its pixels into buffers that the caller owns: the
  * whole image at once, upright or in stored order, or a band of rows at a time with working
- * memory in proportion to the width (one row of tiles for a tiled file). A damaged file reads as far as its data goes; what could
- * not be decoded shows white, or 0 for samples that are not a picture (see
- * ingr_get_fill_value and ingr_damage).
+ * memory in proportion to the width (one row of tiles for a tiled file). A damaged file reads as
+ * far as its data goes; what could not be decoded shows white, or 0 for samples that are not a
+ * picture (see ingr_get_fill_value and ingr_damage).
  *
  * Data types read: 2 (8-bit), 3 (16-bit), 4 (32-bit), 5 and 6 (32- and 64-bit float), 9
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
@@ -168,9 +168,8 @@ INGR_API ingr_status ingr_open_memory_ex(const void* data, size_t size, const in
  * fails: INGR_CANNOT_OPEN. Whatever the result, close (when set) is called once, at the end
  * of a failed open or by ingr_close. */
 INGR_API ingr_status ingr_open_callbacks(const ingr_read_callbacks* callbacks,
-                                         const ingr_limits* limits,
-                                         const ingr_allocator* allocator, ingr_image** image,
-                                         ingr_error* error);
+                                         const ingr_limits* limits, const ingr_allocator* allocator,
+                                         ingr_image** image, ingr_error* error);
 
 /* Close a handle; null is ignored. */
 INGR_API void ingr_close(ingr_image* image);
@@ -468,8 +467,8 @@ INGR_API ingr_status ingr_create_file_ex(const char* path, const ingr_picture* p
                                          ingr_error* error);
 INGR_API ingr_status ingr_create_callbacks_ex(const ingr_write_callbacks* callbacks,
                                               const ingr_picture* picture,
-                                              const ingr_allocator* allocator,
-                                              ingr_writer** writer, ingr_error* error);
+                                              const ingr_allocator* allocator, ingr_writer** writer,
+                                              ingr_error* error);
 
 /* Writes the next `row_count` stored lines, `stride` bytes apart in `rows` (at least the
  * row bytes of the layout above). More rows than the picture has left, or rows given to a
