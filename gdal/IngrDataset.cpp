@@ -66,12 +66,11 @@ int IngrDataset::Identify(GDALOpenInfo* openInfo) {
         return IdentifyStatus(status);
     }
     // The first bytes may hold too little for the open to succeed (a long header, a tile
-    // directory further on): the whole file decides, where the library can open it by path.
-    if (IsVirtualFileName(openInfo->pszFilename)) {
-        return GDAL_IDENTIFY_UNKNOWN;
-    }
+    // directory further on): the whole file decides.
     image = nullptr;
-    status = ingr_open_file(openInfo->pszFilename, nullptr, &image, &error);
+    status = IsVirtualFileName(openInfo->pszFilename)
+                 ? OpenVirtualFile(openInfo->pszFilename, &image, &error)
+                 : ingr_open_file(openInfo->pszFilename, nullptr, &image, &error);
     ingr_close(image);
     return IdentifyStatus(status);
 }

@@ -1,15 +1,14 @@
 // Opens a library handle over a dataset name that GDAL passes to the driver.
 //
 // A file of the operating system is opened by its path, so the library reads it with its own
-// streams; any other GDAL virtual file (/vsimem/, /vsizip/, /vsicurl/, ...) is read whole
-// into memory through GDAL's VSI layer and opened there, since the library reads only files
-// and memory. The handle and the bytes it reads from live and die together.
+// streams; any other GDAL virtual file (/vsimem/, /vsizip/, /vsicurl/, ...) is opened through
+// GDAL's VSI layer and read through the library's read callbacks, a buffer at a time as the
+// reads need its bytes (the library takes turns on the file for its worker threads).
 #ifndef INGR_GDAL_INGRSOURCE_H
 #define INGR_GDAL_INGRSOURCE_H
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ingr/ingr.h"
 
@@ -31,12 +30,14 @@ public:
     IngrImagePtr OpenAnother() const;
 
 private:
-    std::vector<unsigned char> bytes_;  // the whole file, for virtual files only
-    std::string path_;                  // the file, for files the library opens by path
+    std::string path_;      // the file or the virtual file's name
+    bool virtual_ = false;  // read through GDAL's VSI layer
     IngrImagePtr image_;
 };
 
 // Whether the file is a virtual one that the library cannot open by its path.
 bool IsVirtualFileName(const char* fileName);
+// Opens a virtual file through GDAL's VSI layer; `error` may be null.
+ingr_status OpenVirtualFile(const char* fileName, ingr_image** image, ingr_error* error);
 
 #endif

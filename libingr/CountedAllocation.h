@@ -1,5 +1,6 @@
-// Objects of the library obtained through the platform's working memory rather than the
-// global heap, so that the test build counts and fails their allocations like every other.
+// Objects of the library obtained through the platform's working memory from the handle's
+// allocator rather than the global heap, so that the caller's allocator serves them, and
+// counts and fails them, like every other block.
 #ifndef INGR_LIBRARY_COUNTED_ALLOCATION_H
 #define INGR_LIBRARY_COUNTED_ALLOCATION_H
 
@@ -30,14 +31,14 @@ struct CountedDelete {
 template <class T>
 using CountedPtr = std::unique_ptr<T, CountedDelete>;
 
-// A new T, or null when its memory cannot be obtained. A constructor that throws leaves
-// nothing allocated.
+// A new T from `allocator`, or null when its memory cannot be obtained. A constructor that
+// throws leaves nothing allocated.
 template <class T, class... Arguments>
-CountedPtr<T> MakeCounted(Arguments&&... arguments) {
-    void* memory = AllocateWorkMemory(sizeof(T));
+CountedPtr<T> MakeCounted(const MemoryAllocator& allocator, Arguments&&... arguments) {
+    void* memory = AllocateWorkMemory(sizeof(T), allocator);
     if (memory == nullptr) return nullptr;
     try {
-        return CountedPtr<T>(new (memory) T(std::forward<Arguments>(arguments)...));
+        return CountedPtr<T>(::new (memory) T(std::forward<Arguments>(arguments)...));
     } catch (...) {
         FreeWorkMemory(memory);
         throw;

@@ -4,6 +4,7 @@
 // written fails at once.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "CallGuard.h"
 #include "ErrorReport.h"
@@ -226,19 +227,40 @@ ingr_status StartFile(ingr_writer& writer, const HeaderContents& header, ingr_er
         writer.tileCodes.resize(shape.tilesAcross);
     } else {
         writer.line.resize(shape.lineBytes);
-        if (shape.dataTypeCode == 24) writer.group4 = std::make_unique<G4Encoder>(shape.width);
+        if (shape.dataTypeCode == 24) {
+            writer.group4 = MakeCounted<G4Encoder>(writer.workingMemory.Allocator(), shape.width);
+            if (writer.group4 == nullptr) throw std::bad_alloc();
+        }
     }
     return FlushPending(writer, error);
 }
 
+MemoryAllocator WriterAllocator(const ingr_allocator* given) {
+    if (given == nullptr) return SystemMemory();
+    MemoryAllocator allocator;
+    allocator.context = given->context;
+    allocator.allocate = given->allocate;
+    allocator.release = given->release;
+    return allocator;
+}
+
 template <class MakeTarget>
-ingr_status Create(const ingr_picture* picture, ingr_writer** writer, ingr_error* error,
-                   bool canSeek, const MakeTarget& makeTarget) {
+ingr_status Create(const ingr_picture* picture, const ingr_allocator* allocator,
+                   ingr_writer** writer, ingr_error* error, bool canSeek,
+                   const MakeTarget& makeTarget) {
     if (writer == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "writer is null");
     *writer = nullptr;
     if (picture == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "picture is null");
+    if (allocator != nullptr && (allocator->allocate == nullptr || allocator->release == nullptr)) {
+        return Fail(error, INGR_INVALID_ARGUMENT, nullptr,
+                    "the allocator needs both its allocate and release callbacks");
+    }
     return Guarded(error, [&] {
-        auto made = std::make_unique<ingr_writer>();
+        const MemoryAllocator memory = WriterAllocator(allocator);
+        auto made = MakeCounted<ingr_writer>(memory, memory);
+        if (made == nullptr) {
+            return Fail(error, INGR_OUT_OF_MEMORY, nullptr, "memory could not be obtained");
+        }
         HeaderContents header;
         if (const ingr_status status = CheckedShape(*picture, canSeek, made->shape, header, error);
             status != INGR_OK)
@@ -252,14 +274,15 @@ ingr_status Create(const ingr_picture* picture, ingr_writer** writer, ingr_error
 }
 
 template <class PathChar>
-ingr_status CreateFile(const PathChar* path, const ingr_picture* picture, ingr_writer** writer,
-                       ingr_error* error) {
+ingr_status CreateFile(const PathChar* path, const ingr_picture* picture,
+                       const ingr_allocator* allocator, ingr_writer** writer, ingr_error* error) {
     if (path == nullptr) {
         if (writer != nullptr) *writer = nullptr;
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "path is null");
     }
-    return Create(picture, writer, error, true, [&](ingr_writer& made) {
-        auto file = std::make_unique<FileTarget>();
+    return Create(picture, allocator, writer, error, true, [&](ingr_writer& made) {
+        auto file = MakeCounted<FileTarget>(made.workingMemory.Allocator());
+        if (file == nullptr) throw std::bad_alloc();
         if (!file->Create(path)) {
             return Fail(error, INGR_CANNOT_WRITE, nullptr, "the file cannot be made: %s",
                         file->Error().c_str());
@@ -286,27 +309,41 @@ void ingr_default_picture(ingr_picture* picture) {
 
 ingr_status ingr_create_file(const char* path, const ingr_picture* picture, ingr_writer** writer,
                              ingr_error* error) {
-    return CreateFile(path, picture, writer, error);
+    return CreateFile(path, picture, nullptr, writer, error);
+}
+
+ingr_status ingr_create_file_ex(const char* path, const ingr_picture* picture,
+                                const ingr_allocator* allocator, ingr_writer** writer,
+                                ingr_error* error) {
+    return CreateFile(path, picture, allocator, writer, error);
 }
 
 #if defined(_WIN32)
 ingr_status ingr_create_file_w(const wchar_t* path, const ingr_picture* picture,
                                ingr_writer** writer, ingr_error* error) {
-    return CreateFile(path, picture, writer, error);
+    return CreateFile(path, picture, nullptr, writer, error);
 }
 #endif
 
-ingr_status ingr_create_callbacks(const ingr_write_callbacks* callbacks,
-                                  const ingr_picture* picture, ingr_writer** writer,
-                                  ingr_error* error) {
+ingr_status ingr_create_callbacks_ex(const ingr_write_callbacks* callbacks,
+                                     const ingr_picture* picture, const ingr_allocator* allocator,
+                                     ingr_writer** writer, ingr_error* error) {
     if (callbacks == nullptr || callbacks->write == nullptr) {
         if (writer != nullptr) *writer = nullptr;
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "the write callback is null");
     }
-    return Create(picture, writer, error, callbacks->seek != nullptr, [&](ingr_writer& made) {
-        made.target = std::make_unique<CallbackTarget>(*callbacks);
-        return INGR_OK;
-    });
+    return Create(
+        picture, allocator, writer, error, callbacks->seek != nullptr, [&](ingr_writer& made) {
+            made.target = MakeCounted<CallbackTarget>(made.workingMemory.Allocator(), *callbacks);
+            if (made.target == nullptr) throw std::bad_alloc();
+            return INGR_OK;
+        });
+}
+
+ingr_status ingr_create_callbacks(const ingr_write_callbacks* callbacks,
+                                  const ingr_picture* picture, ingr_writer** writer,
+                                  ingr_error* error) {
+    return ingr_create_callbacks_ex(callbacks, picture, nullptr, writer, error);
 }
 
 }  // extern "C"

@@ -42,12 +42,12 @@ extern "C" {
 ingr_status ingr_finish(ingr_writer* writer, ingr_error* error) {
     if (writer == nullptr)
         return qz::library::Fail(error, INGR_INVALID_ARGUMENT, nullptr, "writer is null");
-    const std::unique_ptr<ingr_writer> owned(writer);
+    const qz::library::CountedPtr<ingr_writer> owned(writer);
     return qz::library::Guarded(error, [&] { return qz::library::Complete(*owned, error); });
 }
 
 void ingr_abandon(ingr_writer* writer) {
-    delete writer;
+    if (writer != nullptr) qz::library::CountedDelete{}(writer);
 }
 
 }  // extern "C"

@@ -26,10 +26,12 @@ ReadStatus PrepareLines(ingr_image& image) {
     const RasterInfo& info = image.info;
     image.workingMemory.SetLimit(WorkingMemoryLimit(info));
     if (info.tileSize == 0) {
-        image.lines = MakeCounted<UntiledLines>(*image.file, info, image.workingMemory);
+        image.lines = MakeCounted<UntiledLines>(image.workingMemory.Allocator(), *image.file, info,
+                                                image.workingMemory);
         return image.lines != nullptr ? ReadStatus::ok : ReadStatus::outOfMemory;
     }
-    auto tiled = MakeCounted<TiledLines>(*image.file, info, image.workingMemory);
+    auto tiled = MakeCounted<TiledLines>(image.workingMemory.Allocator(), *image.file, info,
+                                         image.workingMemory);
     if (tiled == nullptr) return ReadStatus::outOfMemory;
     // The header checks passed at open: the grid opens unless the tiles' type has no reader.
     if (const HeaderRefusal refusal = tiled->Open(); refusal.status != ReadStatus::ok) {

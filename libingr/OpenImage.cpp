@@ -1,6 +1,7 @@
-// ingr_open_file, ingr_open_file_w, ingr_open_memory, ingr_close and the limits: a handle
-// with its stream and its header read, or the reason there is none. The limits go to the
-// header checks, so a hostile header is refused before the reads allocate anything.
+// ingr_open_file, ingr_open_file_w, ingr_open_memory, ingr_open_callbacks (and the _ex
+// opens with an allocator), ingr_close and the limits: a handle with its stream and its
+// header read, or the reason there is none. The limits go to the header checks, so a
+// hostile header is refused before the reads allocate anything.
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -41,6 +42,35 @@ const char* WhyNotOpened(const PathChar* path) {
     return "the file is there but cannot be opened for reading (no permission to read it)";
 }
 
+// An allocator given must have both of its callbacks.
+bool AllocatorUsable(const ingr_allocator* given) {
+    return given == nullptr || (given->allocate != nullptr && given->release != nullptr);
+}
+
+ingr_status FailAllocator(ingr_error* error) {
+    return Fail(error, INGR_INVALID_ARGUMENT, nullptr,
+                "the allocator needs both its allocate and release callbacks");
+}
+
+MemoryAllocator AllocatorFrom(const ingr_allocator* given) {
+    if (given == nullptr) return SystemMemory();
+    MemoryAllocator allocator;
+    allocator.context = given->context;
+    allocator.allocate = given->allocate;
+    allocator.release = given->release;
+    return allocator;
+}
+
+// A handle from `allocator`, whose working memory comes from it too; null when memory is
+// short.
+CountedPtr<ingr_image> NewHandle(const MemoryAllocator& allocator, const ingr_limits* limits) {
+    auto handle = MakeCounted<ingr_image>(allocator);
+    if (handle == nullptr) return nullptr;
+    handle->workingMemory.SetAllocator(allocator);
+    handle->limits = LimitsFrom(limits);
+    return handle;
+}
+
 // Reads the header of the handle's open stream; on success the caller gets the handle.
 ingr_status FinishOpen(CountedPtr<ingr_image> handle, ingr_image** image, ingr_error* error) {
     const HeaderRefusal refusal = ReadRasterInfo(*handle->file, handle->limits, handle->info);
@@ -56,16 +86,17 @@ ingr_status FinishOpen(CountedPtr<ingr_image> handle, ingr_image** image, ingr_e
 }
 
 template <class PathChar>
-ingr_status OpenFile(const PathChar* path, const ingr_limits* limits, ingr_image** image,
-                     ingr_error* error) {
+ingr_status OpenFile(const PathChar* path, const ingr_limits* limits,
+                     const ingr_allocator* allocator, ingr_image** image, ingr_error* error) {
     if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
     *image = nullptr;
     if (path == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "path is null");
+    if (!AllocatorUsable(allocator)) return FailAllocator(error);
     return Guarded(error, [&] {
-        auto handle = MakeCounted<ingr_image>();
+        const MemoryAllocator memory = AllocatorFrom(allocator);
+        auto handle = NewHandle(memory, limits);
         if (handle == nullptr) return FailRead(error, ReadStatus::outOfMemory);
-        handle->limits = LimitsFrom(limits);
-        handle->fileStream = MakeCounted<FileByteStream>(path);
+        handle->fileStream = MakeCounted<FileByteStream>(memory, path, memory);
         if (handle->fileStream == nullptr) return FailRead(error, ReadStatus::outOfMemory);
         if (!handle->fileStream->IsOpen()) {
             if (handle->fileStream->RefusedAsNotRegularFile()) {
@@ -75,6 +106,74 @@ ingr_status OpenFile(const PathChar* path, const ingr_limits* limits, ingr_image
             return Fail(error, INGR_CANNOT_OPEN, nullptr, "%s", WhyNotOpened(path));
         }
         handle->file = handle->fileStream.get();
+        return FinishOpen(std::move(handle), image, error);
+    });
+}
+
+ingr_status OpenMemory(const void* data, size_t size, const ingr_limits* limits,
+                       const ingr_allocator* allocator, ingr_image** image, ingr_error* error) {
+    if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
+    *image = nullptr;
+    if (data == nullptr && size != 0) {
+        return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "data is null but size is not 0");
+    }
+    if (!AllocatorUsable(allocator)) return FailAllocator(error);
+    return Guarded(error, [&] {
+        const MemoryAllocator memory = AllocatorFrom(allocator);
+        auto handle = NewHandle(memory, limits);
+        if (handle == nullptr) return FailRead(error, ReadStatus::outOfMemory);
+        handle->memoryStream = MakeCounted<MemoryByteStream>(
+            memory, static_cast<const std::uint8_t*>(data), size, memory);
+        if (handle->memoryStream == nullptr) return FailRead(error, ReadStatus::outOfMemory);
+        handle->file = handle->memoryStream.get();
+        return FinishOpen(std::move(handle), image, error);
+    });
+}
+
+// Calls the callbacks' close once, unless a CallbackSource has taken that over.
+class CloseUnlessTaken {
+public:
+    explicit CloseUnlessTaken(const ingr_read_callbacks* callbacks) : callbacks_(callbacks) {}
+    ~CloseUnlessTaken() {
+        if (callbacks_ != nullptr && callbacks_->close != nullptr) {
+            callbacks_->close(callbacks_->context);
+        }
+    }
+    CloseUnlessTaken(const CloseUnlessTaken&) = delete;
+    CloseUnlessTaken& operator=(const CloseUnlessTaken&) = delete;
+    void Taken() { callbacks_ = nullptr; }
+
+private:
+    const ingr_read_callbacks* callbacks_;
+};
+
+ingr_status OpenCallbacks(const ingr_read_callbacks* callbacks, const ingr_limits* limits,
+                          const ingr_allocator* allocator, ingr_image** image, ingr_error* error) {
+    CloseUnlessTaken closer(callbacks);
+    if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
+    *image = nullptr;
+    if (callbacks == nullptr) {
+        return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "callbacks is null");
+    }
+    if (callbacks->read == nullptr || callbacks->seek == nullptr || callbacks->size == nullptr) {
+        return Fail(error, INGR_INVALID_ARGUMENT, nullptr,
+                    "the read, seek and size callbacks are all needed");
+    }
+    if (!AllocatorUsable(allocator)) return FailAllocator(error);
+    return Guarded(error, [&] {
+        const MemoryAllocator memory = AllocatorFrom(allocator);
+        auto handle = NewHandle(memory, limits);
+        if (handle == nullptr) return FailRead(error, ReadStatus::outOfMemory);
+        handle->callbackSource = MakeCounted<CallbackSource>(memory, *callbacks);
+        if (handle->callbackSource == nullptr) return FailRead(error, ReadStatus::outOfMemory);
+        closer.Taken();  // from here the source closes them, with the handle
+        if (!handle->callbackSource->LearnSize()) {
+            return Fail(error, INGR_CANNOT_OPEN, nullptr, "the size callback failed");
+        }
+        handle->callbackStream =
+            MakeCounted<HandleCallbackStream>(memory, *handle->callbackSource, memory);
+        if (handle->callbackStream == nullptr) return FailRead(error, ReadStatus::outOfMemory);
+        handle->file = handle->callbackStream.get();
         return FinishOpen(std::move(handle), image, error);
     });
 }
@@ -97,33 +196,37 @@ void ingr_default_limits(ingr_limits* limits) {
 
 ingr_status ingr_open_file(const char* path, const ingr_limits* limits, ingr_image** image,
                            ingr_error* error) {
-    return OpenFile(path, limits, image, error);
+    return OpenFile(path, limits, nullptr, image, error);
+}
+
+ingr_status ingr_open_file_ex(const char* path, const ingr_limits* limits,
+                              const ingr_allocator* allocator, ingr_image** image,
+                              ingr_error* error) {
+    return OpenFile(path, limits, allocator, image, error);
 }
 
 #if defined(_WIN32)
 ingr_status ingr_open_file_w(const wchar_t* path, const ingr_limits* limits, ingr_image** image,
                              ingr_error* error) {
-    return OpenFile(path, limits, image, error);
+    return OpenFile(path, limits, nullptr, image, error);
 }
 #endif
 
 ingr_status ingr_open_memory(const void* data, size_t size, const ingr_limits* limits,
                              ingr_image** image, ingr_error* error) {
-    if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
-    *image = nullptr;
-    if (data == nullptr && size != 0) {
-        return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "data is null but size is not 0");
-    }
-    return Guarded(error, [&] {
-        auto handle = MakeCounted<ingr_image>();
-        if (handle == nullptr) return FailRead(error, qz::ReadStatus::outOfMemory);
-        handle->limits = LimitsFrom(limits);
-        handle->memoryStream =
-            MakeCounted<qz::MemoryByteStream>(static_cast<const std::uint8_t*>(data), size);
-        if (handle->memoryStream == nullptr) return FailRead(error, qz::ReadStatus::outOfMemory);
-        handle->file = handle->memoryStream.get();
-        return FinishOpen(std::move(handle), image, error);
-    });
+    return OpenMemory(data, size, limits, nullptr, image, error);
+}
+
+ingr_status ingr_open_memory_ex(const void* data, size_t size, const ingr_limits* limits,
+                                const ingr_allocator* allocator, ingr_image** image,
+                                ingr_error* error) {
+    return OpenMemory(data, size, limits, allocator, image, error);
+}
+
+ingr_status ingr_open_callbacks(const ingr_read_callbacks* callbacks, const ingr_limits* limits,
+                                const ingr_allocator* allocator, ingr_image** image,
+                                ingr_error* error) {
+    return OpenCallbacks(callbacks, limits, allocator, image, error);
 }
 
 void ingr_close(ingr_image* image) {

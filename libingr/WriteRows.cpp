@@ -133,6 +133,7 @@ ingr_status WriteTileRow(ingr_writer& writer, std::uint32_t row, ingr_error* err
             tile.height = height;
             tile.codedSize = shape.tileSize;
             tile.jpegQuality = shape.jpegQuality;
+            tile.budget = &writer.workingMemory;
             EncodeTile(tile, writer.band.data(), shape.lineBytes, writer.tileCodes[column],
                        writer.scratch[worker]);
         }
@@ -230,6 +231,7 @@ ingr_status ingr_write_tile(ingr_writer* writer, uint32_t tile_column, uint32_t 
     tileShape.height = std::min(shape.tileSize, shape.height - tile_row * shape.tileSize);
     tileShape.codedSize = shape.tileSize;
     tileShape.jpegQuality = shape.jpegQuality;
+    tileShape.budget = &writer->workingMemory;
     const std::size_t rowBytes = RowBytes(shape, tileShape.width, flags);
     if (const ingr_status status =
             CheckWritable(writer, tile, stride, rowBytes, tileShape.height, flags, error);

@@ -1,7 +1,8 @@
 // What a writer holds: where its bytes go, the picture's shape as the file stores it, the
 // coded bytes not yet handed on, and the state of the rows or tiles written so far. A tiled
 // writer keeps one row of tiles of image lines (the band) and the records of every tile,
-// which go into the tile directory at the end.
+// which go into the tile directory at the end. The writer, its target and its buffers of
+// lines come from the allocator of its working memory (the caller's, or the system's heap).
 #ifndef INGR_LIBRARY_WRITER_HANDLE_H
 #define INGR_LIBRARY_WRITER_HANDLE_H
 
@@ -9,10 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "CountedAllocation.h"
 #include "WriteTarget.h"
 #include "core/codings/g4/G4Encoder.h"
 #include "core/format/DataTypes.h"
 #include "core/format/HeaderWriter.h"
+#include "core/platform/Memory.h"
 #include "core/platform/WorkerPool.h"
 
 namespace qz::library {
@@ -33,21 +36,32 @@ struct WriterShape {
 }  // namespace qz::library
 
 struct ingr_writer {
-    std::unique_ptr<qz::library::WriteTarget> target;
+    template <class T>
+    using WorkVector = std::vector<T, qz::WorkAllocator<T>>;
+
+    explicit ingr_writer(const qz::MemoryAllocator& allocator)
+        : workingMemory(UINT64_MAX, allocator),
+          line(qz::WorkAllocator<std::uint8_t>(&workingMemory)),
+          band(qz::WorkAllocator<std::uint8_t>(&workingMemory)),
+          tileGiven(qz::WorkAllocator<std::uint8_t>(&workingMemory)) {}
+
+    // Charged with the buffers of lines; no limit but the allocator's.
+    qz::WorkingMemoryBudget workingMemory;
+    qz::library::CountedPtr<qz::library::WriteTarget> target;
     qz::library::WriterShape shape;
     std::uint64_t dataOffset = 0;       // header bytes: the data or the tile directory starts here
     std::uint64_t written = 0;          // bytes handed to the target so far, from the start
     bool failed = false;                // a failure that leaves the file unusable
     std::vector<std::uint8_t> pending;  // coded bytes not yet handed to the target
-    std::vector<std::uint8_t> line;     // one line in the coders' layout
+    WorkVector<std::uint8_t> line;      // one line in the coders' layout
     std::uint32_t rowsWritten = 0;
-    std::unique_ptr<qz::G4Encoder> group4;  // untiled type 24
+    qz::library::CountedPtr<qz::G4Encoder> group4;  // untiled type 24
 
     // Tiled files.
     bool gotRows = false, gotTiles = false;
-    std::vector<std::uint8_t> band;  // one row of tiles of image lines
+    WorkVector<std::uint8_t> band;  // one row of tiles of image lines
     std::vector<qz::TileRecord> records;
-    std::vector<std::uint8_t> tileGiven;               // per tile: 1 once written
+    WorkVector<std::uint8_t> tileGiven;                // per tile: 1 once written
     std::vector<std::vector<std::uint8_t>> tileCodes;  // of one row of tiles
     std::vector<std::vector<std::uint8_t>> scratch;    // per worker
     qz::WorkerPool pool;

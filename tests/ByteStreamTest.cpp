@@ -7,10 +7,10 @@
 #include <memory>
 #include <numeric>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
 #include "core/platform/ByteStream.h"
 #include "core/platform/FileByteStream.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -120,30 +120,64 @@ TEST(FileByteStream, AnotherStreamReadsTheOpenedFileAfterItIsReplaced) {
     std::ofstream(replacement, std::ios::binary) << "another file";
     std::error_code error;
     std::filesystem::rename(replacement, file.Path(), error);
-    const int openBefore = qz::testhooks::Current().openFiles;
+    const int openBefore = qztest::OpenFileCount();
     {
         const std::unique_ptr<ByteStream> another = stream.OpenAnother();
         ASSERT_NE(another, nullptr);
-        EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore + 1);
+        if (openBefore >= 0) {
+            EXPECT_EQ(qztest::OpenFileCount(), openBefore + 1);
+        }
         Bytes out(data.size());
         ASSERT_EQ(another->Read(out.data(), out.size()), data.size());
         EXPECT_EQ(out, data);
     }
-    EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore);
+    EXPECT_EQ(qztest::OpenFileCount(), openBefore);
     std::filesystem::remove(replacement, error);
 }
 
 TEST(FileByteStream, OpensNonAsciiPathsAndClosesOnDestruction) {
     qztest::TempFile file(Bytes{0x42}, "Zeichnung \xC3\xA4\xE2\x82\xAC\xF0\x9F\x97\xBA.cit");
     const std::u16string path = file.Utf16Path();
-    const int openBefore = qz::testhooks::Current().openFiles;
+    const int openBefore = qztest::OpenFileCount();
     {
         qz::FileByteStream stream(reinterpret_cast<const QzChar16*>(path.c_str()));
         ASSERT_TRUE(stream.IsOpen());
-        EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore + 1);
+        if (openBefore >= 0) {
+            EXPECT_EQ(qztest::OpenFileCount(), openBefore + 1);
+        }
         EXPECT_EQ(stream.ReadByte(), 0x42);
     }
-    EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore);
+    EXPECT_EQ(qztest::OpenFileCount(), openBefore);
+}
+
+// The streams of OpenAnother come from the allocator the first stream was made with, also
+// over memory, and go back to it when they are destroyed; one that cannot be had is null.
+TEST(ByteStream, AnotherStreamComesFromTheStreamsAllocator) {
+    const Bytes data = Sequence(100);
+    qztest::TempFile file(data);
+    const std::u16string path = file.Utf16Path();
+    qztest::CountingMemory memory;
+    qz::FileByteStream fileStream(reinterpret_cast<const QzChar16*>(path.c_str()),
+                                  memory.WorkMemory());
+    qz::MemoryByteStream memoryStream(data.data(), data.size(), memory.WorkMemory());
+    for (ByteStream* stream : {static_cast<ByteStream*>(&fileStream),
+                               static_cast<ByteStream*>(&memoryStream)}) {
+        {
+            const std::unique_ptr<ByteStream> another = stream->OpenAnother();
+            ASSERT_NE(another, nullptr);
+            EXPECT_EQ(memory.Current().liveBuffers, 1);
+            Bytes out(data.size());
+            ASSERT_EQ(another->Read(out.data(), out.size()), data.size());
+            EXPECT_EQ(out, data);
+        }
+        EXPECT_EQ(memory.Current().liveBuffers, 0);
+        const int filesBefore = qztest::OpenFileCount();
+        memory.FailStep(1);
+        EXPECT_EQ(stream->OpenAnother(), nullptr);
+        memory.FailStep(0);
+        EXPECT_EQ(qztest::OpenFileCount(), filesBefore) << "the duplicate was not closed";
+        EXPECT_EQ(memory.Current().liveBuffers, 0);
+    }
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "CountingMemory.h"
 #include "G4Bits.h"
 #include "g4/DecodeG4Tile.h"
 #include "core/platform/ByteStream.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -127,11 +127,13 @@ TEST(G4Tile, WithoutWorkingMemoryNothingIsPlaced) {
     for (int step = 1; step <= 3; ++step) {  // row buffer, two arrays
         Bitmap bitmap(64, 64);
         qz::MemoryByteStream stream(tile.data(), tile.size());
-        qz::testhooks::FailAllocationStep(step);
-        const bool decoded =
-            qz::DecodeG4Tile(stream, 0, 0, 64, 64, 64, 64, 64, bitmap.pixels.data(), bitmap.stride);
-        qz::testhooks::FailAllocationStep(0);
+        qztest::CountingMemory memory;
+        qz::WorkingMemoryBudget budget(UINT64_MAX, memory.WorkMemory());
+        memory.FailStep(step);
+        const bool decoded = qz::DecodeG4Tile(stream, 0, 0, 64, 64, 64, 64, 64,
+                                              bitmap.pixels.data(), bitmap.stride, &budget);
         EXPECT_FALSE(decoded) << "step " << step;
+        EXPECT_EQ(memory.Current().liveBuffers, 0) << "step " << step;
         EXPECT_EQ(bitmap.pixels, Bytes(bitmap.pixels.size(), 0)) << "step " << step;
     }
 }

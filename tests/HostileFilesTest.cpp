@@ -11,11 +11,11 @@
 #include <iterator>
 #include <thread>
 
+#include "CountingMemory.h"
 #include "G4Bits.h"
 #include "G4TestDecoder.h"
 #include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
-#include "core/platform/TestHooks.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -71,10 +71,9 @@ struct Read {
 };
 
 Read ReadCountingWork(const Bytes& file) {
-    qz::testhooks::ResetPeakWorkBytes();
-    const long long before = qz::testhooks::Current().liveWorkBytes;
-    Read read{qztest::ReadBytes(file), 0};
-    read.peakWorkBytes = qz::testhooks::Current().peakWorkBytes - before;
+    qztest::CountingMemory memory;
+    Read read{qztest::ReadBytes(file, &memory), 0};
+    read.peakWorkBytes = memory.Current().peakBytes;
     return read;
 }
 

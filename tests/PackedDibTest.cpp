@@ -2,9 +2,9 @@
 // initial pixel bytes.
 #include <gtest/gtest.h>
 
+#include "CountingMemory.h"
 #include "PackedDib.h"
 #include "ReadHelpers.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -115,16 +115,15 @@ TEST(PackedDib, Palettes) {
 
 TEST(PackedDib, AllocationAndLockFailuresLeaveNoBlock) {
     for (int step = 1; step <= 2; ++step) {
-        qz::testhooks::FailAllocationStep(step);
-        const int liveBefore = qz::testhooks::Current().liveGlobalBlocks;
-        qz::OwnedGlobalBlock block;
+        qztest::CountingMemory memory;
+        memory.FailStep(step);
+        qz::OwnedGlobalBlock block(memory.Blocks());
         qz::PackedDibPixels pixels{};
         EXPECT_EQ(qz::CreatePackedDib(10, 10, qz::greyDibShape, block, pixels), E_OUTOFMEMORY)
             << "step " << step;
         EXPECT_EQ(block.Get(), nullptr);
-        EXPECT_EQ(qz::testhooks::Current().liveGlobalBlocks, liveBefore);
+        EXPECT_EQ(memory.Current().liveGlobalBlocks, 0);
     }
-    qz::testhooks::FailAllocationStep(0);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // every result variable untouched and the file closed.
 #include <gtest/gtest.h>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -78,12 +78,12 @@ TEST(Probe, TiledDirectoryAtAnyHeaderLength) {
 }
 
 TEST(Probe, CannotOpen) {
-    const int openBefore = qz::testhooks::Current().openFiles;
+    const int openBefore = qztest::OpenFileCount();
     EXPECT_EQ(qztest::ProbePath(u"/nonexistent/qz/file.cit"), 0);
     EXPECT_EQ(qztest::ProbePath(u""), 0);
     const char16_t unpaired[] = {u'/', u't', u'm', u'p', u'/', 0xD800, 0};
     EXPECT_EQ(qztest::ProbePath(unpaired), 0);
-    EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore);
+    EXPECT_EQ(qztest::OpenFileCount(), openBefore);
     EXPECT_EQ(qzCanSave(), 0);
 }
 
@@ -111,13 +111,14 @@ TEST(Read, RefusedFilesLeaveEveryResultUntouched) {
         {"line count with the top bit set", hugeLines.Build()},
     };
     for (const Case& c : cases) {
-        const int openBefore = qz::testhooks::Current().openFiles;
-        const int blocksBefore = qz::testhooks::Current().liveGlobalBlocks;
-        const qztest::ReadOutcome outcome = qztest::ReadBytes(c.file);
+        const int openBefore = qztest::OpenFileCount();
+        qztest::CountingMemory memory;
+        const qztest::ReadOutcome outcome = qztest::ReadBytes(c.file, &memory);
         EXPECT_EQ(outcome.status, E_FAIL) << c.name;
         EXPECT_TRUE(outcome.resultsUntouched) << c.name;
-        EXPECT_EQ(qz::testhooks::Current().openFiles, openBefore) << c.name;
-        EXPECT_EQ(qz::testhooks::Current().liveGlobalBlocks, blocksBefore) << c.name;
+        EXPECT_EQ(qztest::OpenFileCount(), openBefore) << c.name;
+        EXPECT_EQ(memory.Current().liveGlobalBlocks, 0) << c.name;
+        EXPECT_EQ(memory.Current().liveBuffers, 0) << c.name;
     }
 }
 

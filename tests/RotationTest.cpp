@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "CountingMemory.h"
 #include "GlobalBlock.h"
 #include "ReadHelpers.h"
-#include "core/platform/TestHooks.h"
 #include "tiles/BitmapRotation.h"
 
 namespace {
@@ -145,14 +145,19 @@ Bytes FromGlobal(HGLOBAL block) {
 
 // Turns `source` and gives the new block's bytes (empty for null); the source must come
 // back unchanged and unlocked.
-Bytes Turn(const Bytes& source, std::int32_t angle) {
+Bytes Turn(const Bytes& source, std::int32_t angle, qztest::CountingMemory* memory = nullptr) {
     HGLOBAL block = ToGlobal(source);
-    HGLOBAL turned = qz::RotatePackedDib(block, angle);
+    HGLOBAL turned = memory == nullptr ? qz::RotatePackedDib(block, angle)
+                                       : qz::RotatePackedDib(block, angle, memory->Blocks());
     EXPECT_EQ(FromGlobal(block), source) << "the source changed";
     qz::FreeGlobalBlock(block);
     if (turned == nullptr) return {};
     Bytes result = FromGlobal(turned);
-    qz::FreeGlobalBlock(turned);
+    if (memory == nullptr) {
+        qz::FreeGlobalBlock(turned);
+    } else {
+        memory->Blocks().Free(turned);
+    }
     return result;
 }
 
@@ -388,9 +393,9 @@ TEST(Rotation, RefusalsGiveNullAndLeaveNothingBehind) {
         {"negative width", {-5, 3, 8}, 270},
     };
     for (const Case& c : cases) {
-        const int blocksBefore = qz::testhooks::Current().liveGlobalBlocks;
-        EXPECT_TRUE(Turn(MakeSource(c.dib), c.angle).empty()) << c.name;
-        EXPECT_EQ(qz::testhooks::Current().liveGlobalBlocks, blocksBefore) << c.name;
+        qztest::CountingMemory memory;
+        EXPECT_TRUE(Turn(MakeSource(c.dib), c.angle, &memory).empty()) << c.name;
+        EXPECT_EQ(memory.Current().liveGlobalBlocks, 0) << c.name;
     }
     EXPECT_EQ(qz::RotatePackedDib(nullptr, 90), nullptr);
 }
@@ -410,18 +415,18 @@ TEST(Rotation, EveryAllocationStepFailingGivesNullAndReleasesEverything) {
     HGLOBAL block = ToGlobal(source);
     int step = 1;
     for (; step < 100; ++step) {
-        qz::testhooks::FailAllocationStep(step);
-        const qz::testhooks::Counters before = qz::testhooks::Current();
-        HGLOBAL turned = qz::RotatePackedDib(block, 90);
-        const qz::testhooks::Counters after = qz::testhooks::Current();
-        qz::testhooks::FailAllocationStep(0);
-        if (after.allocationSteps < step) {  // no step failed
+        qztest::CountingMemory memory;
+        memory.FailStep(step);
+        HGLOBAL turned = qz::RotatePackedDib(block, 90, memory.Blocks());
+        const qztest::CountingMemory::Counters after = memory.Current();
+        if (after.steps < step) {  // no step failed
             ASSERT_NE(turned, nullptr);
-            qz::FreeGlobalBlock(turned);
+            EXPECT_EQ(after.liveGlobalBlocks, 1) << "the turned block alone";
+            memory.Blocks().Free(turned);
             break;
         }
         EXPECT_EQ(turned, nullptr) << "step " << step;
-        EXPECT_EQ(after.liveGlobalBlocks, before.liveGlobalBlocks) << "step " << step;
+        EXPECT_EQ(after.liveGlobalBlocks, 0) << "step " << step;
         EXPECT_EQ(FromGlobal(block), source) << "step " << step;
     }
     // New block, its two locks, the source's lock, the scratch row and its lock, the resize.

@@ -3,6 +3,11 @@
 // short, hostile grids; the real tiled run-length sample against its untiled twin.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -11,14 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
+#include "ThreadNotingStream.h"
 #include "ThreadsSetting.h"
 #include "TiledLinesWriter.h"
 #include "core/codings/LineDecoder.h"
 #include "core/codings/MakeLineDecoder.h"
 #include "core/format/RasterInfo.h"
 #include "core/platform/ByteStream.h"
-#include "core/platform/TestHooks.h"
 #include "core/tiles/TileReader.h"
 
 namespace {
@@ -62,15 +68,24 @@ SamplePicture MakePicture(std::uint16_t code, std::uint32_t width, std::uint32_t
     return picture;
 }
 
-// A tiled file in memory, its header read and a TileReader opened over it.
+// A tiled file in memory, its header read and a TileReader opened over it; the reader's
+// memory (and its streams') comes from `memory` and is charged to `budget` when one is
+// given.
 struct OpenedFile {
     explicit OpenedFile(Bytes contents, qz::WorkingMemoryBudget* budget = nullptr)
-        : bytes(std::move(contents)), stream(bytes.data(), bytes.size()) {
+        : bytes(std::move(contents)),
+          unlimited(UINT64_MAX, memory.WorkMemory()),
+          stream(bytes) {
         refusal = qz::ReadRasterInfo(stream, qz::HeaderLimits{}, info);
-        if (refusal.status == ReadStatus::ok) refusal = reader.Open(stream, info, budget);
+        if (budget != nullptr) budget->SetAllocator(memory.WorkMemory());
+        if (refusal.status == ReadStatus::ok) {
+            refusal = reader.Open(stream, info, budget != nullptr ? budget : &unlimited);
+        }
     }
     Bytes bytes;
-    qz::MemoryByteStream stream;
+    qztest::CountingMemory memory;
+    qz::WorkingMemoryBudget unlimited;
+    qztest::ThreadNotingStream stream;
     qz::RasterInfo info;
     qz::HeaderRefusal refusal;
     qz::TileReader reader;
@@ -184,9 +199,8 @@ TEST(TileReader, ThreadedRowsMatchThePicture) {
             const qztest::ThreadsSetting setting(threads);
             OpenedFile file(built);
             ASSERT_EQ(file.refusal.status, ReadStatus::ok);
-            const int before = qz::testhooks::Current().workerThreadsStarted;
             const RowsRead read = ReadAllRows(file.reader, c.code, c.width);
-            const int started = qz::testhooks::Current().workerThreadsStarted - before;
+            const int started = file.stream.ThreadsSeen() - 1;  // besides the calling thread
             EXPECT_EQ(FirstDifferentLine(read.lines, picture.lines, LineBytesOf(c.code, c.width)),
                       -1)
                 << c.name << " on " << threads << " threads";
@@ -487,14 +501,15 @@ TEST(TileReader, HostileGrids) {
     // well inside a working memory budget of 64 KiB.
     info.header.pixelsPerLine = info.header.numberOfLines = 1u << 20;
     info.tileSize = 1;
-    qz::WorkingMemoryBudget budget(64 * 1024);
+    qztest::CountingMemory memory;
+    qz::WorkingMemoryBudget budget(64 * 1024, memory.WorkMemory());
     ASSERT_EQ(reader.Open(stream, info, &budget).status, ReadStatus::ok);
     EXPECT_EQ(reader.TilesAcross(), 1u << 20);
     Bytes band(reader.ImageLineBytes(), 0x77);
     TileDamage damage;
-    qz::testhooks::ResetPeakWorkBytes();
+    memory.ResetPeak();
     ASSERT_EQ(reader.ReadTileRow(0, band.data(), band.size(), damage), ReadStatus::ok);
-    EXPECT_LE(qz::testhooks::Current().peakWorkBytes, 64 * 1024);
+    EXPECT_LE(memory.Current().peakBytes, 64 * 1024);
     // The 74 entries the file holds are zeros (blank), the others are missing (bad).
     EXPECT_EQ(damage.damagedTiles, (1u << 20) - (2048 - 1024 - 128) / 12);
     EXPECT_EQ(band, Bytes(band.size(), 0));
@@ -522,11 +537,11 @@ TEST(TileReader, EveryAllocationFailureIsOutOfMemory) {
         ReadStatus status = ReadStatus::outOfMemory;
         int step = 1;
         for (; status == ReadStatus::outOfMemory && step < 100; ++step) {
-            qz::testhooks::FailAllocationStep(step);
+            file.memory.FailStep(step);
             status = file.reader.ReadTileRow(0, band.data(), file.reader.ImageLineBytes(), damage);
-            EXPECT_EQ(qz::testhooks::Current().liveWorkBuffers, 0) << code << ", step " << step;
+            EXPECT_EQ(file.memory.Current().liveBuffers, 0) << code << ", step " << step;
         }
-        qz::testhooks::FailAllocationStep(0);
+        file.memory.FailStep(0);
         EXPECT_EQ(status, ReadStatus::ok) << code;
         EXPECT_GT(step, 2) << code;  // some step did fail
     }

@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
 #include "core/codings/MakeLineDecoder.h"
 #include "core/platform/ByteStream.h"
 #include "ingr/BottomUpRows.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -242,12 +242,12 @@ TEST(Type27, EveryAllocationFailureIsHandled) {
 TEST(Type27, BitmapTooLargeIsRefusedBeforeAnyBuffer) {
     // 0x7FFFFFFF pixels of 3 bytes do not fit in a 32-bit block.
     const Bytes file = Type27(0x7FFFFFFF, 1, {0x01, 0x02}).Build();
-    qz::testhooks::FailAllocationStep(0);
-    const qztest::ReadOutcome outcome = qztest::ReadBytes(file);
+    qztest::CountingMemory memory;
+    const qztest::ReadOutcome outcome = qztest::ReadBytes(file, &memory);
     EXPECT_EQ(outcome.status, E_OUTOFMEMORY);
     EXPECT_TRUE(outcome.resultsUntouched);
-    EXPECT_EQ(qz::testhooks::Current().allocationSteps, 0);
-    EXPECT_EQ(qz::testhooks::Current().liveWorkBuffers, 0);
+    EXPECT_EQ(memory.Current().steps, 0);
+    EXPECT_EQ(memory.Current().liveBuffers, 0);
 }
 
 // The planes decoded from the documented packet rules, one byte at a time, as a reference.

@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "CountingMemory.h"
 #include "LibtiffG4.h"
 #include "ReadContext.h"
 #include "ReadHelpers.h"
+#include "ThreadNotingStream.h"
 #include "ThreadsSetting.h"
 #include "TiledFileBuilder.h"
 #include "core/platform/ByteStream.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -108,31 +109,35 @@ const ParallelCase parallelCases[] = {
 
 struct ThreadedRead {
     qztest::ReadOutcome outcome;
-    int threadsStarted;
+    int threadsStarted;  // that read tiles of the file, the calling thread not counted
 };
 
-ThreadedRead ReadWith(const char* threads, const std::u16string& path) {
+ThreadedRead ReadWith(const char* threads, const Bytes& file) {
     const ThreadsSetting setting(threads);
-    const int before = qz::testhooks::Current().workerThreadsStarted;
-    ThreadedRead read{qztest::ReadPath(path), 0};
-    read.threadsStarted = qz::testhooks::Current().workerThreadsStarted - before;
+    qztest::CountingMemory memory;
+    qztest::ThreadNotingStream stream(file);
+    ThreadedRead read{qztest::ReadStream(stream, memory), 0};
+    read.threadsStarted = stream.ThreadsSeen() - 1;
+    EXPECT_EQ(memory.Current().liveBuffers, 0);
+    EXPECT_EQ(memory.Current().liveGlobalBlocks, 0);
     return read;
 }
 
 TEST(Type65Parallel, ThreadsMakeTheBitmapOfTheCallingThreadAlone) {
     for (const ParallelCase& c : parallelCases) {
         SCOPED_TRACE(c.name);
-        const qztest::TempFile file(c.file());
-        const ThreadedRead serial = ReadWith("1", file.Utf16Path());
+        const Bytes file = c.file();
+        qztest::RecordReadBytes(file);
+        const ThreadedRead serial = ReadWith("1", file);
         ASSERT_EQ(serial.outcome.status, S_OK);
         EXPECT_EQ(serial.threadsStarted, 0);
-        const ThreadedRead four = ReadWith("4", file.Utf16Path());
+        const ThreadedRead four = ReadWith("4", file);
         ASSERT_EQ(four.outcome.status, S_OK);
         EXPECT_EQ(four.threadsStarted, 3) << "have " << four.threadsStarted << " threads, want 3";
         EXPECT_TRUE(four.outcome.block == serial.outcome.block) << "4 threads differ";
         // Unset, or set to what is no positive number: as many threads as the machine has.
         for (const char* setting : {static_cast<const char*>(nullptr), "0", "-2", "many"}) {
-            const ThreadedRead read = ReadWith(setting, file.Utf16Path());
+            const ThreadedRead read = ReadWith(setting, file);
             ASSERT_EQ(read.outcome.status, S_OK);
             EXPECT_TRUE(read.outcome.block == serial.outcome.block)
                 << "INGR_THREADS=" << (setting ? setting : "(unset)");
@@ -152,37 +157,38 @@ TEST(Type65Parallel, ImagesThatDoNotPayOrShareBytesStayOnTheCallingThread) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const qztest::TempFile file(Group4Tiles(c.width, c.lines, c.tileSize).Build());
-        const ThreadedRead serial = ReadWith("1", file.Utf16Path());
-        const ThreadedRead read = ReadWith("8", file.Utf16Path());
+        const Bytes file = Group4Tiles(c.width, c.lines, c.tileSize).Build();
+        qztest::RecordReadBytes(file);
+        const ThreadedRead serial = ReadWith("1", file);
+        const ThreadedRead read = ReadWith("8", file);
         ASSERT_EQ(read.outcome.status, S_OK);
         EXPECT_EQ(read.threadsStarted, 0);
         EXPECT_TRUE(read.outcome.block == serial.outcome.block);
     }
 }
 
-// The workers of a read count and fail their allocation steps in the state of the thread
-// that started the read (see TestHooks.h), so a step is failed wherever it is taken.
+// The workers of a read allocate from the read's own memory, so a step is counted and
+// failed wherever it is taken.
 TEST(Type65Parallel, AllocationFailureOnAWorkerFailsTheReadAndLeavesNothing) {
     const qztest::TempFile file(Group4Tiles(2048, 2048, 256).Build());
     const ThreadsSetting setting("4");
-    qz::testhooks::FailAllocationStep(0);
-    ASSERT_EQ(qztest::ReadPath(file.Utf16Path()).status, S_OK);
-    const int steps = qz::testhooks::Current().allocationSteps;
+    qztest::CountingMemory whole;
+    ASSERT_EQ(qztest::ReadPath(file.Utf16Path(), &whole).status, S_OK);
+    const int steps = whole.Current().steps;
     ASSERT_GT(steps, 64);
     for (const int step : {steps / 4, steps / 2, steps * 3 / 4, steps - 1, steps}) {
         SCOPED_TRACE(testing::Message() << "failing step " << step << " of " << steps);
-        qz::testhooks::FailAllocationStep(step);
-        const qz::testhooks::Counters before = qz::testhooks::Current();
-        const qztest::ReadOutcome outcome = qztest::ReadPath(file.Utf16Path());
-        const qz::testhooks::Counters after = qz::testhooks::Current();
-        qz::testhooks::FailAllocationStep(0);
+        qztest::CountingMemory memory;
+        memory.FailStep(step);
+        const int filesBefore = qztest::OpenFileCount();
+        const qztest::ReadOutcome outcome = qztest::ReadPath(file.Utf16Path(), &memory);
+        const qztest::CountingMemory::Counters after = memory.Current();
         EXPECT_EQ(outcome.status, E_OUTOFMEMORY);
         EXPECT_TRUE(outcome.resultsUntouched);
-        EXPECT_GT(after.workerThreadsStarted, before.workerThreadsStarted);
-        EXPECT_EQ(after.liveGlobalBlocks, before.liveGlobalBlocks);
-        EXPECT_EQ(after.liveWorkBuffers, before.liveWorkBuffers);
-        EXPECT_EQ(after.openFiles, before.openFiles);
+        EXPECT_GT(after.threadsAllocating, 1);
+        EXPECT_EQ(after.liveGlobalBlocks, 0);
+        EXPECT_EQ(after.liveBuffers, 0);
+        EXPECT_EQ(qztest::OpenFileCount(), filesBefore);
     }
 }
 

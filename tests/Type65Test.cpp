@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "CountingMemory.h"
 #include "ReadHelpers.h"
+#include "ThreadNotingStream.h"
 #include "ThreadsSetting.h"
 #include "TiledFileBuilder.h"
 #include "core/platform/ByteStream.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -293,12 +294,12 @@ TEST(Type65, RefusedTileDirectories) {
         {"entry table beyond 32 bits", TiledHeader(20000, 20000, 2, 1, {})},
     };
     for (const Case& c : cases) {
-        const qz::testhooks::Counters before = qz::testhooks::Current();
-        const qztest::ReadOutcome outcome = qztest::ReadBytes(c.file);
+        qztest::CountingMemory memory;
+        const qztest::ReadOutcome outcome = qztest::ReadBytes(c.file, &memory);
         EXPECT_EQ(outcome.status, E_FAIL) << c.name;
         EXPECT_TRUE(outcome.resultsUntouched) << c.name;
-        EXPECT_EQ(qz::testhooks::Current().liveGlobalBlocks, before.liveGlobalBlocks) << c.name;
-        EXPECT_EQ(qz::testhooks::Current().liveWorkBuffers, before.liveWorkBuffers) << c.name;
+        EXPECT_EQ(memory.Current().liveGlobalBlocks, 0) << c.name;
+        EXPECT_EQ(memory.Current().liveBuffers, 0) << c.name;
     }
     // The real sample of a tiled file with run-length tiles is refused the same way.
     const std::filesystem::path sample = qztest::SamplesDirectory() / "frmt09t.cot";
@@ -398,12 +399,15 @@ TEST(Type65, LargePicturesPlacedOnThreadsAsOnOne) {
         }
         Bytes bytes = builder.Build();
         if (c.cutInsideTile != 0) bytes.resize(builder.TileDataPosition(c.cutInsideTile) + 1000);
-        const qztest::TempFile file(bytes);
+        qztest::RecordReadBytes(bytes);
         const auto readWith = [&](const char* threads, int& started) {
             const qztest::ThreadsSetting setting(threads);
-            const int before = qz::testhooks::Current().workerThreadsStarted;
-            qztest::ReadOutcome outcome = qztest::ReadPath(file.Utf16Path());
-            started = qz::testhooks::Current().workerThreadsStarted - before;
+            // Worker threads read their tiles themselves: those besides the calling one.
+            qztest::CountingMemory memory;
+            qztest::ThreadNotingStream stream(bytes);
+            qztest::ReadOutcome outcome = qztest::ReadStream(stream, memory);
+            started = stream.ThreadsSeen() - 1;
+            EXPECT_EQ(memory.Current().liveBuffers, 0);
             return outcome;
         };
         int serialThreads = 0, parallelThreads = 0;

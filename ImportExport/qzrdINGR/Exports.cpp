@@ -25,9 +25,7 @@ QZ_EXPORT int32_t QZ_CALL qzCanSave(void) {
 QZ_EXPORT QzStatus QZ_CALL qzReadImageW(const QzChar16* path, HGLOBAL* bitmap, int32_t* xResolution,
                                         int32_t* yResolution, QzChar16* description) {
     try {
-        qz::FileByteStream file(path);
-        if (!file.IsOpen()) return E_FAIL;
-        return qz::ReadIngrImage(file, {bitmap, xResolution, yResolution, description});
+        return qz::ReadIngrFile(path, {bitmap, xResolution, yResolution, description});
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {

@@ -3,52 +3,61 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/platform/TestHooks.h"
-
 namespace qz {
 
-#ifdef QZ_TEST_HOOKS
-#define QZ_ALLOCATION_STEP_FAILS() (testhooks::AllocationStepFails())
-#define QZ_COUNT_GLOBAL_BLOCK(delta) testhooks::CountGlobalBlock(delta)
-#else
-#define QZ_ALLOCATION_STEP_FAILS() false
-#define QZ_COUNT_GLOBAL_BLOCK(delta) static_cast<void>(0)
-#endif
+namespace {
+
+class SystemBlocks final : public GlobalBlocks {
+public:
+    HGLOBAL Allocate(UINT flags, std::size_t bytes) override { return GlobalAlloc(flags, bytes); }
+    HGLOBAL Resize(HGLOBAL block, std::size_t bytes, UINT flags) override {
+        return GlobalReAlloc(block, bytes, flags);
+    }
+    std::uint8_t* Lock(HGLOBAL block) override {
+        return static_cast<std::uint8_t*>(GlobalLock(block));
+    }
+    void Unlock(HGLOBAL block) override { GlobalUnlock(block); }
+    void Free(HGLOBAL block) override {
+        if (block != nullptr) GlobalFree(block);
+    }
+    std::size_t Size(HGLOBAL block) override { return GlobalSize(block); }
+};
+
+}  // namespace
+
+GlobalBlocks& SystemGlobalBlocks() {
+    static SystemBlocks system;
+    return system;
+}
 
 HGLOBAL AllocateGlobalBlock(UINT flags, std::size_t bytes) {
-    if (QZ_ALLOCATION_STEP_FAILS()) return nullptr;
-    HGLOBAL block = GlobalAlloc(flags, bytes);
-    if (block != nullptr) QZ_COUNT_GLOBAL_BLOCK(1);
-    return block;
+    return SystemGlobalBlocks().Allocate(flags, bytes);
 }
 
 HGLOBAL ResizeGlobalBlock(HGLOBAL block, std::size_t bytes, UINT flags) {
-    if (QZ_ALLOCATION_STEP_FAILS()) return nullptr;
-    return GlobalReAlloc(block, bytes, flags);
+    return SystemGlobalBlocks().Resize(block, bytes, flags);
 }
 
 std::uint8_t* LockGlobalBlock(HGLOBAL block) {
-    if (QZ_ALLOCATION_STEP_FAILS()) return nullptr;
-    return static_cast<std::uint8_t*>(GlobalLock(block));
+    return SystemGlobalBlocks().Lock(block);
 }
 
 void UnlockGlobalBlock(HGLOBAL block) {
-    GlobalUnlock(block);
+    SystemGlobalBlocks().Unlock(block);
 }
 
 void FreeGlobalBlock(HGLOBAL block) {
-    if (block == nullptr) return;
-    QZ_COUNT_GLOBAL_BLOCK(-1);
-    GlobalFree(block);
+    SystemGlobalBlocks().Free(block);
 }
 
 std::size_t GlobalBlockSize(HGLOBAL block) {
-    return GlobalSize(block);
+    return SystemGlobalBlocks().Size(block);
 }
 
 OwnedGlobalBlock& OwnedGlobalBlock::operator=(OwnedGlobalBlock&& other) noexcept {
     if (this != &other) {
         Reset();
+        blocks_ = other.blocks_;
         handle_ = other.handle_;
         address_ = other.address_;
         other.handle_ = nullptr;
@@ -58,17 +67,17 @@ OwnedGlobalBlock& OwnedGlobalBlock::operator=(OwnedGlobalBlock&& other) noexcept
 }
 
 bool OwnedGlobalBlock::Allocate(UINT flags, std::size_t bytes) {
-    Reset(AllocateGlobalBlock(flags, bytes));
+    Reset(blocks_->Allocate(flags, bytes));
     return handle_ != nullptr;
 }
 
 std::uint8_t* OwnedGlobalBlock::Lock() {
-    if (address_ == nullptr && handle_ != nullptr) address_ = LockGlobalBlock(handle_);
+    if (address_ == nullptr && handle_ != nullptr) address_ = blocks_->Lock(handle_);
     return address_;
 }
 
 void OwnedGlobalBlock::Unlock() {
-    if (address_ != nullptr) UnlockGlobalBlock(handle_);
+    if (address_ != nullptr) blocks_->Unlock(handle_);
     address_ = nullptr;
 }
 
@@ -81,7 +90,7 @@ HGLOBAL OwnedGlobalBlock::Release() {
 
 void OwnedGlobalBlock::Reset(HGLOBAL handle) {
     Unlock();
-    FreeGlobalBlock(handle_);
+    if (handle_ != nullptr) blocks_->Free(handle_);
     handle_ = handle;
 }
 

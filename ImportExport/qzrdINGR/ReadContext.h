@@ -1,6 +1,7 @@
 // The state of one read: the open file, the header copies and what is derived from them,
 // the bitmap being built and the caller's result variables. It lives on the caller's stack
-// for one call; nothing of it survives.
+// for one call; nothing of it survives. Its memory comes from the read's seams (ReadMemory):
+// the bitmap from its global blocks, every working buffer from its allocator.
 #ifndef QZ_READ_CONTEXT_H
 #define QZ_READ_CONTEXT_H
 
@@ -23,9 +24,19 @@ struct ReadResults {
     QzChar16* description;
 };
 
+// Where the memory of a read comes from: the exports pass the system's; the unit tests
+// count and fail it.
+struct ReadMemory {
+    GlobalBlocks& blocks = SystemGlobalBlocks();
+    MemoryAllocator workMemory = SystemMemory();  // also the worker threads' streams
+};
+
 struct ReadContext {
-    explicit ReadContext(ByteStream& stream, ReadResults results)
-        : file(stream), outputs(results) {}
+    explicit ReadContext(ByteStream& stream, ReadResults results, const ReadMemory& memory = {})
+        : file(stream),
+          bitmap(memory.blocks),
+          workingMemory(0, memory.workMemory),
+          outputs(results) {}
 
     ByteStream& file;
     std::uint8_t headerBlock1[headerBlockSize] = {};
@@ -51,7 +62,10 @@ struct ReadContext {
 
 // The read of an open stream standing at its start: header, dispatch, decode, and on
 // success the four results. The stream stays open; its owner closes it.
-QzStatus ReadIngrImage(ByteStream& file, ReadResults results);
+QzStatus ReadIngrImage(ByteStream& file, ReadResults results, const ReadMemory& memory = {});
+// qzReadImageW with the memory of `memory`: opens the file (E_FAIL when it cannot), reads it
+// and closes it. Its streams for worker threads come from memory.workMemory.
+QzStatus ReadIngrFile(const QzChar16* path, ReadResults results, const ReadMemory& memory = {});
 
 }  // namespace qz
 

@@ -9,6 +9,7 @@
 #include "ReadBranches.h"
 #include "ReadContext.h"
 #include "core/format/DataTypes.h"
+#include "core/platform/FileByteStream.h"
 #include "ingr/ModuleDataTypes.h"
 
 namespace qz {
@@ -64,8 +65,8 @@ ReadStatus ReadImage(ReadContext& context, const DataTypeBranch*& branch) {
 
 }  // namespace
 
-QzStatus ReadIngrImage(ByteStream& file, ReadResults results) {
-    ReadContext context(file, results);
+QzStatus ReadIngrImage(ByteStream& file, ReadResults results, const ReadMemory& memory) {
+    ReadContext context(file, results, memory);
     const DataTypeBranch* branch = nullptr;
     const ReadStatus status = ReadImage(context, branch);
     if (status != ReadStatus::ok) return ModuleStatus(status);
@@ -76,6 +77,12 @@ QzStatus ReadIngrImage(ByteStream& file, ReadResults results) {
     *results.yResolution = context.resolution;
     CopyDescription(branch->description, results.description);
     return ModuleStatus(ReadStatus::ok);
+}
+
+QzStatus ReadIngrFile(const QzChar16* path, ReadResults results, const ReadMemory& memory) {
+    FileByteStream file(path, memory.workMemory);
+    if (!file.IsOpen()) return E_FAIL;
+    return ReadIngrImage(file, results, memory);
 }
 
 }  // namespace qz

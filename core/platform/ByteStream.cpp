@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace qz {
 
@@ -77,7 +76,7 @@ std::size_t MemoryByteStream::ReadFromSource(std::uint8_t* destination, std::siz
 }
 
 std::unique_ptr<ByteStream> MemoryByteStream::OpenAnother() const {
-    return std::unique_ptr<ByteStream>(new (std::nothrow) MemoryByteStream(data_, size_));
+    return std::unique_ptr<ByteStream>(new (allocator_) MemoryByteStream(data_, size_, allocator_));
 }
 
 bool MemoryByteStream::SeekSource(std::uint64_t offset) {

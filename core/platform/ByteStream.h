@@ -10,12 +10,20 @@
 //
 // A stream is used by one thread at a time. Threads that read the same data at once each
 // take their own stream from OpenAnother.
+//
+// Streams on the heap live in working memory (Memory.h): `new (allocator) Stream(...)` takes
+// them from an allocator, a plain `new` from the system's heap, and `delete` gives them back
+// to where they came from. A stream made from an allocator makes its OpenAnother streams
+// from the same one, so that the streams of a read's worker threads come from the read's.
 #ifndef QZ_PLATFORM_BYTE_STREAM_H
 #define QZ_PLATFORM_BYTE_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+
+#include "core/platform/Memory.h"
 
 namespace qz {
 
@@ -26,6 +34,28 @@ public:
     ByteStream(const ByteStream&) = delete;
     ByteStream& operator=(const ByteStream&) = delete;
     virtual ~ByteStream() = default;
+
+    // Null (and no stream made) when the allocator has no memory.
+    static void* operator new(std::size_t bytes, const MemoryAllocator& allocator) noexcept {
+        return AllocateWorkMemory(bytes, allocator);
+    }
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+        return AllocateWorkMemory(bytes, SystemMemory());
+    }
+    static void* operator new(std::size_t bytes) {
+        void* memory = AllocateWorkMemory(bytes, SystemMemory());
+        if (memory == nullptr) throw std::bad_alloc();
+        return memory;
+    }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* memory) noexcept { FreeWorkMemory(memory); }
+    static void operator delete(void* memory, const MemoryAllocator&) noexcept {
+        FreeWorkMemory(memory);
+    }
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept {
+        FreeWorkMemory(memory);
+    }
+    static void operator delete(void*, void*) noexcept {}
 
     // The next byte, 0 to 255, or endOfStream.
     int ReadByte() {
@@ -89,9 +119,10 @@ private:
 // A stream over bytes in memory, which must outlive it.
 class MemoryByteStream final : public ByteStream {
 public:
-    MemoryByteStream(const std::uint8_t* data, std::size_t size)
-        : ByteStream(buffer_, sizeof buffer_), data_(data), size_(size) {}
-    // Shares the bytes, which must outlive the new stream too.
+    MemoryByteStream(const std::uint8_t* data, std::size_t size,
+                     const MemoryAllocator& allocator = SystemMemory())
+        : ByteStream(buffer_, sizeof buffer_), data_(data), size_(size), allocator_(allocator) {}
+    // Shares the bytes, which must outlive the new stream too; from the same allocator.
     std::unique_ptr<ByteStream> OpenAnother() const override;
 
 protected:
@@ -104,6 +135,7 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;
+    MemoryAllocator allocator_;
 };
 
 }  // namespace qz

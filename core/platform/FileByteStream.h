@@ -7,7 +7,8 @@
 // to another thread: both read the very file that was opened, even if it has been renamed
 // or replaced since, which opening the path again would not promise, and neither moves the
 // other's position. Those streams have a smaller buffer (anotherBufferSize): each serves
-// one tile at a time, and many threads then cost little memory.
+// one tile at a time, and many threads then cost little memory; they come from the
+// allocator the stream was made with.
 #ifndef QZ_PLATFORM_FILE_BYTE_STREAM_H
 #define QZ_PLATFORM_FILE_BYTE_STREAM_H
 
@@ -15,7 +16,7 @@
 #include <cstdint>
 
 #include "core/platform/ByteStream.h"
-#include "core/platform/TestHooks.h"
+#include "core/platform/Memory.h"
 
 namespace qz {
 
@@ -29,10 +30,13 @@ using PathChar16 = char16_t;
 template <std::size_t Capacity>
 class BasicFileByteStream final : public ByteStream {
 public:
-    // Opens the file; IsOpen() tells whether that worked.
-    explicit BasicFileByteStream(const PathChar16* path);
+    // Opens the file; IsOpen() tells whether that worked. The streams of OpenAnother come
+    // from `allocator`.
+    explicit BasicFileByteStream(const PathChar16* path,
+                                 const MemoryAllocator& allocator = SystemMemory());
     // The same with a narrow path: any byte string on POSIX systems, UTF-8 on Windows.
-    explicit BasicFileByteStream(const char* path);
+    explicit BasicFileByteStream(const char* path,
+                                 const MemoryAllocator& allocator = SystemMemory());
     ~BasicFileByteStream() override;
     bool IsOpen() const { return handle_ != closedHandle; }
     // After an open that failed: true when the name was there but named no regular file.
@@ -48,7 +52,7 @@ private:
     template <std::size_t>
     friend class BasicFileByteStream;
     // Takes over an open handle (a duplicate) of a file of `size` bytes.
-    BasicFileByteStream(std::intptr_t handle, std::uint64_t size);
+    BasicFileByteStream(std::intptr_t handle, std::uint64_t size, const MemoryAllocator& allocator);
 
     // Opens `path` in the system's own form (UTF-8 bytes on POSIX, UTF-16 on Windows).
     template <class PathChar>
@@ -59,18 +63,16 @@ private:
     bool notRegularFile_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;  // where the next read starts
+    MemoryAllocator allocator_;   // of the streams of OpenAnother
     std::uint8_t buffer_[Capacity];
 };
 
 // What both systems share: a duplicate handle taken over, and seeks that only move the
 // position the next positional read starts at.
 template <std::size_t Capacity>
-BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size)
-    : ByteStream(buffer_, Capacity), handle_(handle), size_(size) {
-#ifdef QZ_TEST_HOOKS
-    testhooks::CountOpenFile(1);
-#endif
-}
+BasicFileByteStream<Capacity>::BasicFileByteStream(std::intptr_t handle, std::uint64_t size,
+                                                   const MemoryAllocator& allocator)
+    : ByteStream(buffer_, Capacity), handle_(handle), size_(size), allocator_(allocator) {}
 
 template <std::size_t Capacity>
 bool BasicFileByteStream<Capacity>::SeekSource(std::uint64_t offset) {

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "core/platform/FileByteStream.h"
-#include "core/platform/TestHooks.h"
 #include "core/platform/Utf16Path.h"
 
 namespace qz {
 
 template <std::size_t Capacity>
-BasicFileByteStream<Capacity>::BasicFileByteStream(const PathChar16* path)
-    : ByteStream(buffer_, Capacity) {
+BasicFileByteStream<Capacity>::BasicFileByteStream(const PathChar16* path,
+                                                   const MemoryAllocator& allocator)
+    : ByteStream(buffer_, Capacity), allocator_(allocator) {
     std::string utf8;
     try {
         if (!Utf16PathToUtf8(path, utf8)) return;
@@ -27,8 +27,9 @@ BasicFileByteStream<Capacity>::BasicFileByteStream(const PathChar16* path)
 }
 
 template <std::size_t Capacity>
-BasicFileByteStream<Capacity>::BasicFileByteStream(const char* path)
-    : ByteStream(buffer_, Capacity) {
+BasicFileByteStream<Capacity>::BasicFileByteStream(const char* path,
+                                                   const MemoryAllocator& allocator)
+    : ByteStream(buffer_, Capacity), allocator_(allocator) {
     if (path != nullptr && path[0] != 0) Open(path);
 }
 
@@ -57,9 +58,6 @@ void BasicFileByteStream<Capacity>::Open(const PathChar* path) {
     }
     handle_ = fd;
     size_ = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-#ifdef QZ_TEST_HOOKS
-    testhooks::CountOpenFile(1);
-#endif
 }
 
 template <std::size_t Capacity>
@@ -67,8 +65,8 @@ std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
     // The duplicate shares the open file (and its file offset, which pread never moves).
     const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    std::unique_ptr<ByteStream> another(new (std::nothrow)
-                                            BasicFileByteStream<anotherBufferSize>(fd, size_));
+    std::unique_ptr<ByteStream> another(
+        new (allocator_) BasicFileByteStream<anotherBufferSize>(fd, size_, allocator_));
     if (another == nullptr) ::close(fd);
     return another;
 }
@@ -77,9 +75,6 @@ template <std::size_t Capacity>
 BasicFileByteStream<Capacity>::~BasicFileByteStream() {
     if (!IsOpen()) return;
     ::close(static_cast<int>(handle_));
-#ifdef QZ_TEST_HOOKS
-    testhooks::CountOpenFile(-1);
-#endif
 }
 
 template <std::size_t Capacity>

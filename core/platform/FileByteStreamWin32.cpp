@@ -14,7 +14,6 @@
 #include <string>
 
 #include "core/platform/FileByteStream.h"
-#include "core/platform/TestHooks.h"
 
 namespace qz {
 
@@ -27,14 +26,16 @@ HANDLE AsHandle(std::intptr_t handle) {
 }  // namespace
 
 template <std::size_t Capacity>
-BasicFileByteStream<Capacity>::BasicFileByteStream(const PathChar16* path)
-    : ByteStream(buffer_, Capacity) {
+BasicFileByteStream<Capacity>::BasicFileByteStream(const PathChar16* path,
+                                                   const MemoryAllocator& allocator)
+    : ByteStream(buffer_, Capacity), allocator_(allocator) {
     Open(path);
 }
 
 template <std::size_t Capacity>
-BasicFileByteStream<Capacity>::BasicFileByteStream(const char* path)
-    : ByteStream(buffer_, Capacity) {
+BasicFileByteStream<Capacity>::BasicFileByteStream(const char* path,
+                                                   const MemoryAllocator& allocator)
+    : ByteStream(buffer_, Capacity), allocator_(allocator) {
     // UTF-8 to UTF-16; a path that is not valid UTF-8 names no file.
     if (path == nullptr || path[0] == 0) return;
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
@@ -77,9 +78,6 @@ void BasicFileByteStream<Capacity>::Open(const PathChar* path) {
     }
     handle_ = value;
     size_ = length.QuadPart > 0 ? static_cast<std::uint64_t>(length.QuadPart) : 0;
-#ifdef QZ_TEST_HOOKS
-    testhooks::CountOpenFile(1);
-#endif
 }
 
 template <std::size_t Capacity>
@@ -89,8 +87,8 @@ std::unique_ptr<ByteStream> BasicFileByteStream<Capacity>::OpenAnother() const {
                         FALSE, DUPLICATE_SAME_ACCESS) == 0) {
         return nullptr;
     }
-    std::unique_ptr<ByteStream> another(new (std::nothrow) BasicFileByteStream<anotherBufferSize>(
-        reinterpret_cast<std::intptr_t>(duplicate), size_));
+    std::unique_ptr<ByteStream> another(new (allocator_) BasicFileByteStream<anotherBufferSize>(
+        reinterpret_cast<std::intptr_t>(duplicate), size_, allocator_));
     if (another == nullptr) CloseHandle(duplicate);
     return another;
 }
@@ -99,9 +97,6 @@ template <std::size_t Capacity>
 BasicFileByteStream<Capacity>::~BasicFileByteStream() {
     if (!IsOpen()) return;
     CloseHandle(AsHandle(handle_));
-#ifdef QZ_TEST_HOOKS
-    testhooks::CountOpenFile(-1);
-#endif
 }
 
 template <std::size_t Capacity>

@@ -4,51 +4,70 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/platform/TestHooks.h"
-
 namespace qz {
-
-#ifdef QZ_TEST_HOOKS
-#define QZ_ALLOCATION_STEP_FAILS() (testhooks::AllocationStepFails())
-#define QZ_COUNT_WORK_BUFFER(delta, bytes) testhooks::CountWorkBuffer(delta, bytes)
-#else
-#define QZ_ALLOCATION_STEP_FAILS() false
-#define QZ_COUNT_WORK_BUFFER(delta, bytes) static_cast<void>(0)
-#endif
 
 namespace {
 
 // Every working buffer starts with this record, so that freeing it gives its bytes back to
-// the budget it was charged to. Its size keeps the buffer as aligned as malloc's blocks.
+// the allocator and the budget it came from. Its size keeps the buffer as aligned as
+// malloc's blocks.
 struct alignas(std::max_align_t) WorkBufferRecord {
-    std::size_t bytes;
+    std::size_t bytes;  // the whole block, this record included
     WorkingMemoryBudget* budget;
+    MemoryAllocator allocator;
 };
 
-}  // namespace
+void* SystemAllocate(void*, std::size_t bytes) {
+    return std::malloc(bytes);
+}
 
-void* AllocateWorkMemory(std::size_t bytes, WorkingMemoryBudget* budget) {
-    if (QZ_ALLOCATION_STEP_FAILS()) return nullptr;
+void SystemRelease(void*, void* memory, std::size_t) {
+    std::free(memory);
+}
+
+void* AllocateRecorded(std::size_t bytes, const MemoryAllocator& allocator,
+                       WorkingMemoryBudget* budget) {
     if (bytes > SIZE_MAX - sizeof(WorkBufferRecord)) return nullptr;
     if (budget != nullptr && !budget->Charge(bytes)) return nullptr;
-    void* memory = std::malloc(sizeof(WorkBufferRecord) + bytes);
+    const std::size_t whole = sizeof(WorkBufferRecord) + bytes;
+    void* memory = allocator.allocate(allocator.context, whole);
     if (memory == nullptr) {
         if (budget != nullptr) budget->Refund(bytes);
         return nullptr;
     }
     auto* record = static_cast<WorkBufferRecord*>(memory);
-    record->bytes = bytes;
+    record->bytes = whole;
     record->budget = budget;
-    QZ_COUNT_WORK_BUFFER(1, static_cast<long long>(bytes));
+    record->allocator = allocator;
     return record + 1;
+}
+
+}  // namespace
+
+MemoryAllocator SystemMemory() {
+    MemoryAllocator system;
+    system.allocate = SystemAllocate;
+    system.release = SystemRelease;
+    return system;
+}
+
+void* AllocateWorkMemory(std::size_t bytes, WorkingMemoryBudget* budget) {
+    if (budget == nullptr) return AllocateRecorded(bytes, SystemMemory(), nullptr);
+    return AllocateRecorded(bytes, budget->Allocator(), budget);
+}
+
+void* AllocateWorkMemory(std::size_t bytes, const MemoryAllocator& allocator) {
+    return AllocateRecorded(bytes, allocator, nullptr);
 }
 
 void FreeWorkMemory(void* memory) {
     if (memory == nullptr) return;
     WorkBufferRecord* record = static_cast<WorkBufferRecord*>(memory) - 1;
-    QZ_COUNT_WORK_BUFFER(-1, -static_cast<long long>(record->bytes));
-    if (record->budget != nullptr) record->budget->Refund(record->bytes);
-    std::free(record);
+    // Copied out first: the record is part of the block it describes.
+    const MemoryAllocator allocator = record->allocator;
+    const std::size_t whole = record->bytes;
+    if (record->budget != nullptr) record->budget->Refund(whole - sizeof(WorkBufferRecord));
+    allocator.release(allocator.context, record, whole);
 }
 
 }  // namespace qz

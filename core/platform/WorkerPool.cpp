@@ -23,17 +23,11 @@ unsigned WorkerPool::Prepare(unsigned workers) {
             break;  // std::system_error (no thread to be had) or memory for it
         }
         started_ = worker;
-#ifdef QZ_TEST_HOOKS
-        testhooks::CountWorkerThreadStarted();
-#endif
     }
     return std::min(workers, started_ + 1);
 }
 
 bool WorkerPool::RunShare(unsigned worker) noexcept {
-#ifdef QZ_TEST_HOOKS
-    const testhooks::SharedHookState shared(hooks_);
-#endif
     try {
         call_(context_, worker);
         return true;
@@ -64,9 +58,6 @@ bool WorkerPool::Dispatch(unsigned workers, Call call, const void* context) {
         const std::lock_guard<std::mutex> lock(mutex_);
         call_ = call;
         context_ = context;
-#ifdef QZ_TEST_HOOKS
-        hooks_ = testhooks::CurrentHookState();
-#endif
         jobWorkers_ = workers;
         running_ = workers - 1;
         threw_ = false;

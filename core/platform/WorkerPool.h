@@ -13,7 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/platform/TestHooks.h"
 #include "core/platform/WorkerThreads.h"
 
 namespace qz {
@@ -64,10 +63,6 @@ private:
     bool stopping_ = false;
     Call call_ = nullptr;
     const void* context_ = nullptr;
-#ifdef QZ_TEST_HOOKS
-    // The hook state of the thread that handed over the job, taken on by its workers.
-    testhooks::HookState* hooks_ = nullptr;
-#endif
 };
 
 }  // namespace qz

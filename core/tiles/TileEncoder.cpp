@@ -46,6 +46,7 @@ void EncodeTile(const TileShape& shape, const std::uint8_t* lines, std::size_t s
         input.stride = stride;
         input.width = shape.width;
         input.height = shape.height;
+        input.budget = shape.budget;
         // With the tile's shape checked by the writer, only memory libjpeg could not have
         // makes it fail.
         if (!EncodeJpegTile(input, out, scratch)) throw std::bad_alloc();

@@ -15,6 +15,8 @@
 
 namespace qz {
 
+class WorkingMemoryBudget;
+
 constexpr std::size_t minimumTileBytes = 67;
 
 struct TileShape {
@@ -25,6 +27,8 @@ struct TileShape {
     // JPEG tiles: the tile size they are coded at, and the quality that chooses the tables.
     std::uint32_t codedSize = 0;
     std::uint16_t jpegQuality = 0;
+    // The writer's working memory, which a JPEG tile's stream grows in (null: the heap).
+    WorkingMemoryBudget* budget = nullptr;
 };
 
 // Codes the tile whose first line lies at `lines` (image lines in the LineDecoder.h layout,

@@ -291,10 +291,37 @@ void ExpectReadsOfFile(const std::string& path) {
     EXPECT_STREQ(GDALGetDriverShortName(GDALGetDatasetDriver(byPath.get())), "INGR");
     ExpectSameAsLibrary(byPath.get(), want);
 
-    MemoryFile copy(fs::path(path).filename().string(), FileBytes(path));
+    const std::string name = fs::path(path).filename().string();
+    const std::vector<unsigned char> bytes = FileBytes(path);
+    MemoryFile copy(name, bytes);
     Dataset inMemory(GDALOpen(copy.Name(), GA_ReadOnly));
     ASSERT_NE(inMemory, nullptr) << CPLGetLastErrorMsg();
     ExpectSameAsLibrary(inMemory.get(), want);
+
+    // Virtual files that are not bytes in memory, read through GDAL's VSI layer as the
+    // library asks for them: a part of a larger file, and a member of a zip archive.
+    std::vector<unsigned char> padded(1000 + bytes.size() + 100, 0xA5);
+    std::fill_n(padded.begin(), 1000, static_cast<unsigned char>(0x5A));
+    std::copy(bytes.begin(), bytes.end(), padded.begin() + 1000);
+    MemoryFile outer("outer-" + name, padded);
+    const std::string part =
+        "/vsisubfile/1000_" + std::to_string(bytes.size()) + "," + outer.Name();
+    Dataset inPart(GDALOpen(part.c_str(), GA_ReadOnly));
+    ASSERT_NE(inPart, nullptr) << CPLGetLastErrorMsg();
+    ExpectSameAsLibrary(inPart.get(), want);
+
+    const std::string archive = "/vsimem/" + name + ".zip";
+    const std::string member = "/vsizip/" + archive + "/" + name;
+    VSILFILE* zipped = VSIFOpenL(member.c_str(), "wb");
+    ASSERT_NE(zipped, nullptr) << CPLGetLastErrorMsg();
+    EXPECT_EQ(VSIFWriteL(bytes.data(), 1, bytes.size(), zipped), bytes.size());
+    VSIFCloseL(zipped);
+    {
+        Dataset inZip(GDALOpen(member.c_str(), GA_ReadOnly));
+        ASSERT_NE(inZip, nullptr) << CPLGetLastErrorMsg();
+        ExpectSameAsLibrary(inZip.get(), want);
+    }
+    VSIUnlink(archive.c_str());
 }
 
 TEST(GdalPlugin, IsRegisteredUnderItsName) {
@@ -303,7 +330,8 @@ TEST(GdalPlugin, IsRegisteredUnderItsName) {
     EXPECT_STREQ(GDALGetDriverLongName(driver), "Intergraph Raster");
 }
 
-// Every bundled and real sample, opened by its path and as a GDAL memory file.
+// Every bundled and real sample, opened by its path and as GDAL virtual files (in memory,
+// a part of a larger file, in a zip archive).
 TEST(GdalPlugin, ReadsEverySampleAsTheLibraryDoes) {
     std::vector<std::string> files = SampleFiles(QZ_SAMPLES_DIR);
     const std::vector<std::string> real = SampleFiles(QZ_REAL_SAMPLES_DIR);

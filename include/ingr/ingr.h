@@ -1,12 +1,12 @@
 /*
  * libingr: a reader and writer of Intergraph raster files.
  *
- * Opens a file (or bytes in memory), tells everything its header knows, and reads its
- * pixels into buffers that the caller owns: the whole image at once, upright or in stored
- * order, or a band of rows at a time with working memory in proportion to the width (one
- * row of tiles for a tiled file). A damaged file reads as far as its data goes; what could
- * not be decoded shows white, or 0 for samples that are not a picture (see
- * ingr_get_fill_value and ingr_damage).
+ * Opens a file (or bytes in memory, or a file read through the caller's callbacks), tells
+ * everything its header knows, and reads its pixels into buffers that the caller owns: the
+ * whole image at once, upright or in stored order, or a band of rows at a time with working
+ * memory in proportion to the width (one row of tiles for a tiled file). A damaged file reads as
+ * far as its data goes; what could not be decoded shows white, or 0 for samples that are not a
+ * picture (see ingr_get_fill_value and ingr_damage).
  *
  * Data types read: 2 (8-bit), 3 (16-bit), 4 (32-bit), 5 and 6 (32- and 64-bit float), 9
  * (bilevel run lengths), 10 (8-bit run lengths), 24 (CCITT Group 4), 27 (24-bit colour run
@@ -26,6 +26,9 @@
  * - A writer from ingr_create_* belongs to the caller until ingr_finish or ingr_abandon,
  *   and is used by one thread at a time.
  * - Nothing is thrown, logged or kept between handles.
+ * - Memory: every block the library obtains for a handle or a writer (the handle itself,
+ *   its streams, every working buffer of its reads or writes) comes from the ingr_allocator
+ *   given to the *_ex opens and creates, or from malloc and free without one.
  */
 #ifndef INGR_INGR_H
 #define INGR_INGR_H
@@ -97,9 +100,46 @@ typedef struct ingr_limits {
 
 INGR_API void ingr_default_limits(ingr_limits* limits);
 
+/* ---- Memory ------------------------------------------------------------------------- */
+
+/* Where a handle's or a writer's memory comes from. `allocate` returns a block of `size`
+ * bytes (at least 1) aligned for any type, as malloc does, or null when memory is short (the
+ * call then fails with INGR_OUT_OF_MEMORY, nothing left allocated); `release` takes back a
+ * block of `allocate`, with the size it was asked for. Both are called during the calls of
+ * the handle or writer only (ingr_close and ingr_finish included), but also from the
+ * library's worker threads, several at once for the tiles of one read or one row of tiles
+ * written: they must be thread-safe. The struct is copied; `context` must outlive the
+ * handle or the writer. */
+typedef struct ingr_allocator {
+    void* context; /* passed to both callbacks */
+    void* (*allocate)(void* context, size_t size);
+    void (*release)(void* context, void* memory, size_t size);
+} ingr_allocator;
+
 /* ---- Opening ------------------------------------------------------------------------ */
 
 typedef struct ingr_image ingr_image;
+
+/* Caller callbacks a file is read through, for inputs that are not files or memory (a
+ * virtual file system, a network stream). The library calls them from one thread at a time,
+ * never two at once: the worker threads of a tiled read take turns under a lock and each
+ * seeks where it reads, so the callbacks need not be thread-safe, but they may be called
+ * from the library's threads during a read. */
+typedef struct ingr_read_callbacks {
+    void* context; /* passed to every callback */
+    /* Reads up to `size` bytes at the current position into `buffer` and moves the position
+     * on by what it read; returns how many bytes it read, fewer than `size` only at the end
+     * of the data or on an error (either ends the data there until the next seek). */
+    size_t (*read)(void* context, void* buffer, size_t size);
+    /* Moves the position to `offset` bytes from the start (possibly past the end, where
+     * reads give 0 bytes); 0 on success, another value when it cannot. */
+    int (*seek)(void* context, uint64_t offset);
+    /* Sets *size to the length of the data in bytes; 0 on success. Called once, at open. */
+    int (*size)(void* context, uint64_t* size);
+    /* Called exactly once when the library is done with the callbacks: by ingr_close, or
+     * before ingr_open_callbacks returns when it fails. May be null. */
+    void (*close)(void* context);
+} ingr_read_callbacks;
 
 /* Open a file by a UTF-8 path (any byte string on POSIX systems). `limits` may be null
  * (the defaults), `error` may be null. On INGR_OK *image holds a new handle; otherwise
@@ -114,6 +154,22 @@ INGR_API ingr_status ingr_open_file_w(const wchar_t* path, const ingr_limits* li
 /* Open bytes in memory, which must outlive the handle. */
 INGR_API ingr_status ingr_open_memory(const void* data, size_t size, const ingr_limits* limits,
                                       ingr_image** image, ingr_error* error);
+
+/* The same opens with the memory of `allocator` (null: malloc and free), which serves every
+ * block of the handle until ingr_close. */
+INGR_API ingr_status ingr_open_file_ex(const char* path, const ingr_limits* limits,
+                                       const ingr_allocator* allocator, ingr_image** image,
+                                       ingr_error* error);
+INGR_API ingr_status ingr_open_memory_ex(const void* data, size_t size, const ingr_limits* limits,
+                                         const ingr_allocator* allocator, ingr_image** image,
+                                         ingr_error* error);
+/* Open a file read through `callbacks` (copied; read, seek and size are required, else
+ * INGR_INVALID_ARGUMENT), with the memory of `allocator` (may be null). A size callback that
+ * fails: INGR_CANNOT_OPEN. Whatever the result, close (when set) is called once, at the end
+ * of a failed open or by ingr_close. */
+INGR_API ingr_status ingr_open_callbacks(const ingr_read_callbacks* callbacks,
+                                         const ingr_limits* limits, const ingr_allocator* allocator,
+                                         ingr_image** image, ingr_error* error);
 
 /* Close a handle; null is ignored. */
 INGR_API void ingr_close(ingr_image* image);
@@ -415,6 +471,17 @@ INGR_API ingr_status ingr_create_file_w(const wchar_t* path, const ingr_picture*
 INGR_API ingr_status ingr_create_callbacks(const ingr_write_callbacks* callbacks,
                                            const ingr_picture* picture, ingr_writer** writer,
                                            ingr_error* error);
+
+/* The same creates with the memory of `allocator` (null: malloc and free), which serves the
+ * writer, its target and its buffers of lines until ingr_finish or ingr_abandon; the coded
+ * bytes on their way to the output still come from the C++ heap. */
+INGR_API ingr_status ingr_create_file_ex(const char* path, const ingr_picture* picture,
+                                         const ingr_allocator* allocator, ingr_writer** writer,
+                                         ingr_error* error);
+INGR_API ingr_status ingr_create_callbacks_ex(const ingr_write_callbacks* callbacks,
+                                              const ingr_picture* picture,
+                                              const ingr_allocator* allocator, ingr_writer** writer,
+                                              ingr_error* error);
 
 /* Writes the next `row_count` stored lines, `stride` bytes apart in `rows` (at least the
  * row bytes of the layout above). More rows than the picture has left, or rows given to a

@@ -3,6 +3,7 @@
 // open once the handle is closed, and with no failure the read is the undisturbed one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "LibraryHelpers.h"
@@ -10,8 +11,9 @@
 #include "JpegTiles.h"
 #endif
 #include "LineEncoders.h"
+#include "ReadHelpers.h"
 #include "TiledFileBuilder.h"
-#include "core/platform/TestHooks.h"
+#include "WriterHelpers.h"
 
 namespace {
 
@@ -58,10 +60,36 @@ const AllocationCase allocationCases[] = {
 #endif
 };
 
-// Opens, reads the whole image upright, then stored rows 3 to 9 into the same buffer.
-ingr_status OpenAndRead(const Bytes& file, Bytes& out) {
+// How a test opens its file.
+enum class Opening { memory, path, callbacks };
+
+struct Source {
+    const Bytes& file;
+    const std::string& path;    // a file of the same bytes
+    ingrtest::BytesCallbacks& callbacks;
+};
+
+// Opens with `memory`'s allocator, reads the whole image upright, then stored rows 3 to 9
+// into the same buffer.
+ingr_status OpenAndRead(const Source& source, Opening opening, qztest::CountingMemory& memory,
+                        Bytes& out) {
     ingr_image* image = nullptr;
-    ingr_status status = ingr_open_memory(file.data(), file.size(), nullptr, &image, nullptr);
+    const ingr_allocator allocator = memory.LibraryAllocator();
+    ingr_status status = INGR_OK;
+    switch (opening) {
+        case Opening::memory:
+            status = ingr_open_memory_ex(source.file.data(), source.file.size(), nullptr,
+                                         &allocator, &image, nullptr);
+            break;
+        case Opening::path:
+            status = ingr_open_file_ex(source.path.c_str(), nullptr, &allocator, &image, nullptr);
+            break;
+        case Opening::callbacks: {
+            const ingr_read_callbacks callbacks = source.callbacks.Callbacks();
+            status = ingr_open_callbacks(&callbacks, nullptr, &allocator, &image, nullptr);
+            break;
+        }
+    }
     if (status != INGR_OK) return status;
     size_t uprightBytes = 0, storedBytes = 0;
     uint32_t height = 0;
@@ -86,29 +114,110 @@ class AllocationFailure : public testing::TestWithParam<AllocationCase> {};
 
 TEST_P(AllocationFailure, EveryStepFailsCleanly) {
     const Bytes file = GetParam().make();
-    Bytes expected;
-    qz::testhooks::FailAllocationStep(0);
-    ASSERT_EQ(OpenAndRead(file, expected), INGR_OK);
-    const int steps = qz::testhooks::Current().allocationSteps;
-    ASSERT_GT(steps, 2);
-    for (int step = 1; step <= steps; ++step) {
-        SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
-        qz::testhooks::FailAllocationStep(step);
-        Bytes out;
-        EXPECT_EQ(OpenAndRead(file, out), INGR_OUT_OF_MEMORY);
-        const qz::testhooks::Counters counters = qz::testhooks::Current();
-        EXPECT_EQ(counters.liveWorkBuffers, 0);
-        EXPECT_EQ(counters.openFiles, 0);
+    const qztest::TempFile temp(file);
+    const std::string path = temp.Path().string();
+    for (const Opening opening : {Opening::memory, Opening::path, Opening::callbacks}) {
+        SCOPED_TRACE("opening " + std::to_string(static_cast<int>(opening)));
+        ingrtest::BytesCallbacks wholeCallbacks(file);
+        const Source whole{file, path, wholeCallbacks};
+        Bytes expected;
+        qztest::CountingMemory wholeMemory;
+        ASSERT_EQ(OpenAndRead(whole, opening, wholeMemory, expected), INGR_OK);
+        const int steps = wholeMemory.Current().steps;
+        ASSERT_GT(steps, 2);
+        EXPECT_EQ(wholeMemory.Current().liveBuffers, 0);
+        for (int step = 1; step <= steps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+            ingrtest::BytesCallbacks callbacks(file);
+            qztest::CountingMemory memory;
+            memory.FailStep(step);
+            const int filesBefore = qztest::OpenFileCount();
+            Bytes out;
+            EXPECT_EQ(OpenAndRead({file, path, callbacks}, opening, memory, out),
+                      INGR_OUT_OF_MEMORY);
+            EXPECT_EQ(memory.Current().liveBuffers, 0);
+            EXPECT_EQ(qztest::OpenFileCount(), filesBefore);
+            if (opening == Opening::callbacks) {
+                EXPECT_EQ(callbacks.Closes(), 1);
+            }
+        }
+        ingrtest::BytesCallbacks againCallbacks(file);
+        qztest::CountingMemory againMemory;
+        Bytes again;
+        ASSERT_EQ(OpenAndRead({file, path, againCallbacks}, opening, againMemory, again),
+                  INGR_OK);
+        EXPECT_EQ(again, expected);
     }
-    qz::testhooks::FailAllocationStep(0);
-    Bytes again;
-    ASSERT_EQ(OpenAndRead(file, again), INGR_OK);
-    EXPECT_EQ(again, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, AllocationFailure, testing::ValuesIn(allocationCases),
                          [](const testing::TestParamInfo<AllocationCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// The writer through a failing allocator: every step that fails ends the write with
+// INGR_OUT_OF_MEMORY (at the create, a row or the finish), nothing of the writer's stays
+// allocated once it is finished, and with no failure the file is the one the heap makes.
+TEST(WriterAllocationFailure, EveryStepFailsCleanly) {
+    struct WriterCase {
+        const char* name;
+        std::uint32_t dataType, tileType, tileSize;
+    };
+    const WriterCase cases[] = {
+        {"type24", 24, 0, 0},
+        {"type9", 9, 0, 0},
+        {"tiled group4", 65, 24, 16},
+        {"tiled grey", 65, 2, 16},
+    };
+    for (const WriterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ingr_picture picture;
+        ingr_default_picture(&picture);
+        picture.data_type = c.dataType;
+        picture.tile_type = c.tileType;
+        picture.tile_size = c.tileSize;
+        picture.width = 40;
+        picture.height = 30;
+        const std::uint32_t samples = c.dataType == 65 ? c.tileType : c.dataType;
+        const Bytes rows = ingrtest::TestRows(samples, picture.width, picture.height);
+        const Bytes expected = ingrtest::WriteToMemory(picture, rows);
+        const std::size_t rowBytes = ingrtest::RowBytes(samples, picture.width);
+        const auto write = [&](qztest::CountingMemory& memory, Bytes& out) {
+            ingrtest::MemoryOutput output;
+            const ingr_write_callbacks callbacks = output.Callbacks();
+            const ingr_allocator allocator = memory.LibraryAllocator();
+            ingr_writer* writer = nullptr;
+            ingr_status status =
+                ingr_create_callbacks_ex(&callbacks, &picture, &allocator, &writer, nullptr);
+            for (std::uint32_t row = 0; status == INGR_OK && row < picture.height; row += 7) {
+                const std::uint32_t count = std::min(7u, picture.height - row);
+                status = ingr_write_rows(writer, count, rows.data() + row * rowBytes, rowBytes, 0,
+                                         nullptr);
+            }
+            if (status == INGR_OK) {
+                status = ingr_finish(writer, nullptr);
+            } else {
+                ingr_abandon(writer);
+            }
+            out = output.bytes;
+            return status;
+        };
+        qztest::CountingMemory wholeMemory;
+        Bytes written;
+        ASSERT_EQ(write(wholeMemory, written), INGR_OK);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(wholeMemory.Current().liveBuffers, 0);
+        const int steps = wholeMemory.Current().steps;
+        ASSERT_GE(steps, 3) << "the writer, its target and its line buffers";
+        for (int step = 1; step <= steps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+            qztest::CountingMemory memory;
+            memory.FailStep(step);
+            Bytes out;
+            EXPECT_EQ(write(memory, out), INGR_OUT_OF_MEMORY);
+            EXPECT_EQ(memory.Current().liveBuffers, 0);
+        }
+    }
+}
 
 }  // namespace

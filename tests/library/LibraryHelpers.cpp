@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -11,17 +13,77 @@
 
 namespace ingrtest {
 
+qztest::CountingMemory& SharedMemory() {
+    static qztest::CountingMemory memory;
+    return memory;
+}
+
 Image OpenBytes(const Bytes& bytes, ingr_error* error, const ingr_limits* limits) {
     qztest::RecordReadBytes(bytes);
     ingr_image* image = nullptr;
-    ingr_open_memory(bytes.data(), bytes.size(), limits, &image, error);
+    const ingr_allocator allocator = SharedMemory().LibraryAllocator();
+    ingr_open_memory_ex(bytes.data(), bytes.size(), limits, &allocator, &image, error);
     return Image(image);
 }
 
 Image OpenPath(const std::filesystem::path& path, ingr_error* error) {
     ingr_image* image = nullptr;
-    ingr_open_file(path.string().c_str(), nullptr, &image, error);
+    const ingr_allocator allocator = SharedMemory().LibraryAllocator();
+    ingr_open_file_ex(path.string().c_str(), nullptr, &allocator, &image, error);
     return Image(image);
+}
+
+ingr_read_callbacks BytesCallbacks::Callbacks() {
+    return ingr_read_callbacks{this, Read, Seek, Size, Close};
+}
+
+int BytesCallbacks::ThreadsSeen() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(threads_.size());
+}
+
+void BytesCallbacks::Enter() {
+    if (++inside_ != 1) overlapped_ = true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    threads_.insert(std::this_thread::get_id());
+}
+
+void BytesCallbacks::Leave() {
+    --inside_;
+}
+
+std::size_t BytesCallbacks::Read(void* context, void* buffer, std::size_t size) {
+    auto& self = *static_cast<BytesCallbacks*>(context);
+    self.Enter();
+    if (self.slowReads_) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::size_t take = 0;
+    if (self.position_ < self.bytes_.size()) {
+        take = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, self.bytes_.size() - self.position_));
+        std::memcpy(buffer, self.bytes_.data() + self.position_, take);
+        self.position_ += take;
+    }
+    self.Leave();
+    return take;
+}
+
+int BytesCallbacks::Seek(void* context, std::uint64_t offset) {
+    auto& self = *static_cast<BytesCallbacks*>(context);
+    self.Enter();
+    self.position_ = offset;
+    ++self.seeks_;
+    self.Leave();
+    return 0;
+}
+
+int BytesCallbacks::Size(void* context, std::uint64_t* size) {
+    auto& self = *static_cast<BytesCallbacks*>(context);
+    *size = self.bytes_.size();
+    return 0;
+}
+
+void BytesCallbacks::Close(void* context) {
+    ++static_cast<BytesCallbacks*>(context)->closes_;
 }
 
 Pixels ReadImage(ingr_image* image, unsigned flags) {

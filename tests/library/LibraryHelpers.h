@@ -3,17 +3,59 @@
 #ifndef INGR_TESTS_LIBRARY_HELPERS_H
 #define INGR_TESTS_LIBRARY_HELPERS_H
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CountingMemory.h"
 #include "ingr/ingr.h"
 
 namespace ingrtest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The memory of every handle OpenBytes and OpenPath open: one counting allocator for the
+// test program, so that a test sees what its handles hold.
+qztest::CountingMemory& SharedMemory();
+
+// Read callbacks over bytes in memory (which must outlive them): they note every thread that
+// calls them, check that no two calls overlap, and count their close. With `slowReads`,
+// every read waits a little, so that the calling thread of a tiled read cannot read every
+// tile before the workers it woke read theirs.
+class BytesCallbacks {
+public:
+    explicit BytesCallbacks(const Bytes& bytes, bool slowReads = false)
+        : bytes_(bytes), slowReads_(slowReads) {}
+    ingr_read_callbacks Callbacks();
+    int ThreadsSeen() const;
+    int Closes() const { return closes_; }
+    bool Overlapped() const { return overlapped_; }
+    int Seeks() const { return seeks_; }
+
+private:
+    static std::size_t Read(void* context, void* buffer, std::size_t size);
+    static int Seek(void* context, std::uint64_t offset);
+    static int Size(void* context, std::uint64_t* size);
+    static void Close(void* context);
+    void Enter();
+    void Leave();
+
+    const Bytes& bytes_;
+    const bool slowReads_;
+    std::uint64_t position_ = 0;
+    mutable std::mutex mutex_;
+    std::set<std::thread::id> threads_;
+    std::atomic<int> inside_{0};
+    std::atomic<bool> overlapped_{false};
+    std::atomic<int> closes_{0};
+    std::atomic<int> seeks_{0};
+};
 
 struct CloseImage {
     void operator()(ingr_image* image) const { ingr_close(image); }

@@ -12,7 +12,6 @@
 #include "LibraryHelpers.h"
 #include "LineEncoders.h"
 #include "TiledLinesWriter.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -89,15 +88,16 @@ RowsRead ReadRows(ingr_image* image, std::uint32_t first, std::uint32_t count, b
     std::size_t rowBytes = 0;
     EXPECT_EQ(ingr_get_layout(image, 0, nullptr, nullptr, nullptr, nullptr, &rowBytes), INGR_OK);
     Bytes row(rowBytes);
-    qz::testhooks::ResetPeakWorkBytes();
-    const long long before = qz::testhooks::Current().liveWorkBytes;
+    qztest::CountingMemory& memory = ingrtest::SharedMemory();
+    memory.ResetPeak();
+    const long long before = memory.Current().liveBytes;
     const auto start = std::chrono::steady_clock::now();
     for (std::uint32_t r = first; r < first + count && read.status == INGR_OK; ++r) {
         read.status = ingr_read_rows(image, r, 1, row.data(), row.size(), 0, nullptr);
         if (keep) read.rows.push_back(row);
     }
     read.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    read.peakWorkBytes = qz::testhooks::Current().peakWorkBytes - before;
+    read.peakWorkBytes = memory.Current().peakBytes - before;
     EXPECT_EQ(ingr_get_damage(image, &read.damage), INGR_OK);
     return read;
 }
@@ -402,15 +402,14 @@ TEST(LibraryHostile, LimitsRefuseBeforeAnythingIsAllocated) {
     EXPECT_EQ(defaults.max_image_bytes, std::uint64_t{1} << 36);
 
     const auto openCost = [](const Bytes& file, ingr_status& status, const ingr_limits* limits) {
-        qz::testhooks::ResetPeakWorkBytes();
-        const qz::testhooks::Counters before = qz::testhooks::Current();
+        qztest::CountingMemory memory;
+        const ingr_allocator allocator = memory.LibraryAllocator();
         ingr_image* image = nullptr;
         ingr_error error{};
-        status = ingr_open_memory(file.data(), file.size(), limits, &image, &error);
+        status = ingr_open_memory_ex(file.data(), file.size(), limits, &allocator, &image, &error);
         ingr_close(image);
-        const qz::testhooks::Counters after = qz::testhooks::Current();
-        EXPECT_EQ(after.liveWorkBytes, before.liveWorkBytes);
-        return after.peakWorkBytes - before.liveWorkBytes;
+        EXPECT_EQ(memory.Current().liveBytes, 0);
+        return memory.Current().peakBytes;
     };
     Bytes notIngr = Untiled(2, 1, 1, {});
     notIngr[0] = 0;

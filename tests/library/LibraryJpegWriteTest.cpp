@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "CountingMemory.h"
 #include "LibraryHelpers.h"
 #include "WriterHelpers.h"
 
@@ -18,7 +19,6 @@
 
 #include "JpegTiles.h"
 #include "ThreadsSetting.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -229,8 +229,9 @@ TEST(JpegWriter, TilesInAnyOrderAndRowsOnAnyThreadsMakeTheSameFile) {
     EXPECT_EQ(output.bytes.size(), oneThread.size());
 }
 
-// The coded tile's room failing at its first allocation and at each growth: libjpeg's error
-// comes back through its error manager as INGR_OUT_OF_MEMORY, the writer takes nothing
+// Each allocation of writing a JPEG tile failing in turn, the coded tile's room (its first
+// allocation and each growth, inside libjpeg's callbacks) among them: libjpeg's error comes
+// back through its error manager as INGR_OUT_OF_MEMORY, the writer takes nothing
 // more, and nothing is left behind (the sanitizer builds check the leaks); with no failure
 // the tile is written.
 TEST(JpegWriter, MemoryFailingInsideLibjpegIsOutOfMemory) {
@@ -246,12 +247,15 @@ TEST(JpegWriter, MemoryFailingInsideLibjpegIsOutOfMemory) {
         SCOPED_TRACE(step);
         ingrtest::MemoryOutput output;
         const ingr_write_callbacks callbacks = output.Callbacks();
+        qztest::CountingMemory memory;
+        const ingr_allocator allocator = memory.LibraryAllocator();
         ingr_writer* writer = nullptr;
-        ASSERT_EQ(ingr_create_callbacks(&callbacks, &picture, &writer, nullptr), INGR_OK);
-        qz::testhooks::FailAllocationStep(step);
+        ASSERT_EQ(ingr_create_callbacks_ex(&callbacks, &picture, &allocator, &writer, nullptr),
+                  INGR_OK);
+        memory.FailStep(step);
         ingr_error error{};
         const ingr_status status = ingr_write_tile(writer, 0, 0, noise.data(), 96 * 3, 0, &error);
-        qz::testhooks::FailAllocationStep(0);
+        memory.FailStep(0);
         if (status == INGR_OK) {
             ASSERT_EQ(ingr_finish(writer, &error), INGR_OK) << error.message;
             EXPECT_GT(step, 2);  // the first room and at least one growth failed before

@@ -12,7 +12,6 @@
 #include "LibraryHelpers.h"
 #include "ThreadsSetting.h"
 #include "TiledLinesWriter.h"
-#include "core/platform/TestHooks.h"
 
 namespace {
 
@@ -46,9 +45,16 @@ qztest::SamplePicture MakePicture(const ThreadsCase& c) {
     return picture;
 }
 
-// The rows of the image read with `flags`, whole (band 0) or `band` rows at a time.
-Bytes ReadRows(const Bytes& file, unsigned flags, std::uint32_t band) {
-    const ingrtest::Image image = ingrtest::OpenBytes(file);
+// The rows of the image read with `flags`, whole (band 0) or `band` rows at a time, through
+// read callbacks; `threads` is set to how many threads called them (the worker threads of a
+// tiled read read their tiles themselves).
+Bytes ReadRows(const Bytes& file, unsigned flags, std::uint32_t band, int& threads) {
+    ingrtest::BytesCallbacks callbacks(file, true);
+    const ingr_read_callbacks given = callbacks.Callbacks();
+    ingr_image* opened = nullptr;
+    EXPECT_EQ(ingr_open_callbacks(&given, nullptr, nullptr, &opened, nullptr), INGR_OK);
+    const ingrtest::Image image(opened);
+    threads = 0;
     if (image == nullptr) return {};
     std::uint32_t height = 0;
     std::size_t rowBytes = 0;
@@ -70,7 +76,14 @@ Bytes ReadRows(const Bytes& file, unsigned flags, std::uint32_t band) {
     EXPECT_EQ(ingr_get_damage(image.get(), &damage), INGR_OK);
     EXPECT_EQ(damage.kind, INGR_DAMAGE_NONE) << damage.description;
     EXPECT_EQ(damage.lines_decoded, height);
+    threads = callbacks.ThreadsSeen();
+    EXPECT_FALSE(callbacks.Overlapped()) << "two calls into the callbacks at once";
     return rows;
+}
+
+Bytes ReadRows(const Bytes& file, unsigned flags, std::uint32_t band) {
+    int threads = 0;
+    return ReadRows(file, flags, band, threads);
 }
 
 TEST(LibraryThreads, ThreadedReadsEqualTheOneThreadRead) {
@@ -85,9 +98,9 @@ TEST(LibraryThreads, ThreadedReadsEqualTheOneThreadRead) {
             Bytes oneThread;
             {
                 const qztest::ThreadsSetting setting("1");
-                const int before = qz::testhooks::Current().workerThreadsStarted;
-                oneThread = ReadRows(file, flags, 0);
-                EXPECT_EQ(qz::testhooks::Current().workerThreadsStarted, before) << c.name;
+                int threads = 0;
+                oneThread = ReadRows(file, flags, 0, threads);
+                EXPECT_EQ(threads, 1) << c.name;
             }
             // Stored lines as the file holds them: packed bits, or grey bytes.
             if (flags == INGR_READ_PACKED_BITS || !bilevel) {
@@ -98,9 +111,9 @@ TEST(LibraryThreads, ThreadedReadsEqualTheOneThreadRead) {
                 SCOPED_TRACE(std::string(c.name) + ", flags " + std::to_string(flags) + ", band " +
                              std::to_string(band));
                 const qztest::ThreadsSetting setting("6");
-                const int before = qz::testhooks::Current().workerThreadsStarted;
-                EXPECT_EQ(ReadRows(file, flags, band), oneThread);
-                EXPECT_GT(qz::testhooks::Current().workerThreadsStarted, before);
+                int threads = 0;
+                EXPECT_EQ(ReadRows(file, flags, band, threads), oneThread);
+                EXPECT_GT(threads, 1);
             }
         }
     }

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <random>
 
+#include "CountingMemory.h"
 #include "GlobalBlock.h"
+#include "ReadContext.h"
 #include "Sha256.h"
-#include "core/platform/TestHooks.h"
 
 namespace qztest {
 
@@ -125,7 +126,12 @@ std::u16string ToUtf16(const std::string& utf8) {
     return out;
 }
 
-ReadOutcome ReadPath(const std::u16string& path) {
+namespace {
+
+// One read with result variables preset to sentinels; the block (if any) is copied out and
+// freed with `blocks`.
+template <class Read>
+ReadOutcome ReadWith(const Read& read, qz::GlobalBlocks& blocks) {
     ReadOutcome outcome;
     HGLOBAL bitmap = bitmapSentinel;
     std::int32_t xResolution = resolutionSentinel;
@@ -133,8 +139,7 @@ ReadOutcome ReadPath(const std::u16string& path) {
     QzChar16 description[QZ_DESCRIPTION_LENGTH];
     std::fill(std::begin(description), std::end(description), descriptionSentinel);
 
-    outcome.status =
-        qzReadImageW(ApiString(path).c_str(), &bitmap, &xResolution, &yResolution, description);
+    outcome.status = read(qz::ReadResults{&bitmap, &xResolution, &yResolution, description});
 
     outcome.resultsUntouched = bitmap == bitmapSentinel && xResolution == resolutionSentinel &&
                                yResolution == resolutionSentinel &&
@@ -155,17 +160,44 @@ ReadOutcome ReadPath(const std::u16string& path) {
     } else {
         ADD_FAILURE() << "the handed-back block cannot be locked";
     }
-    qz::FreeGlobalBlock(bitmap);
+    blocks.Free(bitmap);
     return outcome;
+}
+
+}  // namespace
+
+ReadOutcome ReadPath(const std::u16string& path, CountingMemory* memory) {
+    const ApiPath apiPath = ApiString(path);
+    if (memory == nullptr) {
+        return ReadWith(
+            [&](const qz::ReadResults& r) {
+                return qzReadImageW(apiPath.c_str(), r.bitmap, r.xResolution, r.yResolution,
+                                    r.description);
+            },
+            qz::SystemGlobalBlocks());
+    }
+    return ReadWith(
+        [&](const qz::ReadResults& r) {
+            return qz::ReadIngrFile(apiPath.c_str(), r, memory->ModuleMemory());
+        },
+        memory->Blocks());
+}
+
+ReadOutcome ReadStream(qz::ByteStream& stream, CountingMemory& memory) {
+    return ReadWith(
+        [&](const qz::ReadResults& r) {
+            return qz::ReadIngrImage(stream, r, memory.ModuleMemory());
+        },
+        memory.Blocks());
 }
 
 std::int32_t ProbePath(const std::u16string& path) {
     return qzCanReadFileW(ApiString(path).c_str());
 }
 
-ReadOutcome ReadBytes(const Bytes& file) {
+ReadOutcome ReadBytes(const Bytes& file, CountingMemory* memory) {
     TempFile temp(file);
-    return ReadPath(temp.Utf16Path());
+    return ReadPath(temp.Utf16Path(), memory);
 }
 
 std::int32_t ProbeBytes(const Bytes& file) {
@@ -232,15 +264,15 @@ int ExpectEveryAllocationFailureHandled(const Bytes& file) {
     TempFile temp(file);
     const std::u16string path = temp.Utf16Path();
     for (int step = 1; step < 10000; ++step) {
-        qz::testhooks::FailAllocationStep(step);
-        const qz::testhooks::Counters before = qz::testhooks::Current();
-        const ReadOutcome outcome = ReadPath(path);
-        const qz::testhooks::Counters after = qz::testhooks::Current();
-        qz::testhooks::FailAllocationStep(0);
-        EXPECT_EQ(after.liveGlobalBlocks, before.liveGlobalBlocks) << "step " << step;
-        EXPECT_EQ(after.liveWorkBuffers, before.liveWorkBuffers) << "step " << step;
-        EXPECT_EQ(after.openFiles, before.openFiles) << "step " << step;
-        if (after.allocationSteps < step) {
+        CountingMemory memory;
+        memory.FailStep(step);
+        const int filesBefore = OpenFileCount();
+        const ReadOutcome outcome = ReadPath(path, &memory);
+        const CountingMemory::Counters after = memory.Current();
+        EXPECT_EQ(after.liveGlobalBlocks, 0) << "step " << step;
+        EXPECT_EQ(after.liveBuffers, 0) << "step " << step;
+        EXPECT_EQ(OpenFileCount(), filesBefore) << "step " << step;
+        if (after.steps < step) {
             // No step failed: the whole read needs fewer steps than this.
             EXPECT_EQ(outcome.status, S_OK) << "step " << step;
             return step - 1;

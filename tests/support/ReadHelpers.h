@@ -11,7 +11,13 @@
 #include "IngrFileBuilder.h"
 #include "qzrdINGR/qzrdINGR.h"
 
+namespace qz {
+class ByteStream;
+}
+
 namespace qztest {
+
+class CountingMemory;
 
 // With QZ_RECORD_FIXTURES set to a folder, keeps `contents` there as a file a test read, as
 // TempFile does: for tests that read their files from memory.
@@ -50,11 +56,14 @@ struct ReadOutcome {
 };
 
 // Reads with qzReadImageW from the statically linked module, result variables preset to
-// sentinels; the block (if any) is copied out and freed.
-ReadOutcome ReadPath(const std::u16string& path);
+// sentinels; the block (if any) is copied out and freed. With `memory`, reads as
+// qzReadImageW does but with that memory for its blocks and working buffers.
+ReadOutcome ReadPath(const std::u16string& path, CountingMemory* memory = nullptr);
 // qzCanReadFileW of the statically linked module.
 std::int32_t ProbePath(const std::u16string& path);
-ReadOutcome ReadBytes(const Bytes& file);
+ReadOutcome ReadBytes(const Bytes& file, CountingMemory* memory = nullptr);
+// The module's read of an open stream with `memory`.
+ReadOutcome ReadStream(qz::ByteStream& stream, CountingMemory& memory);
 std::int32_t ProbeBytes(const Bytes& file);
 
 // Fields of a bitmap block.
@@ -82,7 +91,7 @@ Bytes DibImageLine(const Bytes& block, std::size_t line);
 
 // Reads `file` with the n-th allocation step failing, for n = 1, 2, ... until a read needs
 // no further step; checks at every step that the result is E_OUTOFMEMORY (or S_OK once no
-// step failed), with the results untouched, no block or buffer alive and no file open.
+// step failed), with the results untouched, no block or buffer alive and no file left open.
 // Returns the number of steps of a whole read.
 int ExpectEveryAllocationFailureHandled(const Bytes& file);
 

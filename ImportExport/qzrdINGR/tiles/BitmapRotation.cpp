@@ -94,15 +94,17 @@ std::optional<RotationLayout> AcceptSource(const std::uint8_t* dib, std::size_t 
 // Holds one lock on a block that stays its owner's.
 class BlockLock {
 public:
-    explicit BlockLock(HGLOBAL block) : block_(block), address_(LockGlobalBlock(block)) {}
+    BlockLock(GlobalBlocks& blocks, HGLOBAL block)
+        : blocks_(blocks), block_(block), address_(blocks.Lock(block)) {}
     BlockLock(const BlockLock&) = delete;
     BlockLock& operator=(const BlockLock&) = delete;
     ~BlockLock() {
-        if (address_ != nullptr) UnlockGlobalBlock(block_);
+        if (address_ != nullptr) blocks_.Unlock(block_);
     }
     std::uint8_t* Address() const { return address_; }
 
 private:
+    GlobalBlocks& blocks_;
     HGLOBAL block_;
     std::uint8_t* address_;
 };
@@ -165,15 +167,19 @@ const std::uint8_t* PackedDibBits(const std::uint8_t* dib) {
 }
 
 HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
+    return RotatePackedDib(source, angle, SystemGlobalBlocks());
+}
+
+HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle, GlobalBlocks& blocks) {
     if (source == nullptr) return nullptr;
     if (angle != 90 && angle != 270) return nullptr;
 
     // The new block starts as large as the source and is brought to its size once the
     // source has been checked. Every early return below unlocks and frees what it holds.
-    const std::size_t sourceSize = GlobalBlockSize(source);
-    OwnedGlobalBlock rotated;
+    const std::size_t sourceSize = blocks.Size(source);
+    OwnedGlobalBlock rotated(blocks);
     if (!rotated.Allocate(GMEM_MOVEABLE, AtLeastOneByte(sourceSize))) return nullptr;
-    const BlockLock sourceLock(source);
+    const BlockLock sourceLock(blocks, source);
     const std::uint8_t* sourceDib = sourceLock.Address();
     if (sourceDib == nullptr) return nullptr;
     std::uint8_t* newDib = rotated.Lock();
@@ -192,7 +198,7 @@ HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
     // held until the turn is done. A source without rows or columns needs none, and gets a
     // single byte so that every source passes through the same steps.
     const bool hasPixels = layout->width != 0 && layout->height != 0;
-    OwnedGlobalBlock work;
+    OwnedGlobalBlock work(blocks);
     if (!work.Allocate(GMEM_MOVEABLE,
                        AtLeastOneByte(hasPixels ? TransposeWorkBytes(layout->bitCount) : 0))) {
         return nullptr;
@@ -203,10 +209,10 @@ HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle) {
     // A locked block is not resized: unlock, resize (the block may move and the handle
     // that comes back replaces the old one), lock again.
     rotated.Unlock();
-    const HGLOBAL resized = ResizeGlobalBlock(rotated.Get(), layout->newBlockSize, GMEM_MOVEABLE);
+    const HGLOBAL resized = blocks.Resize(rotated.Get(), layout->newBlockSize, GMEM_MOVEABLE);
     if (resized == nullptr) return nullptr;  // the old handle is still valid and freed
     static_cast<void>(rotated.Release());
-    rotated = OwnedGlobalBlock(resized);
+    rotated = OwnedGlobalBlock(blocks, resized);
     newDib = rotated.Lock();
     if (newDib == nullptr) return nullptr;
 

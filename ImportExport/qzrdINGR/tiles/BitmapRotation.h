@@ -31,6 +31,8 @@ const std::uint8_t* PackedDibBits(const std::uint8_t* dib);
 // small for the bitmap its header describes, a rotated block that would not fit in 32 bits,
 // and whenever memory cannot be obtained.
 HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle);
+// The same with the blocks of a read: the source is one of them, and so is the new block.
+HGLOBAL RotatePackedDib(HGLOBAL source, std::int32_t angle, GlobalBlocks& blocks);
 
 }  // namespace qz
 

@@ -124,7 +124,8 @@ ReadStatus ReadType65Tiles(ReadContext& context) {
     const std::uint8_t orientation = context.header.scanlineOrientation;
     if (orientation == orientationTurnClockwise || orientation == orientationTurnCounterclockwise) {
         const HGLOBAL turned = RotatePackedDib(context.bitmap.Get(),
-                                               orientation == orientationTurnClockwise ? 270 : 90);
+                                               orientation == orientationTurnClockwise ? 270 : 90,
+                                               context.bitmap.Blocks());
         // The rotation accepts every bitmap this branch builds, so no turned copy means its
         // memory could not be obtained (or its size would not fit in 32 bits); handing back
         // the bitmap unturned would report a wrong picture as read.

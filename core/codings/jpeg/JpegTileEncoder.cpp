@@ -23,7 +23,7 @@
 // clang-format on
 
 #include "core/codings/jpeg/JpegTables.h"
-#include "core/platform/TestHooks.h"
+#include "core/platform/Memory.h"
 #endif
 
 namespace qz {
@@ -36,13 +36,15 @@ bool JpegTilesCoded() {
 
 namespace {
 
-// The coded stream grows in a vector: libjpeg writes into the free part behind the bytes
-// written so far, and a full vector is doubled. The first room is what the vector holds
-// from the tile before, or a guess at a tile's size.
+// The coded stream grows in working memory of the writer: libjpeg writes into the free part
+// behind the bytes written so far, and a full room is doubled. The first room is the size
+// of the tile before, or a guess at a tile's size.
 struct TileDestination {
     jpeg_destination_mgr manager;
-    std::vector<std::uint8_t>* out;
+    WorkingMemoryBudget* budget;  // null: the system's heap
     std::size_t firstBytes;
+    std::uint8_t* room;
+    std::size_t roomBytes;
 };
 
 struct ErrorTrap {
@@ -75,15 +77,14 @@ TileDestination& DestinationOf(j_compress_ptr compress) {
 
 // Makes `bytes` behind the first `used` of the vector the room libjpeg writes into.
 bool MakeRoom(TileDestination& destination, std::size_t used, std::size_t bytes) noexcept {
-#if defined(QZ_TEST_HOOKS)
-    if (testhooks::AllocationStepFails()) return false;
-#endif
-    try {
-        destination.out->resize(used + bytes);
-    } catch (...) {
-        return false;
-    }
-    destination.manager.next_output_byte = destination.out->data() + used;
+    if (bytes > SIZE_MAX - used) return false;
+    auto* room = static_cast<std::uint8_t*>(AllocateWorkMemory(used + bytes, destination.budget));
+    if (room == nullptr) return false;
+    if (used != 0) std::memcpy(room, destination.room, used);
+    FreeWorkMemory(destination.room);
+    destination.room = room;
+    destination.roomBytes = used + bytes;
+    destination.manager.next_output_byte = room + used;
     destination.manager.free_in_buffer = bytes;
     return true;
 }
@@ -96,15 +97,13 @@ void StartDestination(j_compress_ptr compress) {
 // Called when all the room is written.
 boolean GrowDestination(j_compress_ptr compress) {
     TileDestination& destination = DestinationOf(compress);
-    const std::size_t used = destination.out->size();
+    const std::size_t used = destination.roomBytes;
     if (!MakeRoom(destination, used, used)) FailForMemory(compress);
     return TRUE;
 }
 
-void EndDestination(j_compress_ptr compress) {
-    TileDestination& destination = DestinationOf(compress);
-    destination.out->resize(destination.out->size() - destination.manager.free_in_buffer);
-}
+// The bytes written are the room less its free part, read once libjpeg has finished.
+void EndDestination(j_compress_ptr) {}
 
 void SetHuffmanTable(j_compress_ptr compress, int tableClass, int table) {
     JHUFF_TBL*& slot =
@@ -207,13 +206,14 @@ bool FinishSession(CompressSession* session) {
 // libjpeg's state, released whatever happened.
 class Compressor {
 public:
-    explicit Compressor(std::vector<std::uint8_t>& out, std::size_t firstBytes) {
+    Compressor(WorkingMemoryBudget* budget, std::size_t firstBytes) {
         session_.destination = TileDestination{
             jpeg_destination_mgr{nullptr, 0, StartDestination, GrowDestination, EndDestination},
-            &out, firstBytes};
+            budget, firstBytes, nullptr, 0};
     }
     ~Compressor() {
         if (session_.created) jpeg_destroy_compress(&session_.compress);
+        FreeWorkMemory(session_.destination.room);
     }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
@@ -223,17 +223,23 @@ public:
                WriteLines(&session_, &input, filled) && FinishSession(&session_);
     }
 
+    // The coded stream, after a successful Encode.
+    const std::uint8_t* Stream() const { return session_.destination.room; }
+    std::size_t StreamBytes() const {
+        return session_.destination.roomBytes - session_.destination.manager.free_in_buffer;
+    }
+
 private:
     CompressSession session_{};
 };
 
 // Where the scan's data begins: behind SOI and the marker segments up to SOS. 0 when the
 // stream holds no scan header.
-std::size_t ScanDataStart(const std::vector<std::uint8_t>& stream) {
+std::size_t ScanDataStart(const std::uint8_t* stream, std::size_t size) {
     std::size_t at = 2;
-    while (at + 4 <= stream.size() && stream[at] == 0xFF) {
+    while (at + 4 <= size && stream[at] == 0xFF) {
         const std::size_t next = at + 2 + (std::size_t{stream[at + 2]} << 8 | stream[at + 3]);
-        if (stream[at + 1] == 0xDA) return next <= stream.size() ? next : 0;
+        if (stream[at + 1] == 0xDA) return next <= size ? next : 0;
         at = next;
     }
     return 0;
@@ -246,17 +252,19 @@ bool EncodeJpegTile(const JpegTileInput& input, std::vector<std::uint8_t>& out,
     const std::size_t pixelBytes = input.colour ? 3 : 1;
     if (input.width < input.tileSize) scratch.resize(std::size_t{input.tileSize} * pixelBytes);
     // A tile of detail codes to about a byte a pixel at these tables; most take far less.
-    // The bytes `out` holds from the tile before are written over, not cleared first.
+    // The size of the tile before (what `out` holds) is the first guess at the next.
     constexpr std::size_t mostFirstBytes = std::size_t{1} << 20;
     const std::size_t guess = std::min(
         mostFirstBytes, std::size_t{input.tileSize} * input.tileSize * pixelBytes / 4 + 1024);
-    Compressor compressor(out, std::max(out.size(), guess));
-    const std::size_t start = compressor.Encode(input, scratch.data()) ? ScanDataStart(out) : 0;
+    Compressor compressor(input.budget, std::max(out.size(), guess));
+    const bool coded = compressor.Encode(input, scratch.data());
+    const std::size_t size = coded ? compressor.StreamBytes() : 0;
+    const std::size_t start = coded ? ScanDataStart(compressor.Stream(), size) : 0;
     if (start == 0) {
         out.clear();
         return false;
     }
-    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start));
+    out.assign(compressor.Stream() + start, compressor.Stream() + size);
     return true;
 }
 

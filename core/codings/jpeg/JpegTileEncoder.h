@@ -14,6 +14,8 @@
 
 namespace qz {
 
+class WorkingMemoryBudget;
+
 // Whether this build codes JPEG tiles (it has libjpeg).
 bool JpegTilesCoded();
 
@@ -27,11 +29,15 @@ struct JpegTileInput {
     const std::uint8_t* lines = nullptr;  // the tile's first pixel; 1 or 3 bytes a pixel
     std::size_t stride = 0;               // bytes from one line to the next
     std::uint32_t width = 0, height = 0;  // the part inside the picture, 1 to tileSize
+    // Where the coded stream grows while libjpeg writes it: the writer's working memory
+    // (null: the system's heap).
+    WorkingMemoryBudget* budget = nullptr;
 };
 
 // Codes the tile into `out`, which it replaces; `scratch` is working space kept between
-// calls. False when libjpeg could not have the memory it asked for (`out` then holds
-// nothing of use). Throws std::bad_alloc when `scratch` cannot grow.
+// calls. False when libjpeg, or the room the stream grows in, could not have the memory
+// asked for (`out` then holds nothing of use). Throws std::bad_alloc when `scratch` or
+// `out` cannot grow.
 bool EncodeJpegTile(const JpegTileInput& input, std::vector<std::uint8_t>& out,
                     std::vector<std::uint8_t>& scratch);
 
