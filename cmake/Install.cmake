@@ -10,7 +10,7 @@
 #   bin/ingr-convert                       the command-line tool
 # On Windows the DLLs and the tool go to bin/. Installed binaries find their libraries
 # through RUNPATHs relative to themselves ($ORIGIN), never through a path of the build: an
-# installed tree may be moved or copied whole. The static variants with test hooks, the
+# installed tree may be moved or copied whole. The static libraries the tests link, the
 # test programs and the fixture writers are not installed.
 
 include(CMakePackageConfigHelpers)

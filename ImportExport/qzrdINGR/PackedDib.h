@@ -68,12 +68,12 @@ std::optional<PackedDibLayout> ComputePackedDibLayout(std::uint32_t width, std::
 // from a file of `fileBytes` bytes. What each decoder holds, and why it fits:
 //   - types 2 and 9: nothing;
 //   - type 27: three colour planes of one row, at most one 24-bit bitmap row;
-//   - Group 4 (type 24, and one Group 4 tile at a time): the packed row being painted and
-//     the rows of whole bytes that runs are copied from, at most three bitmap rows; the
-//     two changing-element lists, which start small and grow only as coded elements
-//     arrive: an element costs at least one coded bit, so they stay within 128 bytes per
-//     byte of the file (two lists of 4-byte entries, grown by doubling), and within the
-//     line width;
+//   - Group 4 (type 24, and one Group 4 tile at a time): lines are painted straight into
+//     the bitmap (a tile's through one line buffer of the tile's width); the two
+//     changing-element lists, which for type 24 start small and grow only as coded
+//     elements arrive: an element costs at least one coded bit, so they stay within 128
+//     bytes per byte of the file (two lists of 4-byte entries, grown by doubling), and
+//     within the line width;
 //   - tiled files: the tile entry table as far as the file holds it (its first 64 KiB
 //     chunk, then twice what was read), and an uncompressed tile's bytes, at most the
 //     bitmap's.

@@ -30,10 +30,6 @@ constexpr DataTypeBranch dataTypeBranches[] = {
     {dataTypeTiled, u"Intergraph Type 65 (Tiled)", ReadTiledBranch},
 };
 
-// The largest dimension taken from a header: a width or line count with the top bit set
-// is no image size but damage, and is refused.
-constexpr std::uint32_t dimensionLimit = 0x7FFFFFFF;
-
 void CopyDescription(const char16_t* text, QzChar16* destination) {
     std::size_t length = 0;
     while (text[length] != 0 && length + 1 < QZ_DESCRIPTION_LENGTH) ++length;
@@ -57,7 +53,7 @@ ReadStatus ReadImage(ReadContext& context, const DataTypeBranch*& branch) {
     branch = std::find_if(std::begin(dataTypeBranches), std::end(dataTypeBranches),
                           [code](const DataTypeBranch& b) { return b.dataTypeCode == code; });
     if (branch == std::end(dataTypeBranches)) return ReadStatus::unsupportedType;
-    if (context.width > dimensionLimit || context.lines > dimensionLimit) {
+    if (context.width > headerDimensionLimit || context.lines > headerDimensionLimit) {
         return ReadStatus::badHeader;
     }
     return branch->read(context);  // on a failure the context frees whatever it left

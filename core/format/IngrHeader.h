@@ -1,5 +1,5 @@
-// The header of an Intergraph raster file: 512-byte blocks, little-endian, of which the
-// module reads a handful of fields of block 1 and one word of block 2.
+// The header of an Intergraph raster file: 512-byte blocks, little-endian: the fields of
+// block 1 that every read takes, and the word of block 2 that names the colour table.
 #ifndef QZ_INGR_INGR_HEADER_H
 #define QZ_INGR_INGR_HEADER_H
 
@@ -11,7 +11,7 @@ namespace qz {
 constexpr std::size_t headerBlockSize = 512;
 constexpr std::uint16_t ingrHeaderType = 0x0908;
 
-// Data types that the module reads, compared as whole 16-bit words.
+// Data types a read tells apart by name, compared as whole 16-bit words.
 enum DataTypeCode : std::uint16_t {
     dataTypeUncompressed8Bit = 2,
     dataTypeBilevelRunLength = 9,
@@ -40,6 +40,10 @@ std::uint16_t ColorTableType(const std::uint8_t (&block2)[headerBlockSize]);
 // 0xFE. A count of 0x8000 or more is refused too: it would put the raster data at offset 0
 // (the header itself) or at a negative offset, where no data of the file lies.
 bool HasReadableHeaderWords(const IngrHeader& header);
+
+// The largest width or line count a header may give: one with the top bit set is damage,
+// not an image size, and is refused.
+constexpr std::uint32_t headerDimensionLimit = 0x7FFFFFFF;
 
 // Byte offset of the raster data and of a tiled file's tile directory: the length of the
 // header, ((wordsToFollow >> 8) + 1) * 512.

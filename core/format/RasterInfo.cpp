@@ -35,8 +35,6 @@ constexpr std::uint32_t igdsEntries = 256;
 constexpr std::uint16_t colourTableIgds = 1;
 constexpr std::uint16_t colourTableEnvironV = 2;
 
-// The largest dimension a header may give: one with the top bit set is damage, not a size.
-constexpr std::uint32_t dimensionLimit = 0x7FFFFFFF;
 // Tiles of real files are a few hundred pixels wide; a side beyond this is damage.
 constexpr std::uint32_t maxTileSize = 1u << 16;
 
@@ -128,8 +126,10 @@ bool MultiplyWithin(std::uint64_t a, std::uint64_t b, std::uint64_t& product) {
 HeaderRefusal CheckSize(const HeaderLimits& limits, RasterInfo& info) {
     const std::uint32_t width = info.header.pixelsPerLine;
     const std::uint32_t lines = info.header.numberOfLines;
-    if (width == 0 || width > dimensionLimit) return Refuse(ReadStatus::badHeader, "pixelsPerLine");
-    if (lines == 0 || lines > dimensionLimit) return Refuse(ReadStatus::badHeader, "numberOfLines");
+    if (width == 0 || width > headerDimensionLimit)
+        return Refuse(ReadStatus::badHeader, "pixelsPerLine");
+    if (lines == 0 || lines > headerDimensionLimit)
+        return Refuse(ReadStatus::badHeader, "numberOfLines");
     if (width > limits.maxWidth) return Refuse(ReadStatus::overLimit, "pixelsPerLine");
     if (lines > limits.maxHeight) return Refuse(ReadStatus::overLimit, "numberOfLines");
     return {};
@@ -269,7 +269,7 @@ HeaderRefusal ReadRasterInfo(ByteStream& file, const HeaderLimits& limits, Raste
     file.Read(block1, sizeof block1);  // a short file reads as zeros past its end
     info.header = ParseHeaderBlock1(block1);
     if (!HasReadableHeaderWords(info.header)) return Refuse(ReadStatus::notIngr, nullptr);
-    info.dataOffset = 2 * static_cast<std::uint64_t>(info.header.wordsToFollow) + 4;
+    info.dataOffset = static_cast<std::uint64_t>(DataOffset(info.header.wordsToFollow));
     // A file that ends inside its header has lost the blocks the header promises: nothing
     // of it can be trusted. One that ends right behind its header (its data wholly gone) is
     // taken: the header is whole, and the reads report the missing lines as damage, which

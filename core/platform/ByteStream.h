@@ -1,7 +1,6 @@
 // A buffered, forward-reading byte stream with absolute seeks: what every decoder reads its
-// file through. Decoders never see where the bytes come from; the module opens files
-// (FileByteStream) and the fuzz harness feeds memory (MemoryByteStream) through the same
-// interface.
+// file through. Decoders never see where the bytes come from: files (FileByteStream),
+// memory (MemoryByteStream) and a caller's callbacks all come through the same interface.
 //
 // End of data is not an error: ReadByte gives endOfStream on every call once the data has
 // ended, and Read gives fewer bytes than asked for (0 once the data has ended). A read

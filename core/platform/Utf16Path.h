@@ -1,4 +1,4 @@
-// UTF-16 paths as the module's callers give them, turned into the UTF-8 that the POSIX file
+// UTF-16 paths, as callers on Windows give them, turned into the UTF-8 that the POSIX file
 // functions take.
 #ifndef QZ_PLATFORM_UTF16_PATH_H
 #define QZ_PLATFORM_UTF16_PATH_H

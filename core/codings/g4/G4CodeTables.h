@@ -1,6 +1,6 @@
 // Look-up tables for the mode codes and the run-length code words, so that the line
 // decoder reads a whole code from a peek of several bits instead of one tree step per bit.
-// Both are derived, when the module is built, from the same code words that the code trees
+// Both are derived, when the code is built, from the same code words that the code trees
 // are laid out from (G4CodeTrees.cpp), and an entry gives exactly what reading the code bit
 // by bit gives: the same result after the same number of bits.
 //

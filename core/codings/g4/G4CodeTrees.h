@@ -1,7 +1,7 @@
 // The two code trees of the modified Huffman run-length code (the terminating, make-up and
 // extended make-up code words of each colour) that horizontal mode reads its runs with. A
 // code word is the path from the root, its first bit first; a leaf holds the run length
-// the word stands for. Both trees are constant data, laid down when the module is built.
+// the word stands for. Both trees are constant data, laid down when the code is built.
 #ifndef QZ_G4_G4_CODE_TREES_H
 #define QZ_G4_G4_CODE_TREES_H
 
