@@ -19,7 +19,7 @@ run_ctest() {
     rm -f "$failed_list" "$summary_dir/$name".*
     if ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" \
         >"$summary_dir/$name.log" 2>&1; then
-        tail -n 3 "$summary_dir/$name.log"
+        grep -E "tests passed|Total Test time" "$summary_dir/$name.log" || true
         return 0
     fi
     cat "$summary_dir/$name.log"
@@ -27,7 +27,7 @@ run_ctest() {
     echo "=== $name: running the failed tests once more ==="
     if ctest --test-dir "$build" --output-on-failure --timeout 300 --rerun-failed \
         >"$summary_dir/$name.rerun.log" 2>&1; then
-        tail -n 3 "$summary_dir/$name.rerun.log"
+        grep -E "tests passed|Total Test time" "$summary_dir/$name.rerun.log" || true
         return 0
     fi
     cat "$summary_dir/$name.rerun.log"
