@@ -26,9 +26,11 @@
  * - A writer from ingr_create_* belongs to the caller until ingr_finish or ingr_abandon,
  *   and is used by one thread at a time.
  * - Nothing is thrown, logged or kept between handles.
- * - Memory: every block the library obtains for a handle or a writer (the handle itself,
- *   its streams, every working buffer of its reads or writes) comes from the ingr_allocator
- *   given to the *_ex opens and creates, or from malloc and free without one.
+ * - Memory: every block the library obtains for a handle (the handle itself, its streams,
+ *   every working buffer of its reads) or a writer (the writer, its target, its buffers of
+ *   lines and of JPEG tiles) comes from the ingr_allocator given to the *_ex opens and
+ *   creates, or from malloc and free without one; a writer's other coded bytes on their way
+ *   to the output come from the C++ heap.
  */
 #ifndef INGR_INGR_H
 #define INGR_INGR_H
