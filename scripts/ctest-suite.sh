@@ -51,6 +51,12 @@ print_test_summary() {
         any=1
         echo "FAILED twice ($(basename "$file" .failed)); output in $summary_dir:"
         sed 's/^/    /' "$file"
+        # The second run holds only the failed tests: its end is their own output.
+        local rerun="$summary_dir/$(basename "$file" .failed).rerun.log"
+        if [ -f "$rerun" ]; then
+            echo "  the end of their output at the second run:"
+            grep -v -E '^ *Start +[0-9]+:' "$rerun" | tail -n 40 | sed 's/^/    | /'
+        fi
     done
     if [ $any -eq 0 ]; then
         if [ $once -eq 1 ]; then echo "every test passed, those above at their second run"
