@@ -133,7 +133,10 @@ TEST(Type65Parallel, ThreadsMakeTheBitmapOfTheCallingThreadAlone) {
         EXPECT_EQ(serial.threadsStarted, 0);
         const ThreadedRead four = ReadWith("4", file);
         ASSERT_EQ(four.outcome.status, S_OK);
-        EXPECT_EQ(four.threadsStarted, 3) << "have " << four.threadsStarted << " threads, want 3";
+        // The workers take tiles from a shared counter: on a loaded machine one may start
+        // after the others have taken every tile, and is not seen reading.
+        EXPECT_GE(four.threadsStarted, 1) << "no worker thread read a tile";
+        EXPECT_LE(four.threadsStarted, 3) << "have " << four.threadsStarted << " threads, want at most 3";
         EXPECT_TRUE(four.outcome.block == serial.outcome.block) << "4 threads differ";
         // Unset, or set to what is no positive number: as many threads as the machine has.
         for (const char* setting : {static_cast<const char*>(nullptr), "0", "-2", "many"}) {

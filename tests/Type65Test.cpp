@@ -416,7 +416,10 @@ TEST(Type65, LargePicturesPlacedOnThreadsAsOnOne) {
         ASSERT_EQ(serial.status, S_OK);
         ASSERT_EQ(parallel.status, S_OK);
         EXPECT_EQ(serialThreads, 0);
-        EXPECT_EQ(parallelThreads, 3) << "have " << parallelThreads << " threads, want 3";
+        // Workers take the tiles from a shared counter: on a loaded machine one may start
+        // after the others have taken every tile, so only some of them are seen reading.
+        EXPECT_GE(parallelThreads, 1) << "no worker thread read a tile";
+        EXPECT_LE(parallelThreads, 3) << "have " << parallelThreads << " threads, want at most 3";
         EXPECT_TRUE(parallel.block == serial.block) << "the bitmaps differ";
     }
 }

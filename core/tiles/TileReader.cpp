@@ -48,9 +48,10 @@ struct TileReader::Entry {
 // Where the lines of one tile go: line r at firstLine + r * stride, except the lines of the
 // window [windowFrom, windowTo), which go to window + (r - windowFrom) * windowStride. Bilevel
 // tiles that do not own every byte they touch go through a line buffer and are merged in at
-// firstPixel. Bilevel tiles decoded on threads go through it too (buffered) and are copied in
-// whole: a decoder painting a line in place would write the cache lines that the threads
-// decoding its neighbours write as well, many times over.
+// firstPixel. Other bilevel tiles go through it too (buffered) and are copied in whole: a
+// decoder painting a line in place reads back what it has just stored into rows that are not
+// in the cache, and on threads would write the cache lines that the threads decoding its
+// neighbours write as well, many times over.
 struct TileReader::Placement {
     std::uint8_t* firstLine = nullptr;
     std::ptrdiff_t stride = 0;
@@ -563,7 +564,7 @@ ReadStatus TileReader::ReadRows(std::uint32_t firstRow, std::uint32_t rowCount, 
         job.firstDamagedColumn[i] = UINT32_MAX;
     }
     std::array<WorkBuffer<std::uint8_t>, maxWorkerThreads> lineBuffers;
-    job.buffered = bilevel_ && workers > 1;
+    job.buffered = bilevel_;
     if (bilevel_ && (tileSize_ % 8 != 0 || job.buffered)) {
         for (unsigned i = 0; i < workers; ++i) {
             if (!lineBuffers[i].Allocate(TileLineBytes(0), budget_)) return ReadStatus::outOfMemory;
