@@ -323,6 +323,12 @@ ingr_status ingr_create_file_w(const wchar_t* path, const ingr_picture* picture,
                                ingr_writer** writer, ingr_error* error) {
     return CreateFile(path, picture, nullptr, writer, error);
 }
+
+ingr_status ingr_create_file_w_ex(const wchar_t* path, const ingr_picture* picture,
+                                  const ingr_allocator* allocator, ingr_writer** writer,
+                                  ingr_error* error) {
+    return CreateFile(path, picture, allocator, writer, error);
+}
 #endif
 
 ingr_status ingr_create_callbacks_ex(const ingr_write_callbacks* callbacks,

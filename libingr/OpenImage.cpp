@@ -210,6 +210,12 @@ ingr_status ingr_open_file_w(const wchar_t* path, const ingr_limits* limits, ing
                              ingr_error* error) {
     return OpenFile(path, limits, nullptr, image, error);
 }
+
+ingr_status ingr_open_file_w_ex(const wchar_t* path, const ingr_limits* limits,
+                                const ingr_allocator* allocator, ingr_image** image,
+                                ingr_error* error) {
+    return OpenFile(path, limits, allocator, image, error);
+}
 #endif
 
 ingr_status ingr_open_memory(const void* data, size_t size, const ingr_limits* limits,

@@ -165,6 +165,11 @@ INGR_API ingr_status ingr_open_file_ex(const char* path, const ingr_limits* limi
 INGR_API ingr_status ingr_open_memory_ex(const void* data, size_t size, const ingr_limits* limits,
                                          const ingr_allocator* allocator, ingr_image** image,
                                          ingr_error* error);
+#if defined(_WIN32)
+INGR_API ingr_status ingr_open_file_w_ex(const wchar_t* path, const ingr_limits* limits,
+                                         const ingr_allocator* allocator, ingr_image** image,
+                                         ingr_error* error);
+#endif
 /* Open a file read through `callbacks` (copied; read, seek and size are required, else
  * INGR_INVALID_ARGUMENT), with the memory of `allocator` (may be null). A size callback that
  * fails: INGR_CANNOT_OPEN. Whatever the result, close (when set) is called once, at the end
@@ -484,6 +489,11 @@ INGR_API ingr_status ingr_create_callbacks_ex(const ingr_write_callbacks* callba
                                               const ingr_picture* picture,
                                               const ingr_allocator* allocator, ingr_writer** writer,
                                               ingr_error* error);
+#if defined(_WIN32)
+INGR_API ingr_status ingr_create_file_w_ex(const wchar_t* path, const ingr_picture* picture,
+                                           const ingr_allocator* allocator, ingr_writer** writer,
+                                           ingr_error* error);
+#endif
 
 /* Writes the next `row_count` stored lines, `stride` bytes apart in `rows` (at least the
  * row bytes of the layout above). More rows than the picture has left, or rows given to a

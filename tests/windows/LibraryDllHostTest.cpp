@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@ protected:
         module_ = LoadLibraryW((HostFolder() + L"ingr.dll").c_str());
         ASSERT_NE(module_, nullptr) << "LoadLibraryW failed, error " << GetLastError();
         Find(openWide_, "ingr_open_file_w");
+        Find(openWideWithAllocator_, "ingr_open_file_w_ex");
         Find(openUtf8_, "ingr_open_file");
         Find(close_, "ingr_close");
         Find(getInfo_, "ingr_get_info");
@@ -56,6 +59,7 @@ protected:
         Find(version_, "ingr_version");
         Find(defaultPicture_, "ingr_default_picture");
         Find(createWide_, "ingr_create_file_w");
+        Find(createWideWithAllocator_, "ingr_create_file_w_ex");
         Find(createUtf8_, "ingr_create_file");
         Find(writeRows_, "ingr_write_rows");
         Find(finish_, "ingr_finish");
@@ -86,6 +90,7 @@ protected:
 
     HMODULE module_ = nullptr;
     decltype(&ingr_open_file_w) openWide_ = nullptr;
+    decltype(&ingr_open_file_w_ex) openWideWithAllocator_ = nullptr;
     decltype(&ingr_open_file) openUtf8_ = nullptr;
     decltype(&ingr_close) close_ = nullptr;
     decltype(&ingr_get_info) getInfo_ = nullptr;
@@ -93,6 +98,7 @@ protected:
     decltype(&ingr_version) version_ = nullptr;
     decltype(&ingr_default_picture) defaultPicture_ = nullptr;
     decltype(&ingr_create_file_w) createWide_ = nullptr;
+    decltype(&ingr_create_file_w_ex) createWideWithAllocator_ = nullptr;
     decltype(&ingr_create_file) createUtf8_ = nullptr;
     decltype(&ingr_write_rows) writeRows_ = nullptr;
     decltype(&ingr_finish) finish_ = nullptr;
@@ -183,6 +189,63 @@ TEST_F(LoadedLibrary, WritesFilesNamedOutsideAsciiInUtf16AndUtf8) {
     } while (FindNextFileW(search, &found));
     FindClose(search);
     EXPECT_EQ(files, 1);
+}
+
+// Blocks obtained and given back through an ingr_allocator, counted.
+struct CountedBlocks {
+    std::atomic<long> obtained{0};
+    std::atomic<long> live{0};
+    ingr_allocator allocator{this, &Allocate, &Release};
+
+    static void* Allocate(void* context, size_t size) {
+        auto& self = *static_cast<CountedBlocks*>(context);
+        void* block = std::malloc(size);
+        if (block != nullptr) {
+            ++self.obtained;
+            ++self.live;
+        }
+        return block;
+    }
+    static void Release(void* context, void* memory, size_t) {
+        if (memory == nullptr) return;
+        --static_cast<CountedBlocks*>(context)->live;
+        std::free(memory);
+    }
+};
+
+// The UTF-16 opens and creates with an allocator take the handle's and the writer's memory
+// from it, and give all of it back by ingr_close and ingr_finish.
+TEST_F(LoadedLibrary, Utf16PathsWithAnAllocator) {
+    qzwindows::NonAsciiFolder folder(L"ingr");
+    ASSERT_TRUE(folder.Created());
+    const std::wstring path = folder.Add(L"Karte \u00e4\U0001F5FA.cot", SmallBottomFirstFile());
+    CountedBlocks reading;
+    ingr_image* image = nullptr;
+    ingr_error error{};
+    ASSERT_EQ(openWideWithAllocator_(path.c_str(), nullptr, &reading.allocator, &image, &error),
+              INGR_OK)
+        << error.message;
+    EXPECT_EQ(ReadAndClose(image, 0), storedPixels);
+    EXPECT_GT(reading.obtained.load(), 0);
+    EXPECT_EQ(reading.live.load(), 0);
+
+    CountedBlocks writing;
+    ingr_picture picture;
+    defaultPicture_(&picture);
+    picture.width = 3;
+    picture.height = 2;
+    picture.orientation = 6;
+    ingr_writer* writer = nullptr;
+    ASSERT_EQ(createWideWithAllocator_(path.c_str(), &picture, &writing.allocator, &writer, &error),
+              INGR_OK)
+        << error.message;
+    ASSERT_EQ(writeRows_(writer, 2, uprightPixels.data(), 3, 0, &error), INGR_OK);
+    ASSERT_EQ(finish_(writer, &error), INGR_OK) << error.message;
+    EXPECT_GT(writing.obtained.load(), 0);
+    EXPECT_EQ(writing.live.load(), 0);
+    image = nullptr;
+    ASSERT_EQ(openWide_(path.c_str(), nullptr, &image, &error), INGR_OK) << error.message;
+    EXPECT_EQ(ReadAndClose(image, 0), uprightPixels);
 }
 
 TEST_F(LoadedLibrary, VersionIsTheProjectVersion) {
