@@ -282,7 +282,7 @@ ingr_status CreateFile(const PathChar* path, const ingr_picture* picture,
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "path is null");
     }
     return Create(picture, allocator, writer, error, true, [&](ingr_writer& made) {
-        auto file = MakeCounted<FileTarget>(made.workingMemory.Allocator());
+        auto file = MakeCounted<FileTarget>(made.workingMemory.Allocator(), &made.workingMemory);
         if (file == nullptr) throw std::bad_alloc();
         if (!file->Create(path)) {
             return Fail(error, INGR_CANNOT_WRITE, nullptr, "the file cannot be made: %s",

@@ -26,6 +26,8 @@ public:
 
 class FileTarget final : public WriteTarget {
 public:
+    // The file's names from `budget`'s allocator.
+    explicit FileTarget(WorkingMemoryBudget* budget) : file_(budget) {}
     template <class PathChar>
     bool Create(const PathChar* path) {
         return file_.Create(path);
@@ -34,7 +36,7 @@ public:
     bool CanSeek() const override { return true; }
     bool Seek(std::uint64_t offset) override { return file_.Seek(offset); }
     bool Commit() override { return file_.Commit(); }
-    const char* Error() const override { return file_.Error().c_str(); }
+    const char* Error() const override { return file_.Error(); }
 
 private:
     OutputFile file_;
