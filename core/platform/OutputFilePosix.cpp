@@ -59,18 +59,20 @@ bool OutputFile::Create(const char* target) {
     }
     target_ = target;
     const std::size_t folder = FolderLength(target);
+    // Each name is tried in a text of its own: only a file made here becomes temporary_.
+    PathText candidate(target_.get_allocator());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         char name[candidateNameBytes];
         CandidateName(attempt, name);
-        temporary_.assign(target, folder);
-        temporary_ += name;
-        const int fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        candidate.assign(target, folder);
+        candidate += name;
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             handle_ = fd;
+            temporary_.swap(candidate);
             return true;
         }
         const int reason = errno;
-        temporary_.clear();  // not ours: never removed
         if (reason != EEXIST) {
             SetError(std::strerror(reason));
             return false;

@@ -89,19 +89,21 @@ bool OutputFile::Create(const wchar_t* target) {
     }
     target_ = target;
     const std::size_t folder = FolderLength(target);
+    // Each name is tried in a text of its own: only a file made here becomes temporary_.
+    PathText candidate(target_.get_allocator());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         wchar_t name[candidateNameUnits];
         CandidateName(attempt, name);
-        temporary_.assign(target, folder);
-        temporary_ += name;
-        HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        candidate.assign(target, folder);
+        candidate += name;
+        HANDLE file = CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
+            temporary_.swap(candidate);
             return true;
         }
         const DWORD code = GetLastError();
-        temporary_.clear();  // not ours: never removed
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
             SystemMessage(code, error_);
             return false;
