@@ -10,6 +10,7 @@
 #include "LineEncoders.h"
 #include "TestPictures.h"
 #include "TiledFileBuilder.h"
+#include "core/format/HeaderFields.h"
 
 namespace qzbench {
 
@@ -87,8 +88,8 @@ bool WriteType9File(const std::filesystem::path& path, const BilevelImage& image
                     std::string& error) {
     Bytes header = Header(typeBilevelRuns, static_cast<std::uint32_t>(image.Width()),
                           static_cast<std::uint32_t>(image.Height()), 300);
-    constexpr std::size_t scannableFlag = 195;
-    header[scannableFlag] = 1;  // every line behind a line header, as real files have it
+    // Every line behind a line header, as real files have it.
+    header[qz::headerBlock1::scannableFlag] = 1;
     OutputFile file(path);
     file.Write(header);
     // Runs alternating off (white) and on (black) from the left edge, each line behind its
@@ -237,8 +238,7 @@ bool WriteUncompressedFile(const std::filesystem::path& path, std::uint16_t data
 bool WriteType10File(const std::filesystem::path& path, std::uint32_t width, std::uint32_t lines,
                      std::string& error) {
     Bytes header = Header(typeValueRuns, width, lines, 300, 4);
-    constexpr std::size_t scannableFlag = 195;
-    header[scannableFlag] = 1;  // every line behind a line header
+    header[qz::headerBlock1::scannableFlag] = 1;  // every line behind a line header
     OutputFile file(path);
     file.Write(header);
     std::vector<std::uint8_t> red(width), green(width), blue(width);

@@ -170,7 +170,7 @@ void SetLibtiffSide(TimedPair& pair) {
 TimedPair PrepareEncode() {
     TimedPair pair;
     const BilevelImage& image = Drawing();
-    auto code = std::make_shared<Bytes>();
+    auto code = std::make_shared<qz::WorkBytes>();
     code->reserve(image.Stride() * static_cast<std::size_t>(image.Height()) / 4);
     const auto encode = [&image, code] {
         code->clear();
@@ -182,8 +182,10 @@ TimedPair PrepareEncode() {
     encode();
     const std::size_t size = image.Stride() * static_cast<std::size_t>(image.Height());
     std::size_t decodedSize = 0;
-    const auto decoded = qztest::DecodeG4Tiff(
-        WrapGroup4InTiff(*code, image.Width(), image.Height(), pair.error), decodedSize);
+    const auto decoded =
+        qztest::DecodeG4Tiff(WrapGroup4InTiff(Bytes(code->begin(), code->end()), image.Width(),
+                                              image.Height(), pair.error),
+                             decodedSize);
     if (decoded == nullptr || decodedSize != size ||
         std::memcmp(decoded.get(), image.Row(0), size) != 0) {
         pair.error = "libtiff does not decode our Group 4 code to the drawing";

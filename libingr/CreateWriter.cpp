@@ -216,7 +216,7 @@ ingr_status CheckedShape(const ingr_picture& picture, bool canSeek, WriterShape&
 // The header, and the directory's room, through the new writer's target.
 ingr_status StartFile(ingr_writer& writer, const HeaderContents& header, ingr_error* error) {
     const WriterShape& shape = writer.shape;
-    writer.pending = BuildHeader(header);
+    BuildHeader(header, writer.pending);
     writer.dataOffset = writer.pending.size();
     if (shape.tiled) {
         const std::size_t tiles = std::size_t{shape.tilesAcross} * shape.tilesDown;
@@ -224,11 +224,12 @@ ingr_status StartFile(ingr_writer& writer, const HeaderContents& header, ingr_er
         writer.tileGiven.resize(tiles, 0);
         writer.pending.resize(
             writer.pending.size() + static_cast<std::size_t>(TileDirectoryBytes(tiles)), 0);
-        writer.tileCodes.resize(shape.tilesAcross);
+        writer.tileCodes.resize(shape.tilesAcross, writer.NoBytes());
     } else {
         writer.line.resize(shape.lineBytes);
         if (shape.dataTypeCode == 24) {
-            writer.group4 = MakeCounted<G4Encoder>(writer.workingMemory.Allocator(), shape.width);
+            writer.group4 = MakeCounted<G4Encoder>(writer.workingMemory.Allocator(), shape.width,
+                                                   &writer.workingMemory);
             if (writer.group4 == nullptr) throw std::bad_alloc();
         }
     }
@@ -261,7 +262,7 @@ ingr_status Create(const ingr_picture* picture, const ingr_allocator* allocator,
         if (made == nullptr) {
             return Fail(error, INGR_OUT_OF_MEMORY, nullptr, "memory could not be obtained");
         }
-        HeaderContents header;
+        HeaderContents header(&made->workingMemory);
         if (const ingr_status status = CheckedShape(*picture, canSeek, made->shape, header, error);
             status != INGR_OK)
             return status;
@@ -281,11 +282,11 @@ ingr_status CreateFile(const PathChar* path, const ingr_picture* picture,
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "path is null");
     }
     return Create(picture, allocator, writer, error, true, [&](ingr_writer& made) {
-        auto file = MakeCounted<FileTarget>(made.workingMemory.Allocator());
+        auto file = MakeCounted<FileTarget>(made.workingMemory.Allocator(), &made.workingMemory);
         if (file == nullptr) throw std::bad_alloc();
         if (!file->Create(path)) {
             return Fail(error, INGR_CANNOT_WRITE, nullptr, "the file cannot be made: %s",
-                        file->Error().c_str());
+                        file->Error());
         }
         made.target = std::move(file);
         return INGR_OK;

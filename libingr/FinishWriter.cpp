@@ -23,8 +23,8 @@ ingr_status Complete(ingr_writer& writer, ingr_error* error) {
     if (writer.group4 != nullptr) writer.group4->Finish(writer.pending);
     if (const ingr_status status = FlushPending(writer, error); status != INGR_OK) return status;
     if (shape.tiled) {
-        const std::vector<std::uint8_t> directory =
-            BuildTileDirectory(shape.traits->code, shape.tileSize, writer.records);
+        WorkBytes directory = writer.NoBytes();
+        BuildTileDirectory(shape.traits->code, shape.tileSize, writer.records, directory);
         if (!writer.target->Seek(writer.dataOffset)) return FailTarget(writer, error);
         if (!writer.target->Write(directory.data(), directory.size()))
             return FailTarget(writer, error);

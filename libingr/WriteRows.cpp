@@ -92,8 +92,8 @@ ingr_status CodeUntiledLine(ingr_writer& writer, const std::uint8_t* line, ingr_
 }
 
 // Hands a coded tile to the file and records where it lies.
-ingr_status AppendTile(ingr_writer& writer, std::size_t index,
-                       const std::vector<std::uint8_t>& code, ingr_error* error) {
+ingr_status AppendTile(ingr_writer& writer, std::size_t index, const WorkBytes& code,
+                       ingr_error* error) {
     const std::uint64_t offset = writer.written + writer.pending.size() - writer.dataOffset;
     if (offset + code.size() > UINT32_MAX) {
         writer.failed = true;
@@ -120,7 +120,7 @@ ingr_status WriteTileRow(ingr_writer& writer, std::uint32_t row, ingr_error* err
     if (std::uint64_t{shape.width} * height >= pixelsWorthThreads)
         workers = std::min<unsigned>(WorkerThreadsWanted(), across);
     workers = std::max(1u, writer.pool.Prepare(workers));
-    if (writer.scratch.size() < workers) writer.scratch.resize(workers);
+    if (writer.scratch.size() < workers) writer.scratch.resize(workers, writer.NoBytes());
 
     std::atomic<std::uint32_t> next{0};
     const bool whole = writer.pool.Run(workers, [&](unsigned worker) {
@@ -257,7 +257,7 @@ ingr_status ingr_write_tile(ingr_writer* writer, uint32_t tile_column, uint32_t 
                 PackBits(bytes + y * stride, tileShape.width, writer->band.data() + y * lineStride);
             lines = writer->band.data();
         }
-        if (writer->scratch.empty()) writer->scratch.resize(1);
+        if (writer->scratch.empty()) writer->scratch.resize(1, writer->NoBytes());
         EncodeTile(tileShape, lines, lineStride, writer->tileCodes[0], writer->scratch[0]);
         const ingr_status appended = AppendTile(*writer, index, writer->tileCodes[0], error);
         return appended == INGR_OK ? Succeed(error) : appended;

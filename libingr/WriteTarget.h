@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "ingr/ingr.h"
 #include "core/platform/OutputFile.h"
@@ -21,12 +20,14 @@ public:
     virtual bool CanSeek() const = 0;
     virtual bool Seek(std::uint64_t offset) = 0;
     virtual bool Commit() = 0;
-    // Why the last call failed.
-    virtual std::string Error() const = 0;
+    // Why the last call failed (valid while the target lives).
+    virtual const char* Error() const = 0;
 };
 
 class FileTarget final : public WriteTarget {
 public:
+    // The file's names from `budget`'s allocator.
+    explicit FileTarget(WorkingMemoryBudget* budget) : file_(budget) {}
     template <class PathChar>
     bool Create(const PathChar* path) {
         return file_.Create(path);
@@ -35,7 +36,7 @@ public:
     bool CanSeek() const override { return true; }
     bool Seek(std::uint64_t offset) override { return file_.Seek(offset); }
     bool Commit() override { return file_.Commit(); }
-    std::string Error() const override { return file_.Error(); }
+    const char* Error() const override { return file_.Error(); }
 
 private:
     OutputFile file_;
@@ -48,11 +49,11 @@ public:
     bool CanSeek() const override { return callbacks_.seek != nullptr; }
     bool Seek(std::uint64_t offset) override;
     bool Commit() override;
-    std::string Error() const override { return error_; }
+    const char* Error() const override { return error_; }
 
 private:
     ingr_write_callbacks callbacks_;
-    std::string error_;
+    const char* error_ = "";  // a text of the library's own
 };
 
 }  // namespace qz::library

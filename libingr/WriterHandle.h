@@ -1,14 +1,14 @@
 // What a writer holds: where its bytes go, the picture's shape as the file stores it, the
 // coded bytes not yet handed on, and the state of the rows or tiles written so far. A tiled
 // writer keeps one row of tiles of image lines (the band) and the records of every tile,
-// which go into the tile directory at the end. The writer, its target and its buffers of
-// lines come from the allocator of its working memory (the caller's, or the system's heap).
+// which go into the tile directory at the end. The writer, its target, its buffers of lines
+// and its coded bytes all come from the allocator of its working memory (the caller's, or
+// the system's heap).
 #ifndef INGR_LIBRARY_WRITER_HANDLE_H
 #define INGR_LIBRARY_WRITER_HANDLE_H
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "CountedAllocation.h"
 #include "WriteTarget.h"
@@ -36,34 +36,43 @@ struct WriterShape {
 }  // namespace qz::library
 
 struct ingr_writer {
-    template <class T>
-    using WorkVector = std::vector<T, qz::WorkAllocator<T>>;
-
     explicit ingr_writer(const qz::MemoryAllocator& allocator)
         : workingMemory(UINT64_MAX, allocator),
-          line(qz::WorkAllocator<std::uint8_t>(&workingMemory)),
-          band(qz::WorkAllocator<std::uint8_t>(&workingMemory)),
-          tileGiven(qz::WorkAllocator<std::uint8_t>(&workingMemory)) {}
+          pending(Memory<std::uint8_t>()),
+          line(Memory<std::uint8_t>()),
+          band(Memory<std::uint8_t>()),
+          records(Memory<qz::TileRecord>()),
+          tileGiven(Memory<std::uint8_t>()),
+          tileCodes(Memory<qz::WorkBytes>()),
+          scratch(Memory<qz::WorkBytes>()) {}
 
-    // Charged with the buffers of lines; no limit but the allocator's.
+    // The allocator of the writer's working memory, for its containers.
+    template <class T>
+    qz::WorkAllocator<T> Memory() {
+        return qz::WorkAllocator<T>(&workingMemory);
+    }
+    // An empty vector of bytes from the writer's working memory.
+    qz::WorkBytes NoBytes() { return qz::WorkBytes(Memory<std::uint8_t>()); }
+
+    // Charged with every buffer of the writer's; no limit but the allocator's.
     qz::WorkingMemoryBudget workingMemory;
     qz::library::CountedPtr<qz::library::WriteTarget> target;
     qz::library::WriterShape shape;
-    std::uint64_t dataOffset = 0;       // header bytes: the data or the tile directory starts here
-    std::uint64_t written = 0;          // bytes handed to the target so far, from the start
-    bool failed = false;                // a failure that leaves the file unusable
-    std::vector<std::uint8_t> pending;  // coded bytes not yet handed to the target
-    WorkVector<std::uint8_t> line;      // one line in the coders' layout
+    std::uint64_t dataOffset = 0;  // header bytes: the data or the tile directory starts here
+    std::uint64_t written = 0;     // bytes handed to the target so far, from the start
+    bool failed = false;           // a failure that leaves the file unusable
+    qz::WorkBytes pending;         // coded bytes not yet handed to the target
+    qz::WorkBytes line;            // one line in the coders' layout
     std::uint32_t rowsWritten = 0;
     qz::library::CountedPtr<qz::G4Encoder> group4;  // untiled type 24
 
     // Tiled files.
     bool gotRows = false, gotTiles = false;
-    WorkVector<std::uint8_t> band;  // one row of tiles of image lines
-    std::vector<qz::TileRecord> records;
-    WorkVector<std::uint8_t> tileGiven;                // per tile: 1 once written
-    std::vector<std::vector<std::uint8_t>> tileCodes;  // of one row of tiles
-    std::vector<std::vector<std::uint8_t>> scratch;    // per worker
+    qz::WorkBytes band;  // one row of tiles of image lines
+    qz::WorkVector<qz::TileRecord> records;
+    qz::WorkBytes tileGiven;                  // per tile: 1 once written
+    qz::WorkVector<qz::WorkBytes> tileCodes;  // of one row of tiles
+    qz::WorkVector<qz::WorkBytes> scratch;    // per worker
     qz::WorkerPool pool;
 };
 

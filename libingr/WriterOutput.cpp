@@ -6,9 +6,9 @@ namespace qz::library {
 
 ingr_status FailTarget(ingr_writer& writer, ingr_error* error) {
     writer.failed = true;
-    const std::string reason = writer.target->Error();
+    const char* const reason = writer.target->Error();
     return Fail(error, INGR_CANNOT_WRITE, nullptr, "the output cannot be written: %s",
-                reason.empty() ? "no reason given" : reason.c_str());
+                reason[0] == 0 ? "no reason given" : reason);
 }
 
 ingr_status FlushPending(ingr_writer& writer, ingr_error* error) {

@@ -66,10 +66,11 @@ TEST_P(G4EncoderAgainstLibtiff, LibtiffDecodesThePictureFromTheSameCode) {
                 static_cast<std::uint8_t>(0xFFu >> (c.width % 8));
     }
     qz::G4Encoder encoder(c.width);
-    Bytes code;
+    qz::WorkBytes coded;
     for (std::uint32_t y = 0; y < c.lines; ++y)
-        encoder.EncodeLine(packed.data() + y * lineBytes, 0, code);
-    encoder.Finish(code);
+        encoder.EncodeLine(packed.data() + y * lineBytes, 0, coded);
+    encoder.Finish(coded);
+    const Bytes code(coded.begin(), coded.end());
 
     EXPECT_EQ(qztest::DecodeG4WithLibtiff(c.width, c.lines, code), rows);
     const Bytes libtiffCode = qztest::EncodeG4WithLibtiff(c.width, rows);
@@ -97,7 +98,7 @@ TEST(G4Encoder, LinesFromAnyBitCodeAsFromTheFirst) {
                 aligned[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
         }
         qz::G4Encoder shifted(width), reference(width);
-        Bytes fromBit, fromZero;
+        qz::WorkBytes fromBit, fromZero;
         shifted.EncodeLine(wide.data(), first, fromBit);
         shifted.Finish(fromBit);
         reference.EncodeLine(aligned.data(), 0, fromZero);

@@ -11,12 +11,12 @@ namespace qz {
 
 namespace {
 
-void PutWord(ByteVector& out, std::uint16_t value) {
+void PutWord(WorkBytes& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void PutRun(ByteVector& out, std::uint32_t length) {
+void PutRun(WorkBytes& out, std::uint32_t length) {
     while (length > 0xFFFF) {
         PutWord(out, 0xFFFF);
         PutWord(out, 0);
@@ -46,7 +46,7 @@ std::uint32_t RunEnd(const std::uint8_t* line, std::uint32_t x, std::uint32_t wi
 
 }  // namespace
 
-void EncodeBilevelRuns(const std::uint8_t* packedLine, std::uint32_t width, ByteVector& out) {
+void EncodeBilevelRuns(const std::uint8_t* packedLine, std::uint32_t width, WorkBytes& out) {
     unsigned value = 0;
     std::uint32_t x = 0;
     while (x < width) {
@@ -58,7 +58,7 @@ void EncodeBilevelRuns(const std::uint8_t* packedLine, std::uint32_t width, Byte
     if (value == 0 || width == 0) PutRun(out, 0);  // the line ends with an off run
 }
 
-void EncodeValueRuns(const std::uint8_t* line, std::uint32_t width, ByteVector& out) {
+void EncodeValueRuns(const std::uint8_t* line, std::uint32_t width, WorkBytes& out) {
     for (std::uint32_t x = 0; x < width;) {
         std::uint32_t end = x + 1;
         while (end < width && end - x < 0xFFFF && line[end] == line[x]) ++end;
@@ -69,7 +69,7 @@ void EncodeValueRuns(const std::uint8_t* line, std::uint32_t width, ByteVector& 
 }
 
 void EncodeByteRuns(const std::uint8_t* plane, std::size_t step, std::uint32_t width,
-                    ByteVector& out) {
+                    WorkBytes& out) {
     const auto at = [&](std::uint32_t x) { return plane[x * step]; };
     std::uint32_t x = 0;
     while (x < width) {
@@ -93,7 +93,7 @@ void EncodeByteRuns(const std::uint8_t* plane, std::size_t step, std::uint32_t w
 }
 
 void EncodeLittleEndian(const std::uint8_t* line, std::size_t bytes, std::size_t sampleBytes,
-                        ByteVector& out) {
+                        WorkBytes& out) {
     const std::size_t start = out.size();
     out.insert(out.end(), line, line + bytes);
     if constexpr (std::endian::native == std::endian::big) {
@@ -104,7 +104,7 @@ void EncodeLittleEndian(const std::uint8_t* line, std::size_t bytes, std::size_t
 }
 
 void EncodeLine(std::uint16_t dataTypeCode, const std::uint8_t* line, std::uint32_t width,
-                ByteVector& out) {
+                WorkBytes& out) {
     const std::size_t w = width;
     switch (dataTypeCode) {
         case 2:
@@ -153,7 +153,7 @@ bool PutLineHeader(std::size_t dataBytes, std::uint32_t lineIndex, std::uint8_t*
     return true;
 }
 
-void PadLineData(ByteVector& out, std::size_t dataBytes) {
+void PadLineData(WorkBytes& out, std::size_t dataBytes) {
     if (dataBytes % 2 != 0) out.push_back(0);
 }
 

@@ -15,35 +15,37 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "core/platform/Memory.h"
 
 namespace qz {
 
-using ByteVector = std::vector<std::uint8_t>;
+// The coded bytes are appended to a vector of working memory: the writer's allocator serves
+// them. Each function throws std::bad_alloc when the vector cannot grow.
 
 // Appends the type 9 runs of a packed bilevel line.
-void EncodeBilevelRuns(const std::uint8_t* packedLine, std::uint32_t width, ByteVector& out);
+void EncodeBilevelRuns(const std::uint8_t* packedLine, std::uint32_t width, WorkBytes& out);
 
 // Appends the type 10 pairs of a line of 8-bit samples.
-void EncodeValueRuns(const std::uint8_t* line, std::uint32_t width, ByteVector& out);
+void EncodeValueRuns(const std::uint8_t* line, std::uint32_t width, WorkBytes& out);
 
 // Appends the byte runs of `width` bytes `step` bytes apart (3 for a plane of colour).
 void EncodeByteRuns(const std::uint8_t* plane, std::size_t step, std::uint32_t width,
-                    ByteVector& out);
+                    WorkBytes& out);
 
 // Appends `bytes` bytes of samples of `sampleBytes` bytes each, in little-endian order.
 void EncodeLittleEndian(const std::uint8_t* line, std::size_t bytes, std::size_t sampleBytes,
-                        ByteVector& out);
+                        WorkBytes& out);
 
 // Appends the line of `dataTypeCode` (2 to 6, 9, 10, 27, 28 or 29).
 void EncodeLine(std::uint16_t dataTypeCode, const std::uint8_t* line, std::uint32_t width,
-                ByteVector& out);
+                WorkBytes& out);
 
 // The line header in front of coded line `lineIndex` (from 0) of `dataBytes` bytes: the
 // words 0x5900, W = the data words + 2, the line number from 1, and 0. A line of an odd
 // length is followed by one padding byte (PadLineData). False when W does not fit a word.
 bool PutLineHeader(std::size_t dataBytes, std::uint32_t lineIndex, std::uint8_t* header);
-void PadLineData(ByteVector& out, std::size_t dataBytes);
+void PadLineData(WorkBytes& out, std::size_t dataBytes);
 
 }  // namespace qz
 

@@ -2,29 +2,22 @@
 
 #include <cstring>
 
-#include "core/util/ByteOrder.h"
+#include "core/format/HeaderFields.h"
 #include "core/format/IngrTileDirectory.h"
+#include "core/util/ByteOrder.h"
 
 namespace qz {
 
 namespace {
 
-constexpr std::size_t offsetMatrix = 56;
-constexpr std::size_t offsetWidth = 184;
-constexpr std::size_t offsetHeight = 188;
-constexpr std::size_t offsetDeviceResolution = 192;
-constexpr std::size_t offsetOrientation = 194;
-constexpr std::size_t offsetScannableFlag = 195;
-constexpr std::size_t offsetMinimum = 492;
-constexpr std::size_t offsetMaximum = 500;
-constexpr std::size_t offsetVersion = 511;
-constexpr std::size_t offsetColourTableType = headerBlockSize + 20;
-constexpr std::size_t offsetColourEntries = headerBlockSize + 24;
-constexpr std::size_t colourTableOffset = 2 * headerBlockSize;
-constexpr std::size_t environVEntryBytes = 8;
-constexpr std::uint16_t colourTableEnvironV = 2;
-constexpr std::size_t offsetPacketOffset = headerBlockSize + 28;
-constexpr std::size_t offsetPacketLength = headerBlockSize + 32;
+namespace block1 = headerBlock1;
+namespace packet = applicationPacket;
+
+// Block 2's fields from the start of the header.
+constexpr std::size_t offsetColourTableType = headerBlockSize + headerBlock2::colorTableType;
+constexpr std::size_t offsetColourEntries = headerBlockSize + headerBlock2::colourEntries;
+constexpr std::size_t offsetPacketOffset = headerBlockSize + headerBlock2::applicationPacketOffset;
+constexpr std::size_t offsetPacketLength = headerBlockSize + headerBlock2::applicationPacketLength;
 constexpr std::size_t jpegPacketBytes = 40;  // 8 bytes of packet header, 32 remaining
 // The words to follow are a signed word: a header of at most 64 blocks.
 constexpr std::uint64_t mostHeaderBytes = 64 * headerBlockSize;
@@ -80,24 +73,26 @@ std::uint64_t HeaderBytes(const HeaderContents& contents) {
     return bytes <= mostHeaderBytes ? bytes : 0;
 }
 
-std::vector<std::uint8_t> BuildHeader(const HeaderContents& contents) {
+void BuildHeader(const HeaderContents& contents, WorkBytes& header) {
     const std::uint64_t headerBytes = HeaderBytes(contents);
-    std::vector<std::uint8_t> header(static_cast<std::size_t>(headerBytes), 0);
+    header.assign(static_cast<std::size_t>(headerBytes), 0);
     std::uint8_t* const h = &header.at(0);  // never empty: two blocks at least
-    StoreLE16(h, ingrHeaderType);
-    StoreLE16(h + 2, static_cast<std::uint16_t>(headerBytes / 2 - 2));  // low byte 0xFE
-    StoreLE16(h + 4, contents.dataTypeCode);
-    for (std::size_t i = 0; i < 16; ++i) StoreDouble(h + offsetMatrix + 8 * i, contents.matrix[i]);
-    StoreLE32(h + offsetWidth, contents.width);
-    StoreLE32(h + offsetHeight, contents.height);
-    StoreLE16(h + offsetDeviceResolution, static_cast<std::uint16_t>(contents.deviceResolution));
-    h[offsetOrientation] = contents.orientation;
-    h[offsetScannableFlag] = contents.lineHeaders ? 1 : 0;
+    StoreLE16(h + block1::headerType, ingrHeaderType);
+    StoreLE16(h + block1::wordsToFollow,
+              static_cast<std::uint16_t>(headerBytes / 2 - 2));  // low byte 0xFE
+    StoreLE16(h + block1::dataTypeCode, contents.dataTypeCode);
+    for (std::size_t i = 0; i < block1::matrixEntries; ++i)
+        StoreDouble(h + block1::matrix + block1::matrixEntryBytes * i, contents.matrix[i]);
+    StoreLE32(h + block1::pixelsPerLine, contents.width);
+    StoreLE32(h + block1::numberOfLines, contents.height);
+    StoreLE16(h + block1::deviceResolution, static_cast<std::uint16_t>(contents.deviceResolution));
+    h[block1::scanlineOrientation] = contents.orientation;
+    h[block1::scannableFlag] = contents.lineHeaders ? 1 : 0;
     if (contents.minMaxSet && contents.sampleTraits != nullptr) {
-        StoreSample(h + offsetMinimum, contents.minimum, *contents.sampleTraits);
-        StoreSample(h + offsetMaximum, contents.maximum, *contents.sampleTraits);
+        StoreSample(h + block1::minimum, contents.minimum, *contents.sampleTraits);
+        StoreSample(h + block1::maximum, contents.maximum, *contents.sampleTraits);
     }
-    h[offsetVersion] = writtenFileVersion;
+    h[block1::version] = writtenFileVersion;
     if (!contents.colourTable.empty()) {
         StoreLE16(h + offsetColourTableType, colourTableEnvironV);
         StoreLE32(h + offsetColourEntries, static_cast<std::uint32_t>(contents.colourTable.size()));
@@ -105,45 +100,44 @@ std::vector<std::uint8_t> BuildHeader(const HeaderContents& contents) {
             std::uint8_t* entry = h + colourTableOffset + i * environVEntryBytes;
             const RgbEntry& rgb = contents.colourTable[i];
             StoreLE16(entry, static_cast<std::uint16_t>(i));
-            StoreLE16(entry + 2, static_cast<std::uint16_t>(rgb.red << 8));
-            StoreLE16(entry + 4, static_cast<std::uint16_t>(rgb.green << 8));
-            StoreLE16(entry + 6, static_cast<std::uint16_t>(rgb.blue << 8));
+            StoreLE16(entry + environVRed, static_cast<std::uint16_t>(rgb.red << 8));
+            StoreLE16(entry + environVGreen, static_cast<std::uint16_t>(rgb.green << 8));
+            StoreLE16(entry + environVBlue, static_cast<std::uint16_t>(rgb.blue << 8));
         }
     }
     if (contents.jpegPacket) {
         const std::size_t at = colourTableOffset + contents.colourTable.size() * environVEntryBytes;
         StoreLE32(h + offsetPacketOffset, static_cast<std::uint32_t>(at));
         StoreLE32(h + offsetPacketLength, static_cast<std::uint32_t>(jpegPacketBytes));
-        StoreLE16(h + at, 2);
-        StoreLE16(h + at + 2, 12);
-        StoreLE32(h + at + 4, static_cast<std::uint32_t>(jpegPacketBytes - 8));
-        StoreLE16(h + at + 8, 0);
-        StoreLE16(h + at + 10, contents.jpegQuality);
+        StoreLE16(h + at + packet::type, packet::jpegType);
+        StoreLE16(h + at + packet::subType, packet::jpegSubType);
+        StoreLE32(h + at + packet::remainingBytes,
+                  static_cast<std::uint32_t>(jpegPacketBytes - packet::headerBytes));
+        StoreLE16(h + at + packet::jpegVersion, 0);
+        StoreLE16(h + at + packet::jpegQuality, contents.jpegQuality);
     }
-    return header;
 }
 
 std::uint64_t TileDirectoryBytes(std::uint64_t tiles) {
     return tileDirectorySize + tileEntrySize * tiles;
 }
 
-std::vector<std::uint8_t> BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
-                                             const std::vector<TileRecord>& records) {
-    std::vector<std::uint8_t> directory(
-        static_cast<std::size_t>(TileDirectoryBytes(records.size())), 0);
+void BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
+                        const WorkVector<TileRecord>& records, WorkBytes& directory) {
+    directory.assign(static_cast<std::size_t>(TileDirectoryBytes(records.size())), 0);
     std::uint8_t* const d = &directory.at(0);
-    StoreLE16(d, tileDirectoryIdExpected);
-    StoreLE16(d + 2, tileDirectorySubIdExpected);
-    StoreLE32(d + 4, static_cast<std::uint32_t>((directory.size() - 8) / 2));
-    StoreLE16(d + 18, tileDataTypeCode);
-    StoreLE32(d + 120, tileSize);
+    StoreLE16(d + tileDirectoryField::directoryId, tileDirectoryIdExpected);
+    StoreLE16(d + tileDirectoryField::directorySubId, tileDirectorySubIdExpected);
+    StoreLE32(d + tileDirectoryField::wordsToFollow,
+              static_cast<std::uint32_t>((directory.size() - 8) / 2));
+    StoreLE16(d + tileDirectoryField::tileDataTypeCode, tileDataTypeCode);
+    StoreLE32(d + tileDirectoryField::tileSize, tileSize);
     for (std::size_t i = 0; i < records.size(); ++i) {
         std::uint8_t* entry = d + tileDirectorySize + i * tileEntrySize;
-        StoreLE32(entry, records[i].tileOffset);
-        StoreLE32(entry + 4, records[i].usedBytes);
-        StoreLE32(entry + 8, records[i].usedBytes);
+        StoreLE32(entry + tileEntryField::tileOffset, records[i].tileOffset);
+        StoreLE32(entry + tileEntryField::allocatedBytes, records[i].usedBytes);
+        StoreLE32(entry + tileEntryField::usedBytes, records[i].usedBytes);
     }
-    return directory;
 }
 
 }  // namespace qz

@@ -11,16 +11,20 @@
 #define QZ_INGR_HEADER_WRITER_H
 
 #include <cstdint>
-#include <vector>
 
 #include "core/format/DataTypes.h"
 #include "core/format/RasterInfo.h"
+#include "core/platform/Memory.h"
 
 namespace qz {
 
 constexpr std::uint8_t writtenFileVersion = 3;
 
 struct HeaderContents {
+    // The colour table's entries come from `budget`'s allocator (null: the system's heap).
+    explicit HeaderContents(WorkingMemoryBudget* budget = nullptr)
+        : colourTable(WorkAllocator<RgbEntry>(budget)) {}
+
     std::uint16_t dataTypeCode = 0;                // 65 for a tiled file
     const DataTypeTraits* sampleTraits = nullptr;  // of the samples (the tiles' type when tiled)
     std::uint32_t width = 0, height = 0;
@@ -30,7 +34,7 @@ struct HeaderContents {
     double matrix[16] = {};
     bool minMaxSet = false;
     double minimum = 0, maximum = 0;
-    std::vector<RgbEntry> colourTable;  // written as an Environ-V table when not empty
+    WorkVector<RgbEntry> colourTable;   // written as an Environ-V table when not empty
     bool jpegPacket = false;            // JPEG tiles: the packet holding `jpegQuality`
     std::uint16_t jpegQuality = 0;
 };
@@ -39,8 +43,9 @@ struct HeaderContents {
 // colour table (and the packet) do not fit (over 8000 entries or so).
 std::uint64_t HeaderBytes(const HeaderContents& contents);
 
-// The whole header, HeaderBytes(contents) long (which must not be 0).
-std::vector<std::uint8_t> BuildHeader(const HeaderContents& contents);
+// The whole header into `out`, which it replaces: HeaderBytes(contents) long (which must not
+// be 0). Throws std::bad_alloc when `out` cannot grow.
+void BuildHeader(const HeaderContents& contents, WorkBytes& out);
 
 // A tile entry as the writer stores it: offset from the directory's start, bytes used
 // (and allocated: the same).
@@ -52,9 +57,10 @@ struct TileRecord {
 // Bytes of the directory of `tiles` tiles: 128 + 12 per tile.
 std::uint64_t TileDirectoryBytes(std::uint64_t tiles);
 
-// The directory: ids 1 and 7, its words to follow, the tiles' type and size, the records.
-std::vector<std::uint8_t> BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
-                                             const std::vector<TileRecord>& records);
+// The directory into `out`, which it replaces: ids 1 and 7, its words to follow, the tiles'
+// type and size, the records. Throws std::bad_alloc when `out` cannot grow.
+void BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
+                        const WorkVector<TileRecord>& records, WorkBytes& out);
 
 }  // namespace qz
 

@@ -4,31 +4,21 @@
 
 namespace qz {
 
-namespace {
-constexpr std::size_t offsetHeaderType = 0;
-constexpr std::size_t offsetWordsToFollow = 2;
-constexpr std::size_t offsetDataTypeCode = 4;
-constexpr std::size_t offsetPixelsPerLine = 184;
-constexpr std::size_t offsetNumberOfLines = 188;
-constexpr std::size_t offsetDeviceResolution = 192;
-constexpr std::size_t offsetScanlineOrientation = 194;
-constexpr std::size_t offsetColorTableType = 20;  // in block 2
-}  // namespace
-
 IngrHeader ParseHeaderBlock1(const std::uint8_t (&block)[headerBlockSize]) {
     IngrHeader header;
-    header.headerType = LoadLE16(block + offsetHeaderType);
-    header.wordsToFollow = static_cast<std::int16_t>(LoadLE16(block + offsetWordsToFollow));
-    header.dataTypeCode = LoadLE16(block + offsetDataTypeCode);
-    header.pixelsPerLine = LoadLE32(block + offsetPixelsPerLine);
-    header.numberOfLines = LoadLE32(block + offsetNumberOfLines);
-    header.deviceResolution = static_cast<std::int16_t>(LoadLE16(block + offsetDeviceResolution));
-    header.scanlineOrientation = block[offsetScanlineOrientation];
+    header.headerType = LoadLE16(block + headerBlock1::headerType);
+    header.wordsToFollow = static_cast<std::int16_t>(LoadLE16(block + headerBlock1::wordsToFollow));
+    header.dataTypeCode = LoadLE16(block + headerBlock1::dataTypeCode);
+    header.pixelsPerLine = LoadLE32(block + headerBlock1::pixelsPerLine);
+    header.numberOfLines = LoadLE32(block + headerBlock1::numberOfLines);
+    header.deviceResolution =
+        static_cast<std::int16_t>(LoadLE16(block + headerBlock1::deviceResolution));
+    header.scanlineOrientation = block[headerBlock1::scanlineOrientation];
     return header;
 }
 
 std::uint16_t ColorTableType(const std::uint8_t (&block2)[headerBlockSize]) {
-    return LoadLE16(block2 + offsetColorTableType);
+    return LoadLE16(block2 + headerBlock2::colorTableType);
 }
 
 bool HasReadableHeaderWords(const IngrHeader& header) {

@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/format/HeaderFields.h"
+
 namespace qz {
 
-constexpr std::size_t headerBlockSize = 512;
 constexpr std::uint16_t ingrHeaderType = 0x0908;
 
 // Data types a read tells apart by name, compared as whole 16-bit words.

@@ -14,6 +14,20 @@ constexpr std::size_t tileEntrySize = 12;
 constexpr std::uint16_t tileDirectoryIdExpected = 1;
 constexpr std::uint16_t tileDirectorySubIdExpected = 7;
 
+// Byte offsets of the fields of the fixed part, and of an entry.
+namespace tileDirectoryField {
+constexpr std::size_t directoryId = 0;        // u16
+constexpr std::size_t directorySubId = 2;     // u16
+constexpr std::size_t wordsToFollow = 4;      // u32
+constexpr std::size_t tileDataTypeCode = 18;  // u16
+constexpr std::size_t tileSize = 120;         // u32
+}  // namespace tileDirectoryField
+namespace tileEntryField {
+constexpr std::size_t tileOffset = 0;      // u32
+constexpr std::size_t allocatedBytes = 4;  // u32
+constexpr std::size_t usedBytes = 8;       // u32
+}  // namespace tileEntryField
+
 struct IngrTileDirectory {
     std::uint16_t directoryId = 0;
     std::uint16_t directorySubId = 0;

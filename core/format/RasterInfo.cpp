@@ -1,12 +1,6 @@
-// Reads the header of an Intergraph raster. Block 1 (offset 0) holds the header type
-// 0x0908, the words to follow (the header is 2 * words + 4 bytes, whole 512-byte blocks),
-// the data type, the 4 x 4 transformation matrix (16 doubles at 56), the size (184, 188),
-// the device resolution (192), the scan-line orientation (194), the scannable flag (195),
-// minimum and maximum (8 bytes each at 492 and 500, in the sample type) and the version
-// (511). Block 2 (offset 512) holds the colour table's type (20) and entries (24) and an
-// application packet's place (28, 32); the colour table follows it at 1024. A tiled
-// file's directory starts at the data offset: ids 1 and 7, its words to follow (4), the
-// tiles' data type (18) and the tile size (120). All values are little-endian.
+// Reads the header of an Intergraph raster (the fields' places: HeaderFields.h): block 1,
+// block 2 and the colour table behind it, and a tiled file's directory at the data offset
+// (IngrTileDirectory.h).
 #include "core/format/RasterInfo.h"
 
 #include <algorithm>
@@ -18,22 +12,6 @@
 namespace qz {
 
 namespace {
-
-constexpr std::size_t offsetMatrix = 56;
-constexpr std::size_t offsetScannableFlag = 195;
-constexpr std::size_t offsetMinimum = 492;
-constexpr std::size_t offsetMaximum = 500;
-constexpr std::size_t offsetVersion = 511;
-constexpr std::size_t offsetColourEntries = 20 + 4;  // in block 2, behind the table type
-constexpr std::size_t offsetPacketOffset = 28;
-constexpr std::size_t offsetPacketLength = 32;
-
-constexpr std::uint64_t colourTableOffset = 2 * headerBlockSize;
-constexpr std::uint64_t environVEntryBytes = 8;
-constexpr std::uint64_t igdsEntryBytes = 3;
-constexpr std::uint32_t igdsEntries = 256;
-constexpr std::uint16_t colourTableIgds = 1;
-constexpr std::uint16_t colourTableEnvironV = 2;
 
 // Tiles of real files are a few hundred pixels wide; a side beyond this is damage.
 constexpr std::uint32_t maxTileSize = 1u << 16;
@@ -101,18 +79,21 @@ double DotsPerInch(std::int16_t deviceResolution) {
 }
 
 void TakeBlock1Fields(const std::uint8_t (&block)[headerBlockSize], RasterInfo& info) {
-    for (std::size_t i = 0; i < 16; ++i) info.matrix[i] = LoadDouble(block + offsetMatrix + 8 * i);
+    for (std::size_t i = 0; i < headerBlock1::matrixEntries; ++i) {
+        info.matrix[i] =
+            LoadDouble(block + headerBlock1::matrix + headerBlock1::matrixEntryBytes * i);
+    }
     info.matrixSet = !IsAllZero(info.matrix) && !IsIdentity(info.matrix);
     // Only 1 is known to announce line headers; any other value is read as none, and a
     // decoder that then meets a line header reports the lines as damaged.
-    info.lineHeaders = block[offsetScannableFlag] == 1;
-    info.version = block[offsetVersion];
+    info.lineHeaders = block[headerBlock1::scannableFlag] == 1;
+    info.version = block[headerBlock1::version];
     info.dotsPerInch = DotsPerInch(info.header.deviceResolution);
 }
 
 void TakeMinMax(const std::uint8_t (&block)[headerBlockSize], RasterInfo& info) {
-    info.minimum = LoadSample(block + offsetMinimum, *info.traits);
-    info.maximum = LoadSample(block + offsetMaximum, *info.traits);
+    info.minimum = LoadSample(block + headerBlock1::minimum, *info.traits);
+    info.maximum = LoadSample(block + headerBlock1::maximum, *info.traits);
     info.minMaxSet = info.minimum != 0 || info.maximum != 0;
 }
 
@@ -188,9 +169,9 @@ void ReadColourTable(ByteStream& file, RasterInfo& info) {
     file.Seek(headerBlockSize);
     file.Read(block2, sizeof block2);
     info.colourTableType = ColorTableType(block2);
-    info.declaredColourEntries = LoadLE32(block2 + offsetColourEntries);
-    info.applicationPacketOffset = LoadLE32(block2 + offsetPacketOffset);
-    info.applicationPacketLength = LoadLE32(block2 + offsetPacketLength);
+    info.declaredColourEntries = LoadLE32(block2 + headerBlock2::colourEntries);
+    info.applicationPacketOffset = LoadLE32(block2 + headerBlock2::applicationPacketOffset);
+    info.applicationPacketLength = LoadLE32(block2 + headerBlock2::applicationPacketLength);
 
     std::uint64_t entryBytes = 0;
     std::uint64_t entries = 0;
@@ -198,8 +179,8 @@ void ReadColourTable(ByteStream& file, RasterInfo& info) {
         entryBytes = environVEntryBytes;
         entries = info.declaredColourEntries;
     } else if (info.colourTableType == colourTableIgds) {
-        // No sample holds an IGDS table: its layout (256 entries of red, green and blue
-        // bytes, without a count of its own) is taken from a description of the format.
+        // No sample holds an IGDS table: its layout is taken from a description of the
+        // format.
         entryBytes = igdsEntryBytes;
         entries = igdsEntries;
     } else {
@@ -220,22 +201,22 @@ void ReadColourTable(ByteStream& file, RasterInfo& info) {
         const std::uint8_t* entry = bytes.data() + i * entryBytes;
         RgbEntry& rgb = info.colourTable[i];
         if (entryBytes == environVEntryBytes) {
-            // A slot word, then red, green and blue with the 8-bit intensity in the high
-            // byte. Entries are taken in stored order; the slot equals it in every sample.
-            rgb = RgbEntry{entry[3], entry[5], entry[7]};
+            // The high byte of each colour word. Entries are taken in stored order; the slot
+            // equals it in every sample.
+            rgb =
+                RgbEntry{entry[environVRed + 1], entry[environVGreen + 1], entry[environVBlue + 1]};
         } else {
             rgb = RgbEntry{entry[0], entry[1], entry[2]};
         }
     }
 }
 
-// The JPEG quality of a file of JPEG tiles, from the application packet block 2 points to:
-// packets of u16 application type, u16 sub type and u32 bytes remaining, one after another
-// inside the header; the JPEG one (type 2, sub type 12) holds a u16 version and the u16
-// quality. Without one, the quality is that of every real file, 30.
+// The JPEG quality of a file of JPEG tiles, from the application packets block 2 points to,
+// one after another inside the header. Without a JPEG packet, the quality is that of every
+// real file, 30.
 void ReadJpegQuality(ByteStream& file, RasterInfo& info) {
-    constexpr std::uint64_t packetHeaderBytes = 8;
-    constexpr std::uint64_t jpegPacketBytes = packetHeaderBytes + 4;
+    constexpr std::uint64_t packetHeaderBytes = applicationPacket::headerBytes;
+    constexpr std::uint64_t jpegPacketBytes = applicationPacket::jpegQuality + 2;
     info.jpegQuality = defaultJpegQuality;
     info.jpegQualityStored = false;
     std::uint64_t at = info.applicationPacketOffset;
@@ -245,14 +226,14 @@ void ReadJpegQuality(ByteStream& file, RasterInfo& info) {
         file.Seek(at, sizeof packet);
         const std::size_t got = file.Read(packet, sizeof packet);
         if (got < packetHeaderBytes) return;
-        const std::uint16_t type = LoadLE16(packet);
-        const std::uint16_t subType = LoadLE16(packet + 2);
-        const std::uint32_t remaining = LoadLE32(packet + 4);
-        if (type == 2 && subType == 12) {
+        const std::uint16_t type = LoadLE16(packet + applicationPacket::type);
+        const std::uint16_t subType = LoadLE16(packet + applicationPacket::subType);
+        const std::uint32_t remaining = LoadLE32(packet + applicationPacket::remainingBytes);
+        if (type == applicationPacket::jpegType && subType == applicationPacket::jpegSubType) {
             if (remaining < 4 || got < jpegPacketBytes || at + jpegPacketBytes > info.dataOffset) {
                 return;  // a JPEG packet too short to hold its quality: the default stands
             }
-            info.jpegQuality = LoadLE16(packet + 10);
+            info.jpegQuality = LoadLE16(packet + applicationPacket::jpegQuality);
             info.jpegQualityStored = true;
             return;
         }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace qz {
 
@@ -126,6 +127,13 @@ public:
 private:
     WorkingMemoryBudget* budget_ = nullptr;
 };
+
+// A vector whose blocks come from a budget's allocator: a vector made without one (or from
+// WorkAllocator<T>()) takes the system's heap. Copies keep the allocator they were copied
+// from.
+template <class T>
+using WorkVector = std::vector<T, WorkAllocator<T>>;
+using WorkBytes = WorkVector<std::uint8_t>;
 
 }  // namespace qz
 

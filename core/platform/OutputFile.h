@@ -2,8 +2,10 @@
 // name of its own (".ingr-XXXXXXXX.tmp") in the target's folder, made new so that nothing
 // existing is ever opened, flushed to the disk and then renamed over the target, which it
 // replaces (a symbolic link of that name is replaced itself, never followed). A file that is
-// never committed is removed when the object goes. OutputFilePosix.cpp and
-// OutputFileWin32.cpp hold each system's part.
+// never committed is removed when the object goes. Its names are held in working memory
+// (from the allocator of the budget it is given), and its error in a text of its own, so that
+// it takes nothing from the C++ heap. OutputFilePosix.cpp and OutputFileWin32.cpp hold each
+// system's part.
 #ifndef QZ_PLATFORM_OUTPUT_FILE_H
 #define QZ_PLATFORM_OUTPUT_FILE_H
 
@@ -11,11 +13,15 @@
 #include <cstdint>
 #include <string>
 
+#include "core/platform/Memory.h"
+
 namespace qz {
 
 class OutputFile {
 public:
-    OutputFile() = default;
+    // Names from `budget`'s allocator (null: the system's heap).
+    explicit OutputFile(WorkingMemoryBudget* budget = nullptr)
+        : temporary_(WorkAllocator<PathChar>(budget)), target_(WorkAllocator<PathChar>(budget)) {}
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
@@ -36,21 +42,27 @@ public:
     // removed) on failure.
     bool Commit();
 
-    const std::string& Error() const {
+    // Why the last call failed; empty before any failure.
+    const char* Error() const {
         return error_;
     }
 
 private:
+#if defined(_WIN32)
+    using PathChar = wchar_t;
+#else
+    using PathChar = char;
+#endif
+    using PathText =
+        std::basic_string<PathChar, std::char_traits<PathChar>, WorkAllocator<PathChar>>;
+
     void CloseAndRemove();
+    void SetError(const char* text);
 
     std::intptr_t handle_ = -1;  // a file descriptor, or the HANDLE on Windows
     std::uint64_t position_ = 0;
-    std::string error_;
-#if defined(_WIN32)
-    std::wstring temporary_, target_;
-#else
-    std::string temporary_, target_;
-#endif
+    char error_[192] = {};
+    PathText temporary_, target_;
 };
 
 }  // namespace qz

@@ -16,8 +16,10 @@ namespace qz {
 
 namespace {
 
+constexpr std::size_t candidateNameBytes = 32;
+
 // A name not taken yet, most likely: the process, a counter and the clock mixed.
-std::string CandidateName(unsigned attempt) {
+void CandidateName(unsigned attempt, char (&name)[candidateNameBytes]) {
     static std::atomic<std::uint64_t> counter{0};
     const auto process = static_cast<std::uint32_t>(::getpid());
     std::uint64_t mix = std::uint64_t{process} * std::uint64_t{0x9E3779B97F4A7C15u};
@@ -25,15 +27,13 @@ std::string CandidateName(unsigned attempt) {
     mix ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     mix ^= attempt;
     mix ^= mix >> 31;
-    char name[32];
     std::snprintf(name, sizeof name, ".ingr-%08x.tmp", static_cast<unsigned>(mix ^ (mix >> 32)));
-    return name;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    return path.substr(0, slash + 1);
+// The length of the folder part of `path`, its last slash included (0 without one).
+std::size_t FolderLength(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
 }
 
 }  // namespace
@@ -42,33 +42,43 @@ OutputFile::~OutputFile() {
     CloseAndRemove();
 }
 
+void OutputFile::SetError(const char* text) {
+    std::snprintf(error_, sizeof error_, "%s", text);
+}
+
 bool OutputFile::Create(const char* target) {
     if (target == nullptr || target[0] == 0) {
-        error_ = "the path is empty";
+        SetError("the path is empty");
         return false;
     }
     // A folder of that name would only refuse the rename at the end.
     struct stat existing;
     if (::stat(target, &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        error_ = "the name is a folder";
+        SetError("the name is a folder");
         return false;
     }
     target_ = target;
-    const std::string folder = FolderOf(target_);
+    const std::size_t folder = FolderLength(target);
+    // Each name is tried in a text of its own: only a file made here becomes temporary_.
+    PathText candidate(target_.get_allocator());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + CandidateName(attempt);
+        char name[candidateNameBytes];
+        CandidateName(attempt, name);
+        candidate.assign(target, folder);
+        candidate += name;
         const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             handle_ = fd;
-            temporary_ = candidate;
+            temporary_.swap(candidate);
             return true;
         }
-        if (errno != EEXIST) {
-            error_ = std::strerror(errno);
+        const int reason = errno;
+        if (reason != EEXIST) {
+            SetError(std::strerror(reason));
             return false;
         }
     }
-    error_ = "no new file name could be found in the folder";
+    SetError("no new file name could be found in the folder");
     return false;
 }
 
@@ -81,7 +91,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
                                        static_cast<off_t>(position_ + done));
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
-            error_ = count < 0 ? std::strerror(errno) : "nothing was written";
+            SetError(count < 0 ? std::strerror(errno) : "nothing was written");
             return false;
         }
         done += static_cast<std::size_t>(count);
@@ -103,12 +113,12 @@ bool OutputFile::Commit() {
     const int flushError = errno;
     const bool closed = ::close(fd) == 0;  // reports delayed write errors (NFS)
     if (!flushed || !closed) {
-        error_ = std::strerror(!flushed ? flushError : errno);
+        SetError(std::strerror(!flushed ? flushError : errno));
         CloseAndRemove();
         return false;
     }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error_ = std::strerror(errno);
+        SetError(std::strerror(errno));
         CloseAndRemove();
         return false;
     }

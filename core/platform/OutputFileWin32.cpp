@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 
 #include "core/platform/OutputFile.h"
@@ -11,18 +12,23 @@ namespace qz {
 
 namespace {
 
-std::string SystemMessage(DWORD code) {
-    char text[160] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' '))
-        message.pop_back();
-    return message.empty() ? "system error " + std::to_string(code) : message;
+// The system's text for `code` into `text`, without its closing stop and line break.
+template <std::size_t size>
+void SystemMessage(DWORD code, char (&text)[size]) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, static_cast<DWORD>(size), nullptr);
+    if (length >= size) length = 0;
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                          text[length - 1] == '.' || text[length - 1] == ' '))
+        --length;
+    text[length] = 0;
+    if (length == 0)
+        std::snprintf(text, size, "system error %lu", static_cast<unsigned long>(code));
 }
 
-std::wstring CandidateName(unsigned attempt) {
+constexpr std::size_t candidateNameUnits = 32;
+
+void CandidateName(unsigned attempt, wchar_t (&name)[candidateNameUnits]) {
     static std::atomic<unsigned long long> counter{0};
     unsigned long long mix = GetCurrentProcessId() * 0x9E3779B97F4A7C15ull;
     mix ^= counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull;
@@ -31,15 +37,16 @@ std::wstring CandidateName(unsigned attempt) {
     QueryPerformanceCounter(&now);
     mix ^= static_cast<unsigned long long>(now.QuadPart);
     mix ^= mix >> 31;
-    wchar_t name[32];
-    std::swprintf(name, 32, L".ingr-%08x.tmp", static_cast<unsigned>(mix ^ (mix >> 32)));
-    return name;
+    std::swprintf(name, candidateNameUnits, L".ingr-%08x.tmp",
+                  static_cast<unsigned>(mix ^ (mix >> 32)));
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/:");
-    if (slash == std::wstring::npos) return L"";
-    return path.substr(0, slash + 1);
+// The length of the folder part of `path`, its last separator included (0 without one).
+std::size_t FolderLength(const wchar_t* path) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; path[i] != 0; ++i)
+        if (path[i] == L'\\' || path[i] == L'/' || path[i] == L':') length = i + 1;
+    return length;
 }
 
 }  // namespace
@@ -48,17 +55,22 @@ OutputFile::~OutputFile() {
     CloseAndRemove();
 }
 
+void OutputFile::SetError(const char* text) {
+    std::snprintf(error_, sizeof error_, "%s", text);
+}
+
 bool OutputFile::Create(const char* target) {
     if (target == nullptr || target[0] == 0) {
-        error_ = "the path is empty";
+        SetError("the path is empty");
         return false;
     }
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, target, -1, nullptr, 0);
     if (units <= 0) {
-        error_ = "the path is not UTF-8";
+        SetError("the path is not UTF-8");
         return false;
     }
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    // Converted in working memory too.
+    PathText wide(static_cast<std::size_t>(units), L'\0', target_.get_allocator());
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, target, -1, wide.data(), units);
     wide.resize(static_cast<std::size_t>(units - 1));
     return Create(wide.c_str());
@@ -66,33 +78,38 @@ bool OutputFile::Create(const char* target) {
 
 bool OutputFile::Create(const wchar_t* target) {
     if (target == nullptr || target[0] == 0) {
-        error_ = "the path is empty";
+        SetError("the path is empty");
         return false;
     }
     // A folder of that name would only refuse the rename at the end.
     const DWORD attributes = GetFileAttributesW(target);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error_ = "the name is a folder";
+        SetError("the name is a folder");
         return false;
     }
     target_ = target;
-    const std::wstring folder = FolderOf(target_);
+    const std::size_t folder = FolderLength(target);
+    // Each name is tried in a text of its own: only a file made here becomes temporary_.
+    PathText candidate(target_.get_allocator());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring candidate = folder + CandidateName(attempt);
+        wchar_t name[candidateNameUnits];
+        CandidateName(attempt, name);
+        candidate.assign(target, folder);
+        candidate += name;
         HANDLE file = CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
-            temporary_ = candidate;
+            temporary_.swap(candidate);
             return true;
         }
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-            error_ = SystemMessage(code);
+            SystemMessage(code, error_);
             return false;
         }
     }
-    error_ = "no new file name could be found in the folder";
+    SetError("no new file name could be found in the folder");
     return false;
 }
 
@@ -110,7 +127,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD written = 0;
         if (!WriteFile(file, bytes + done, chunk, &written, &at) || written == 0) {
-            error_ = SystemMessage(GetLastError());
+            SystemMessage(GetLastError(), error_);
             return false;
         }
         done += written;
@@ -132,13 +149,13 @@ bool OutputFile::Commit() {
     const DWORD flushError = GetLastError();
     const bool closed = CloseHandle(file) != 0;
     if (!flushed || !closed) {
-        error_ = SystemMessage(!flushed ? flushError : GetLastError());
+        SystemMessage(!flushed ? flushError : GetLastError(), error_);
         CloseAndRemove();
         return false;
     }
     if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error_ = SystemMessage(GetLastError());
+        SystemMessage(GetLastError(), error_);
         CloseAndRemove();
         return false;
     }

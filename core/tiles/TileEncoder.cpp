@@ -29,11 +29,11 @@ void CopyBits(const std::uint8_t* from, std::uint64_t firstBit, std::uint32_t wi
 }
 
 void EncodeTile(const TileShape& shape, const std::uint8_t* lines, std::size_t stride,
-                std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& scratch) {
+                WorkBytes& out, WorkBytes& scratch) {
     out.clear();
     const std::uint16_t code = shape.tileDataTypeCode;
     if (code == 24) {
-        G4Encoder encoder(shape.width);
+        G4Encoder encoder(shape.width, shape.budget);
         for (std::uint32_t y = 0; y < shape.height; ++y)
             encoder.EncodeLine(lines + y * stride, shape.x0, out);
         encoder.Finish(out);

@@ -11,11 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "core/platform/Memory.h"
 
 namespace qz {
-
-class WorkingMemoryBudget;
 
 constexpr std::size_t minimumTileBytes = 67;
 
@@ -27,15 +26,17 @@ struct TileShape {
     // JPEG tiles: the tile size they are coded at, and the quality that chooses the tables.
     std::uint32_t codedSize = 0;
     std::uint16_t jpegQuality = 0;
-    // The writer's working memory, which a JPEG tile's stream grows in (null: the heap).
+    // The writer's working memory, which the coder's own lists and a JPEG tile's stream
+    // come from (null: the system's heap).
     WorkingMemoryBudget* budget = nullptr;
 };
 
 // Codes the tile whose first line lies at `lines` (image lines in the LineDecoder.h layout,
 // `stride` bytes apart) into `out`, which it replaces. `scratch` is working space kept
-// between calls. Throws std::bad_alloc when memory is short.
+// between calls; both grow from their own allocators. Throws std::bad_alloc when memory is
+// short.
 void EncodeTile(const TileShape& shape, const std::uint8_t* lines, std::size_t stride,
-                std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& scratch);
+                WorkBytes& out, WorkBytes& scratch);
 
 // Copies `width` bits from bit `firstBit` of `from` (bit 0 the most significant of byte 0)
 // to the start of `to`, (width + 7) / 8 bytes; the bits past `width` are 0.

@@ -28,9 +28,10 @@
  * - Nothing is thrown, logged or kept between handles.
  * - Memory: every block the library obtains for a handle (the handle itself, its streams,
  *   every working buffer of its reads) or a writer (the writer, its target, its buffers of
- *   lines and of JPEG tiles) comes from the ingr_allocator given to the *_ex opens and
- *   creates, or from malloc and free without one; a writer's other coded bytes on their way
- *   to the output come from the C++ heap.
+ *   lines and tiles, its coders' state and every coded byte on its way to the output) comes
+ *   from the ingr_allocator given to the *_ex opens and creates, or from malloc and free
+ *   without one. A writer takes no other memory but libjpeg's own state while it codes a
+ *   JPEG tile and what the system takes for the worker threads of a large tiled write.
  */
 #ifndef INGR_INGR_H
 #define INGR_INGR_H
@@ -480,8 +481,8 @@ INGR_API ingr_status ingr_create_callbacks(const ingr_write_callbacks* callbacks
                                            ingr_error* error);
 
 /* The same creates with the memory of `allocator` (null: malloc and free), which serves the
- * writer, its target and its buffers of lines until ingr_finish or ingr_abandon; the coded
- * bytes on their way to the output still come from the C++ heap. */
+ * writer, its target, its buffers and every coded byte on its way to the output until
+ * ingr_finish or ingr_abandon (see Memory above). */
 INGR_API ingr_status ingr_create_file_ex(const char* path, const ingr_picture* picture,
                                          const ingr_allocator* allocator, ingr_writer** writer,
                                          ingr_error* error);

@@ -15,6 +15,7 @@
 #include "LibtiffG4.h"
 #include "LineEncoders.h"
 #include "TiledLinesWriter.h"
+#include "core/format/HeaderFields.h"
 
 namespace qzsamples {
 
@@ -178,15 +179,18 @@ struct UntiledHeader {
 
 Bytes BuildUntiled(const SamplePicture& picture, const UntiledHeader& header) {
     Bytes file = qztest::MakeUntiledFile(picture, header.lineHeaders, header.orientation);
-    qztest::PutLE16At(file, 192, static_cast<std::uint16_t>(header.deviceResolution));
+    namespace block1 = qz::headerBlock1;
+    qztest::PutLE16At(file, block1::deviceResolution,
+                      static_cast<std::uint16_t>(header.deviceResolution));
     for (std::size_t i = 0; i < header.matrix.size(); ++i) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &header.matrix[i], sizeof bits);
-        qztest::PutLE32At(file, 56 + 8 * i, static_cast<std::uint32_t>(bits));
-        qztest::PutLE32At(file, 56 + 8 * i + 4, static_cast<std::uint32_t>(bits >> 32));
+        const std::size_t at = block1::matrix + block1::matrixEntryBytes * i;
+        qztest::PutLE32At(file, at, static_cast<std::uint32_t>(bits));
+        qztest::PutLE32At(file, at + 4, static_cast<std::uint32_t>(bits >> 32));
     }
-    std::copy(header.minimum.begin(), header.minimum.end(), file.begin() + 492);
-    std::copy(header.maximum.begin(), header.maximum.end(), file.begin() + 500);
+    std::copy(header.minimum.begin(), header.minimum.end(), file.begin() + block1::minimum);
+    std::copy(header.maximum.begin(), header.maximum.end(), file.begin() + block1::maximum);
     if (!header.colourTable.empty()) {
         // The table follows block 2; the header grows by whole blocks to hold it.
         Bytes table;
@@ -197,11 +201,15 @@ Bytes BuildUntiled(const SamplePicture& picture, const UntiledHeader& header) {
                 qztest::PutLE16(table, static_cast<std::uint16_t>(level << 8 | level));
             }
         }
-        table.resize((table.size() + 511) / 512 * 512, 0);
-        file.insert(file.begin() + 1024, table.begin(), table.end());
-        qztest::PutLE16At(file, 2, static_cast<std::uint16_t>((1024 + table.size()) / 2 - 2));
-        qztest::PutLE16At(file, 512 + 20, 2);
-        qztest::PutLE32At(file, 512 + 24, static_cast<std::uint32_t>(header.colourTable.size()));
+        constexpr std::size_t block = qz::headerBlockSize;
+        table.resize((table.size() + block - 1) / block * block, 0);
+        file.insert(file.begin() + qz::colourTableOffset, table.begin(), table.end());
+        qztest::PutLE16At(
+            file, block1::wordsToFollow,
+            static_cast<std::uint16_t>((qz::colourTableOffset + table.size()) / 2 - 2));
+        qztest::PutLE16At(file, block + qz::headerBlock2::colorTableType, qz::colourTableEnvironV);
+        qztest::PutLE32At(file, block + qz::headerBlock2::colourEntries,
+                          static_cast<std::uint32_t>(header.colourTable.size()));
     }
     return file;
 }

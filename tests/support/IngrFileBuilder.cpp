@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "core/format/HeaderFields.h"
+#include "core/format/IngrTileDirectory.h"
+
 namespace qztest {
 
 void PutLE16(Bytes& bytes, std::uint16_t value) {
@@ -40,14 +43,15 @@ std::size_t IngrFileBuilder::HeaderLength() const {
 
 Bytes IngrFileBuilder::Build() const {
     Bytes file(HeaderLength() < 1024 ? 1024 : HeaderLength(), 0);
-    PutLE16At(file, 0, headerType);
-    PutLE16At(file, 2, static_cast<std::uint16_t>(wordsToFollow));
-    PutLE16At(file, 4, dataTypeCode);
-    PutLE32At(file, 184, pixelsPerLine);
-    PutLE32At(file, 188, numberOfLines);
-    PutLE16At(file, 192, static_cast<std::uint16_t>(deviceResolution));
-    file[194] = scanlineOrientation;
-    PutLE16At(file, 512 + 20, colorTableType);
+    namespace block1 = qz::headerBlock1;
+    PutLE16At(file, block1::headerType, headerType);
+    PutLE16At(file, block1::wordsToFollow, static_cast<std::uint16_t>(wordsToFollow));
+    PutLE16At(file, block1::dataTypeCode, dataTypeCode);
+    PutLE32At(file, block1::pixelsPerLine, pixelsPerLine);
+    PutLE32At(file, block1::numberOfLines, numberOfLines);
+    PutLE16At(file, block1::deviceResolution, static_cast<std::uint16_t>(deviceResolution));
+    file[block1::scanlineOrientation] = scanlineOrientation;
+    PutLE16At(file, qz::headerBlockSize + qz::headerBlock2::colorTableType, colorTableType);
     // A one-block header puts the data where block 2 would start.
     file.resize(HeaderLength());
     file.insert(file.end(), data.begin(), data.end());
@@ -57,11 +61,12 @@ Bytes IngrFileBuilder::Build() const {
 Bytes BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
                          const std::vector<TileEntryValues>& entries, std::uint16_t directoryId,
                          std::uint16_t directorySubId) {
-    Bytes directory(128, 0);
-    PutLE16At(directory, 0, directoryId);
-    PutLE16At(directory, 2, directorySubId);
-    PutLE16At(directory, 18, tileDataTypeCode);
-    PutLE32At(directory, 120, tileSize);
+    namespace field = qz::tileDirectoryField;
+    Bytes directory(qz::tileDirectorySize, 0);
+    PutLE16At(directory, field::directoryId, directoryId);
+    PutLE16At(directory, field::directorySubId, directorySubId);
+    PutLE16At(directory, field::tileDataTypeCode, tileDataTypeCode);
+    PutLE32At(directory, field::tileSize, tileSize);
     for (const TileEntryValues& entry : entries) {
         PutLE32(directory, entry.tileOffset);
         PutLE32(directory, 0);
@@ -73,8 +78,9 @@ Bytes BuildTileDirectory(std::uint16_t tileDataTypeCode, std::uint32_t tileSize,
 std::vector<TileEntryValues> ConsecutiveTileEntries(const std::vector<std::uint32_t>& storedSizes) {
     std::vector<TileEntryValues> entries;
     entries.reserve(storedSizes.size());
-    // Offsets count from the start of the directory: 128 fixed bytes, then 12 per entry.
-    std::uint64_t offset = 128 + 12 * std::uint64_t{storedSizes.size()};
+    // Offsets count from the start of the directory: its fixed part, then the entries.
+    std::uint64_t offset =
+        qz::tileDirectorySize + qz::tileEntrySize * std::uint64_t{storedSizes.size()};
     for (const std::uint32_t size : storedSizes) {
         if (offset > UINT32_MAX) throw std::length_error("tile data past 4 GiB");
         entries.push_back({static_cast<std::uint32_t>(offset), size});

@@ -5,9 +5,10 @@
 
 #include "G4Encoder.h"
 #include "IngrFileBuilder.h"
-#include "core/format/DataTypes.h"
 #include "core/codings/LineDecoder.h"
 #include "core/codings/LineEncoders.h"
+#include "core/format/DataTypes.h"
+#include "core/format/HeaderFields.h"
 
 namespace qztest {
 
@@ -38,7 +39,7 @@ std::uint32_t PixelBytes(std::uint16_t dataTypeCode) {
 void AppendCodedLine(std::uint16_t dataTypeCode, const std::uint8_t* line, std::uint32_t width,
                      std::uint32_t lineIndex, bool lineHeaders, std::vector<std::uint8_t>& out) {
     RequireLineWriter(dataTypeCode);
-    std::vector<std::uint8_t> coded;
+    qz::WorkBytes coded;
     qz::EncodeLine(dataTypeCode, line, width, coded);
     // A line behind its header; lines of an odd length get a padding byte.
     if (lineHeaders) {
@@ -76,10 +77,8 @@ std::vector<std::uint8_t> MakeUntiledFile(const SamplePicture& picture, bool lin
     builder.scanlineOrientation = orientation;
     builder.data = EncodeLines(picture, lineHeaders);
     Bytes file = builder.Build();
-    constexpr std::size_t scannableFlag = 195;
-    constexpr std::size_t fileVersion = 511;
-    file[scannableFlag] = lineHeaders && picture.dataTypeCode != 24 ? 1 : 0;
-    file[fileVersion] = 3;
+    file[qz::headerBlock1::scannableFlag] = lineHeaders && picture.dataTypeCode != 24 ? 1 : 0;
+    file[qz::headerBlock1::version] = 3;
     return file;
 }
 

@@ -124,11 +124,11 @@ private:
 
 }  // namespace
 
-G4Encoder::G4Encoder(std::uint32_t width)
+G4Encoder::G4Encoder(std::uint32_t width, WorkingMemoryBudget* budget)
     : width_(width),
-      copy_((std::size_t{width} + 7) / 8 + 8),
-      coding_(std::size_t{width} + 4),
-      reference_(std::size_t{width} + 4) {
+      copy_((std::size_t{width} + 7) / 8 + 8, WorkAllocator<std::uint8_t>(budget)),
+      coding_(std::size_t{width} + 4, WorkAllocator<std::uint32_t>(budget)),
+      reference_(std::size_t{width} + 4, WorkAllocator<std::uint32_t>(budget)) {
     if (width == 0) throw std::bad_alloc();  // no line to code; the callers never ask
     std::fill(reference_.begin(), reference_.begin() + 3, width_);
     RunWords(0);  // the tables, built once, before any thread codes a line
@@ -167,8 +167,7 @@ void G4Encoder::FindChanges(const std::uint8_t* line, std::uint64_t firstBit) {
     coding_[count + 1] = width_;
 }
 
-void G4Encoder::EncodeLine(const std::uint8_t* line, std::uint64_t firstBit,
-                           std::vector<std::uint8_t>& out) {
+void G4Encoder::EncodeLine(const std::uint8_t* line, std::uint64_t firstBit, WorkBytes& out) {
     FindChanges(line, firstBit);
     std::size_t codingChanges = 0;
     while (coding_[codingChanges] != width_) ++codingChanges;
@@ -228,7 +227,7 @@ void G4Encoder::EncodeLine(const std::uint8_t* line, std::uint64_t firstBit,
     reference_[codingChanges + 2] = width_;
 }
 
-void G4Encoder::Finish(std::vector<std::uint8_t>& out) {
+void G4Encoder::Finish(WorkBytes& out) {
     const std::size_t start = out.size();
     out.resize(start + 16);
     BitSink sink(out.data() + start, bits_, bitCount_);

@@ -247,8 +247,7 @@ std::size_t ScanDataStart(const std::uint8_t* stream, std::size_t size) {
 
 }  // namespace
 
-bool EncodeJpegTile(const JpegTileInput& input, std::vector<std::uint8_t>& out,
-                    std::vector<std::uint8_t>& scratch) {
+bool EncodeJpegTile(const JpegTileInput& input, WorkBytes& out, WorkBytes& scratch) {
     const std::size_t pixelBytes = input.colour ? 3 : 1;
     if (input.width < input.tileSize) scratch.resize(std::size_t{input.tileSize} * pixelBytes);
     // A tile of detail codes to about a byte a pixel at these tables; most take far less.
@@ -274,8 +273,7 @@ bool JpegTilesCoded() {
     return false;
 }
 
-bool EncodeJpegTile(const JpegTileInput&, std::vector<std::uint8_t>& out,
-                    std::vector<std::uint8_t>&) {
+bool EncodeJpegTile(const JpegTileInput&, WorkBytes& out, WorkBytes&) {
     out.clear();
     return false;
 }

@@ -10,11 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "core/platform/Memory.h"
 
 namespace qz {
-
-class WorkingMemoryBudget;
 
 // Whether this build codes JPEG tiles (it has libjpeg).
 bool JpegTilesCoded();
@@ -38,8 +37,7 @@ struct JpegTileInput {
 // calls. False when libjpeg, or the room the stream grows in, could not have the memory
 // asked for (`out` then holds nothing of use). Throws std::bad_alloc when `scratch` or
 // `out` cannot grow.
-bool EncodeJpegTile(const JpegTileInput& input, std::vector<std::uint8_t>& out,
-                    std::vector<std::uint8_t>& scratch);
+bool EncodeJpegTile(const JpegTileInput& input, WorkBytes& out, WorkBytes& scratch);
 
 }  // namespace qz
 
