@@ -31,7 +31,11 @@
  *   lines and tiles, its coders' state and every coded byte on its way to the output) comes
  *   from the ingr_allocator given to the *_ex opens and creates, or from malloc and free
  *   without one. A writer takes no other memory but libjpeg's own state while it codes a
- *   JPEG tile and what the system takes for the worker threads of a large tiled write.
+ *   JPEG tile and what the system takes for the worker threads of a large tiled write. A
+ *   handle takes a few small blocks from the C++ heap besides: the colour table the header
+ *   holds (at most 24 KiB kept, 63 KiB while it is read), the object of each line decoder
+ *   (a few hundred bytes; its buffers come from the allocator), and the texts of its error
+ *   reports.
  */
 #ifndef INGR_INGR_H
 #define INGR_INGR_H
