@@ -42,44 +42,10 @@ std::uint64_t LoadLittleEndian64(const std::uint8_t* bytes) {
     return word;
 }
 
-std::uint64_t LoadBigEndian64(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
-}
-
 void StoreBigEndian64(std::uint8_t* bytes, std::uint64_t word) {
     const std::uint64_t stored =
         std::endian::native == std::endian::big ? word : __builtin_bswap64(word);
     std::memcpy(bytes, &stored, sizeof stored);
-}
-
-// Each pixel's bit becomes the exclusive or of itself and every bit before it in the row
-// (bits in row order: the first pixel in a byte's most significant bit).
-void RunningParity(std::uint8_t* row, std::size_t bytes) {
-    std::uint64_t carry = 0;  // all ones when the row so far ends black
-    std::size_t at = 0;
-    for (; at + 8 <= bytes; at += 8) {
-        std::uint64_t x = LoadBigEndian64(row + at);
-        x ^= x >> 1;
-        x ^= x >> 2;
-        x ^= x >> 4;
-        x ^= x >> 8;
-        x ^= x >> 16;
-        x ^= x >> 32;
-        x ^= carry;
-        carry = 0 - (x & 1);
-        StoreBigEndian64(row + at, x);
-    }
-    for (; at < bytes; ++at) {
-        unsigned x = row[at];
-        x ^= x >> 1;
-        x ^= x >> 2;
-        x ^= x >> 4;
-        x ^= static_cast<unsigned>(carry) & 0xFFu;
-        carry = 0 - static_cast<std::uint64_t>(x & 1);
-        row[at] = static_cast<std::uint8_t>(x);
-    }
 }
 
 }  // namespace
@@ -98,22 +64,53 @@ G4Mode CCITTG4Dec::ReadMode() {
 }
 
 void CCITTG4Dec::PaintLine() {
-    // Every changing element flips the colour from its pixel on: the row is cleared, the
-    // pixel of each element before the width is flipped, and a running parity along the row
-    // turns the flips into runs. Elements at the width (and the colour past it) touch no
-    // pixel of the line; the bits beyond the width are cleared at the end.
+    // The row is built a 64-bit word at a time in a register, pixel 0 in the word's most
+    // significant bit: every changing element flips the colour from its pixel to the end of
+    // its word, and a word is stored once the elements move past it; the words a run spans
+    // whole take the colour the stored word ends with. Elements never decrease, so the words
+    // are stored in order, each once. A row's last bytes that make no whole word are
+    // gathered the same way and stored byte by byte. Elements at the width (and the colour
+    // past it) touch no pixel of the line; the bits beyond the width are cleared at the end.
     const std::int32_t w = lists.width;
     const std::size_t bytes = (static_cast<std::size_t>(w) + 7) / 8;
+    const std::size_t wholeWords = bytes / 8;
     std::uint8_t* const row = paintRow;
-    std::memset(row, 0, bytes);
     const std::int32_t* elements = lists.coding + 1;
     std::int32_t n = lists.count;
     while (n > 0 && elements[n - 1] >= w) --n;  // elements never exceed the width
-    for (std::int32_t k = 0; k < n; ++k) {
+
+    std::uint64_t word = 0;  // the pixels of word `at` painted so far
+    std::size_t at = 0;
+    std::int32_t k = 0;
+    for (; k < n; ++k) {
         const auto p = static_cast<std::uint32_t>(elements[k]);
-        row[p >> 3] ^= static_cast<std::uint8_t>(0x80u >> (p & 7));
+        const std::size_t to = p >> 6;
+        if (to >= wholeWords) break;
+        // Stored at every element, so that the only branch is for runs that span a word.
+        StoreBigEndian64(row + 8 * at, word);
+        const std::uint64_t runColour = 0 - (word & 1);
+        if (to > at + 1) {
+            for (std::size_t between = at + 1; between < to; ++between)
+                StoreBigEndian64(row + 8 * between, runColour);
+        }
+        const std::uint64_t movedOn = 0 - static_cast<std::uint64_t>(to != at);
+        word = (word & ~movedOn) | (runColour & movedOn);
+        at = to;
+        word ^= ~std::uint64_t{0} >> (p & 63);
     }
-    RunningParity(row, bytes);
+    if (wholeWords > 0) {
+        StoreBigEndian64(row + 8 * at, word);
+        const std::uint64_t runColour = 0 - (word & 1);
+        for (std::size_t between = at + 1; between < wholeWords; ++between)
+            StoreBigEndian64(row + 8 * between, runColour);
+        word = runColour;
+    }
+    const std::size_t tailBytes = bytes - 8 * wholeWords;
+    if (tailBytes > 0) {
+        for (; k < n; ++k) word ^= ~std::uint64_t{0} >> (elements[k] & 63);
+        for (std::size_t i = 0; i < tailBytes; ++i)
+            row[8 * wholeWords + i] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+    }
     if ((w & 7) != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (w & 7));
 }
 
@@ -132,6 +129,13 @@ int CCITTG4Dec::DecodeLine() {
     std::int32_t runColour = 0;
     std::int32_t b = 1;  // bIndex
     std::int32_t lastA1 = a1;
+    // The row is painted once the line is complete; asking for its cache lines now lets
+    // them arrive while the codes are read (it is often a row of a new bitmap, not yet in
+    // any cache).
+    if (emitChangingElements == 0) {
+        const std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
+        for (std::size_t at = 0; at < rowBytes; at += 64) __builtin_prefetch(paintRow + at, 1);
+    }
 
     const auto saveBits = [&] {
         bitBuffer = bits;
