@@ -197,16 +197,32 @@ int CCITTG4Dec::DecodeLine() {
         coding = lists.coding;
         return true;
     };
-    // A vertical mode, its run not painted yet: lineComplete when the mode was applied.
-    const auto vertical = [&](G4Mode mode) -> int {
+    // A vertical mode (its offset from b1, -3 to 3), its run not painted yet: lineComplete
+    // when the mode was applied. The seven modes share one path, so that which of them comes
+    // next costs no branch: b1 moves by the rule of NextB1AfterVertical, worked out for the
+    // modes to the left (offset 0 or less) and to the right and chosen between without a jump.
+    const auto vertical = [&](std::int32_t offset) -> int {
         if (b > referenceLast) return lineDamaged;
-        lastA1 = ref[b] + static_cast<std::int32_t>(mode);
+        const std::int32_t b1 = ref[b];
+        lastA1 = b1 + offset;
         if (lastA1 < position || lastA1 > w || count >= mostElements) return lineDamaged;
         if (!makeRoom()) return lineOutOfMemory;
         position = lastA1;
         runColour = 1 - runColour;
         coding[++count] = position;
-        b = NextB1AfterVertical(ref, b, mode, position, w);
+        // Left: on past b1 unless it is the width, or back to the element before b1 (VL2,
+        // VL3) where that lies beyond the new a0.
+        std::int32_t left = b + static_cast<std::int32_t>(b1 != w);
+        left = (offset <= -2) & (ref[b - 1] > position) ? b - 1 : left;
+        // Right: b1 is before the width here, so the element after it is still of the line;
+        // it is passed over once if it is not beyond the new a0. The last terminator has
+        // no element after it: a mode to the left never needs one there.
+        const std::int32_t after = ref[b < referenceLast ? b + 1 : b];
+        std::int32_t right = b + 1 + 2 * static_cast<std::int32_t>(after <= position && after != w);
+        b = offset <= 0 ? left : right;
+        if (offset == 3) {  // VR3 passes over every element up to the new a0
+            while (ref[b] <= position && ref[b] != w) b += 2;
+        }
         return lineComplete;
     };
 
@@ -222,39 +238,14 @@ int CCITTG4Dec::DecodeLine() {
             mode = ReadMode();
             restoreBits();
         }
-        // V0 is by far the most common mode: it is tested first.
-        if (mode == G4Mode::V0) {
-            if (const int result = vertical(G4Mode::V0); result != lineComplete)
+        // The vertical modes are by far the most common: they are tested first, together.
+        if (mode <= G4Mode::VR3) {
+            if (const int result = vertical(static_cast<std::int32_t>(mode));
+                result != lineComplete)
                 return finish(result);
             continue;
         }
         switch (mode) {
-            case G4Mode::V0:
-                break;
-            case G4Mode::VR1:  // one call per mode: each with its b1 rule inlined
-                if (const int result = vertical(G4Mode::VR1); result != lineComplete)
-                    return finish(result);
-                break;
-            case G4Mode::VL1:  // one call per mode: each with its b1 rule inlined
-                if (const int result = vertical(G4Mode::VL1); result != lineComplete)
-                    return finish(result);
-                break;
-            case G4Mode::VR2:  // one call per mode: each with its b1 rule inlined
-                if (const int result = vertical(G4Mode::VR2); result != lineComplete)
-                    return finish(result);
-                break;
-            case G4Mode::VL2:  // one call per mode: each with its b1 rule inlined
-                if (const int result = vertical(G4Mode::VL2); result != lineComplete)
-                    return finish(result);
-                break;
-            case G4Mode::VR3:  // one call per mode: each with its b1 rule inlined
-                if (const int result = vertical(G4Mode::VR3); result != lineComplete)
-                    return finish(result);
-                break;
-            case G4Mode::VL3:  // one call per mode: each with its b1 rule inlined
-                if (const int result = vertical(G4Mode::VL3); result != lineComplete)
-                    return finish(result);
-                break;
             case G4Mode::Pass: {
                 if (b + 1 > referenceLast) return finish(lineDamaged);
                 if (ref[b + 1] < position) return finish(lineDamaged);
@@ -277,6 +268,8 @@ int CCITTG4Dec::DecodeLine() {
             }
             case G4Mode::EndOfBlock:
                 return finish(lineEndOfBlock);
+            default:  // the vertical modes, above
+                break;
         }
     } while (position < w);
 
