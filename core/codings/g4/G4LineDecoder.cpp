@@ -22,6 +22,7 @@
 // painted from pixel 0 to the width, white up to its first changing element and then in
 // turn, so clearing the row and setting its black runs leaves the same bits, and the bits
 // beyond the width stay 0. Lines that are not complete are never delivered.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -88,7 +89,9 @@ void CCITTG4Dec::PaintLine() {
         if (to >= wholeWords) break;
         // Stored at every element, so that the only branch is for runs that span a word.
         StoreBigEndian64(row + 8 * at, word);
-        const std::uint64_t runColour = 0 - (word & 1);
+        // The colour before element k is black when k is odd, whatever the positions: it
+        // is known without waiting for the word.
+        const std::uint64_t runColour = 0 - static_cast<std::uint64_t>(k & 1);
         if (to > at + 1) {
             for (std::size_t between = at + 1; between < to; ++between)
                 StoreBigEndian64(row + 8 * between, runColour);
@@ -115,20 +118,27 @@ void CCITTG4Dec::PaintLine() {
 }
 
 int CCITTG4Dec::DecodeLine() {
-    // The state lives in locals while the line is decoded, so that it stays in registers;
-    // the fields get it back whenever a bit-by-bit read needs them and when the line ends.
+    // The state lives in locals while the line is decoded, so that it stays in registers
+    // (stores into the coding array could otherwise be taken to change the fields); the
+    // fields get it back whenever a bit-by-bit read needs them and when the line ends.
     std::uint64_t bits = bitBuffer;
     std::int32_t bitCount = bitsBuffered;
+    std::uint32_t nextByte = bytePos;
+    auto bytesHeld = static_cast<std::uint32_t>(byteCount);
     const std::int32_t w = lists.width;
     const std::int32_t* const ref = lists.reference;
     std::int32_t* coding = lists.coding;  // moves when the array grows
     const std::int32_t referenceLast = lists.referenceLast;
     const std::int32_t mostElements = lists.MostElements();
-    std::int32_t count = lists.count;
+    const std::int32_t firstCount = lists.count;
+    std::int32_t count = firstCount;
+    // Elements that may be stored before the limit or the array's room needs a look.
+    std::int32_t freeLimit = std::min(mostElements, lists.codingCapacity - 4);
     std::int32_t position = 0;  // a0
-    std::int32_t runColour = 0;
-    std::int32_t b = 1;  // bIndex
+    std::int32_t b = 1;         // bIndex
     std::int32_t lastA1 = a1;
+    // Every element flips the colour: the run at a0 is black after an odd number of them.
+    const auto runColour = [&] { return (count - firstCount) & 1; };
     // The row is painted once the line is complete; asking for its cache lines now lets
     // them arrive while the codes are read (it is often a row of a new bitmap, not yet in
     // any cache).
@@ -140,17 +150,20 @@ int CCITTG4Dec::DecodeLine() {
     const auto saveBits = [&] {
         bitBuffer = bits;
         bitsBuffered = bitCount;
+        bytePos = nextByte;
     };
     const auto restoreBits = [&] {
         bits = bitBuffer;
         bitCount = bitsBuffered;
+        nextByte = bytePos;
+        bytesHeld = static_cast<std::uint32_t>(byteCount);  // a fill may have been made
     };
     const auto finish = [&](int result) {
         saveBits();
         lists.count = count;
         a0 = position;
         a1 = lastA1;
-        colour = runColour;
+        colour = runColour();
         bIndex = b;
         return result;
     };
@@ -159,9 +172,9 @@ int CCITTG4Dec::DecodeLine() {
         bits >>= n;
         bitCount -= n;
         if (bitCount < bitsWanted) {
-            if (bytePos + 8 <= static_cast<std::uint32_t>(byteCount)) {
-                bits |= LoadLittleEndian64(buffer + bytePos) << bitCount;
-                bytePos += static_cast<std::uint32_t>(63 - bitCount) >> 3;
+            if (nextByte + 8 <= bytesHeld) {
+                bits |= LoadLittleEndian64(buffer + nextByte) << bitCount;
+                nextByte += static_cast<std::uint32_t>(63 - bitCount) >> 3;
                 bitCount |= 56;
             } else {
                 saveBits();
@@ -189,36 +202,39 @@ int CCITTG4Dec::DecodeLine() {
             if (value <= 63 || total > w) return total;
         }
     };
-    // Room for one more element in the coding array; false when it cannot grow.
-    const auto makeRoom = [&]() -> bool {
-        if (count + 4 < lists.codingCapacity) return true;
+    // Room for one more element, where freeLimit says it needs a look: lineDamaged past the
+    // most elements a line holds, lineOutOfMemory when the array cannot grow.
+    const auto makeRoom = [&]() -> int {
+        if (count >= mostElements) return lineDamaged;
         lists.count = count;
-        if (!lists.MakeRoomForElement()) return false;
+        if (!lists.MakeRoomForElement()) return lineOutOfMemory;
         coding = lists.coding;
-        return true;
+        freeLimit = std::min(mostElements, lists.codingCapacity - 4);
+        return lineComplete;
     };
     // A vertical mode (its offset from b1, -3 to 3), its run not painted yet: lineComplete
     // when the mode was applied. The seven modes share one path, so that which of them comes
     // next costs no branch: b1 moves by the rule of NextB1AfterVertical, worked out for the
-    // modes to the left (offset 0 or less) and to the right and chosen between without a jump.
+    // modes to the left (offset 0 or less) and to the right and chosen between with masks.
     const auto vertical = [&](std::int32_t offset) -> int {
         if (b > referenceLast) return lineDamaged;
         const std::int32_t b1 = ref[b];
         lastA1 = b1 + offset;
-        if (lastA1 < position || lastA1 > w || count >= mostElements) return lineDamaged;
-        if (!makeRoom()) return lineOutOfMemory;
+        if ((lastA1 < position) | (lastA1 > w) | (count >= freeLimit)) {
+            if (lastA1 < position || lastA1 > w) return lineDamaged;
+            if (const int room = makeRoom(); room != lineComplete) return room;
+        }
         position = lastA1;
-        runColour = 1 - runColour;
         coding[++count] = position;
         // Left: on past b1 unless it is the width, or back to the element before b1 (VL2,
         // VL3) where that lies beyond the new a0.
         std::int32_t left = b + static_cast<std::int32_t>(b1 != w);
-        left = (offset <= -2) & (ref[b - 1] > position) ? b - 1 : left;
+        if (offset <= -2 && ref[b - 1] > position) left = b - 1;
         // Right: b1 is before the width here, so the element after it is still of the line;
         // it is passed over once if it is not beyond the new a0. The last terminator has
         // no element after it: a mode to the left never needs one there.
         const std::int32_t after = ref[b < referenceLast ? b + 1 : b];
-        std::int32_t right = b + 1 + 2 * static_cast<std::int32_t>(after <= position && after != w);
+        const std::int32_t right = after <= position && after != w ? b + 3 : b + 1;
         b = offset <= 0 ? left : right;
         if (offset == 3) {  // VR3 passes over every element up to the new a0
             while (ref[b] <= position && ref[b] != w) b += 2;
@@ -255,12 +271,13 @@ int CCITTG4Dec::DecodeLine() {
             }
             case G4Mode::Horizontal: {
                 for (int run = 0; run < 2; ++run) {
-                    const std::int32_t n = readRunLength(runColour);
-                    if (n < 0 || n > w - position || count >= mostElements)
-                        return finish(lineDamaged);
-                    if (!makeRoom()) return finish(lineOutOfMemory);
+                    const std::int32_t n = readRunLength(runColour());
+                    if (n < 0 || n > w - position) return finish(lineDamaged);
+                    if (count >= freeLimit) {
+                        if (const int room = makeRoom(); room != lineComplete)
+                            return finish(room);
+                    }
                     position += n;
-                    runColour = 1 - runColour;
                     coding[++count] = position;
                 }
                 while (b <= referenceLast && ref[b] <= position && ref[b] < w) b += 2;
