@@ -129,14 +129,12 @@ int CCITTG4Dec::DecodeLine() {
     const std::int32_t* const ref = lists.reference;
     std::int32_t* coding = lists.coding;  // moves when the array grows
     const std::int32_t referenceLast = lists.referenceLast;
-    const std::int32_t mostElements = lists.MostElements();
     const std::int32_t firstCount = lists.count;
     std::int32_t count = firstCount;
     // Elements that may be stored before the limit or the array's room needs a look.
-    std::int32_t freeLimit = std::min(mostElements, lists.codingCapacity - 4);
+    std::int32_t freeLimit = std::min(lists.MostElements(), lists.codingCapacity - 4);
     std::int32_t position = 0;  // a0
     std::int32_t b = 1;         // bIndex
-    std::int32_t lastA1 = a1;
     // Every element flips the colour: the run at a0 is black after an odd number of them.
     const auto runColour = [&] { return (count - firstCount) & 1; };
     // The row is painted once the line is complete; asking for its cache lines now lets
@@ -162,25 +160,25 @@ int CCITTG4Dec::DecodeLine() {
         saveBits();
         lists.count = count;
         a0 = position;
-        a1 = lastA1;
         colour = runColour();
         bIndex = b;
         return result;
     };
-    // TakeBits on the locals: eight more bytes at once while the input buffer holds them.
+    // TakeBits on the locals. While the input buffer holds eight more bytes, the bit buffer
+    // is topped up after every take, whether it is low or not: a jump on how many bits are
+    // left would go one way or the other with the lengths of the codes. Near the end of the
+    // fill, bytes are moved as TakeBits moves them.
     const auto take = [&](std::int32_t n) {
         bits >>= n;
         bitCount -= n;
-        if (bitCount < bitsWanted) {
-            if (nextByte + 8 <= bytesHeld) {
-                bits |= LoadLittleEndian64(buffer + nextByte) << bitCount;
-                nextByte += static_cast<std::uint32_t>(63 - bitCount) >> 3;
-                bitCount |= 56;
-            } else {
-                saveBits();
-                LoadBits();
-                restoreBits();
-            }
+        if (nextByte + 8 <= bytesHeld) {
+            bits |= LoadLittleEndian64(buffer + nextByte) << bitCount;
+            nextByte += static_cast<std::uint32_t>(63 - bitCount) >> 3;
+            bitCount |= 56;
+        } else if (bitCount < bitsWanted) {
+            saveBits();
+            LoadBits();
+            restoreBits();
         }
     };
     // ReadRunLength with the tables.
@@ -205,11 +203,11 @@ int CCITTG4Dec::DecodeLine() {
     // Room for one more element, where freeLimit says it needs a look: lineDamaged past the
     // most elements a line holds, lineOutOfMemory when the array cannot grow.
     const auto makeRoom = [&]() -> int {
-        if (count >= mostElements) return lineDamaged;
+        if (count >= lists.MostElements()) return lineDamaged;
         lists.count = count;
         if (!lists.MakeRoomForElement()) return lineOutOfMemory;
         coding = lists.coding;
-        freeLimit = std::min(mostElements, lists.codingCapacity - 4);
+        freeLimit = std::min(lists.MostElements(), lists.codingCapacity - 4);
         return lineComplete;
     };
     // A vertical mode (its offset from b1, -3 to 3), its run not painted yet: lineComplete
@@ -219,12 +217,13 @@ int CCITTG4Dec::DecodeLine() {
     const auto vertical = [&](std::int32_t offset) -> int {
         if (b > referenceLast) return lineDamaged;
         const std::int32_t b1 = ref[b];
-        lastA1 = b1 + offset;
-        if ((lastA1 < position) | (lastA1 > w) | (count >= freeLimit)) {
-            if (lastA1 < position || lastA1 > w) return lineDamaged;
+        const std::int32_t next = b1 + offset;
+        a1 = next;  // the field only: nothing in the line reads it back
+        if ((next < position) | (next > w) | (count >= freeLimit)) {
+            if (next < position || next > w) return lineDamaged;
             if (const int room = makeRoom(); room != lineComplete) return room;
         }
-        position = lastA1;
+        position = next;
         coding[++count] = position;
         // Left: on past b1 unless it is the width, or back to the element before b1 (VL2,
         // VL3) where that lies beyond the new a0.
