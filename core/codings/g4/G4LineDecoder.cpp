@@ -20,8 +20,9 @@
 //
 // Painting after the line gives the rows that painting run by run gives: a complete line is
 // painted from pixel 0 to the width, white up to its first changing element and then in
-// turn, so clearing the row and setting its black runs leaves the same bits, and the bits
-// beyond the width stay 0. Lines that are not complete are never delivered.
+// turn, so building each word of the row from the colour before it and the elements in it
+// leaves the same bits, and the bits beyond the width are cleared. Lines that are not
+// complete are never delivered.
 #include <algorithm>
 #include <bit>
 #include <cstring>
