@@ -213,31 +213,41 @@ int CCITTG4Dec::DecodeLine() {
     };
     // A vertical mode (its offset from b1, -3 to 3), its run not painted yet: lineComplete
     // when the mode was applied. The seven modes share one path, so that which of them comes
-    // next costs no branch: b1 moves by the rule of NextB1AfterVertical, worked out for the
-    // modes to the left (offset 0 or less) and to the right and chosen between with masks.
+    // costs no jump of its own: a1 is b1 plus the offset, and b1 moves by the rule of
+    // NextB1AfterVertical for the modes to the left (offset 0 or less) or to the right.
     const auto vertical = [&](std::int32_t offset) -> int {
         if (b > referenceLast) return lineDamaged;
         const std::int32_t b1 = ref[b];
         const std::int32_t next = b1 + offset;
         a1 = next;  // the field only: nothing in the line reads it back
-        if ((next < position) | (next > w) | (count >= freeLimit)) {
-            if (next < position || next > w) return lineDamaged;
+        // next < position or next > w, in one unsigned comparison (position <= w).
+        const bool outside = static_cast<std::uint32_t>(next - position) >
+                             static_cast<std::uint32_t>(w - position);
+        if (outside || count >= freeLimit) {
+            if (outside) return lineDamaged;
             if (const int room = makeRoom(); room != lineComplete) return room;
         }
         position = next;
         coding[++count] = position;
-        // Left: on past b1 unless it is the width, or back to the element before b1 (VL2,
-        // VL3) where that lies beyond the new a0.
-        std::int32_t left = b + static_cast<std::int32_t>(b1 != w);
-        if (offset <= -2 && ref[b - 1] > position) left = b - 1;
-        // Right: b1 is before the width here, so the element after it is still of the line;
-        // it is passed over once if it is not beyond the new a0. The last terminator has
-        // no element after it: a mode to the left never needs one there.
-        const std::int32_t after = ref[b < referenceLast ? b + 1 : b];
-        const std::int32_t right = after <= position && after != w ? b + 3 : b + 1;
-        b = offset <= 0 ? left : right;
-        if (offset == 3) {  // VR3 passes over every element up to the new a0
-            while (ref[b] <= position && ref[b] != w) b += 2;
+        if (offset <= 0) {
+            // On past b1 unless it is the width, or back to the element before b1 (VL2,
+            // VL3) where that lies beyond the new a0.
+            if (offset <= -2 && ref[b - 1] > position) {
+                b -= 1;
+            } else {
+                b += static_cast<std::int32_t>(b1 != w);
+            }
+        } else {
+            // b1 is before the width here, so the element after it is still of the line; it
+            // is passed over if it is not beyond the new a0: once, or for VR3 as often as
+            // that holds.
+            b += 1;
+            if (ref[b] <= position && ref[b] != w) {
+                b += 2;
+                if (offset == 3) {
+                    while (ref[b] <= position && ref[b] != w) b += 2;
+                }
+            }
         }
         return lineComplete;
     };
