@@ -4,6 +4,7 @@
 // bits either way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -290,3 +291,42 @@ TEST(G4TableDecode, EndlessDataDecodesAsStepwise) {
 }
 
 }  // namespace
+
+// A line may hold width + 21 changing elements. Runs of length 0 store elements without
+// moving a0, so a line of them reaches that limit: a line within it is delivered, one with an
+// element more ends the decode, whether the element that is one too many comes from a
+// horizontal run or a vertical mode, and whether the lists have grown on the way (a line
+// wider than the lists' first size) or not.
+TEST(G4TableDecode, TheElementLimitEndsTheLineAsStepwise) {
+    const std::string zeroRuns = "001 00110101 0000110111 ";  // horizontal: white 0, black 0
+    struct Ending {
+        const char* name;
+        const char* bits;
+        std::int32_t elements;
+    };
+    // V0 to the width; or VL1 to the width less one and V0 to the width.
+    const Ending endings[] = {{"V0", "1", 1}, {"VL1 and V0", "010 1", 2}};
+    for (std::int32_t width : {7, 8, 100, 2000, 2001}) {
+        const std::int32_t most = width + 21;
+        for (const Ending& ending : endings) {
+            // Around the limit: the last element at it, one before it and one beyond it.
+            for (std::int32_t elements = most - 2; elements <= most + 2; ++elements) {
+                if ((elements - ending.elements) % 2 != 0) continue;
+                std::string bits;
+                for (std::int32_t pair = 0; pair < (elements - ending.elements) / 2; ++pair)
+                    bits += zeroRuns;
+                bits += std::string(ending.bits) + " " + std::string(qztest::endOfBlockBits);
+                const std::string name = std::string(ending.name) + ", " +
+                                         std::to_string(elements) + " elements, width " +
+                                         std::to_string(width);
+                for (const std::vector<int>& fills : FillPatterns()) {
+                    const qztest::G4DecodeRecord record =
+                        ExpectSameDecodeOfData(PackG4Bits(bits), fills, width, 2, name);
+                    // A fill of no bytes ends the data before the line.
+                    if (std::find(fills.begin(), fills.end(), 0) != fills.end()) continue;
+                    EXPECT_EQ(record.lines.size(), elements <= most ? 1u : 0u) << name;
+                }
+            }
+        }
+    }
+}
