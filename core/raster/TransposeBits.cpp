@@ -13,16 +13,18 @@ namespace qz::transpose {
 
 namespace {
 
-// A 1-bit tile: a strip of 256 source bytes (2048 columns) by 512 source rows, so that each of
-// its target rows gets 64 bytes, one cache line. A strip that wide reads four lines of each
-// source row in one go, the pages of the source once per strip rather than once per line, and
-// is what the memory serves best when rows lie far apart. The tile's rows are copied whole into
-// the working memory (`in`); its source bytes are then transposed 32 or 16 at a time (a group),
-// down all the tile's rows, and the group's target rows written while their working rows are
-// still in the nearest cache. The working rows of the strip's 2048 target rows keep their room
-// for carried bytes from tile to tile down the strip.
-constexpr std::uint32_t stripBytes1 = 256;
-constexpr std::uint32_t tileRows1 = 512;
+// A 1-bit tile: a strip of 128 source bytes (1024 columns) by 1024 source rows, so that each
+// of its target rows gets 128 bytes, two cache lines. The tile's rows are copied whole into
+// the working memory (`in`), each asking for the lines of a row a few rows further down as it
+// goes, so that many lines are on their way at once; its source bytes are then transposed 32
+// or 16 at a time (a group), down all the tile's rows, and the group's target rows written
+// while their working rows are still in the nearest cache. The working rows of the strip's
+// 1024 target rows keep their room for carried bytes from tile to tile down the strip. Wider
+// strips or shorter tiles measured slower: the working memory outgrows the second-level cache,
+// or the target rows get their lines in smaller runs.
+constexpr std::uint32_t stripBytes1 = 128;
+constexpr std::uint32_t tileRows1 = 1024;
+constexpr std::uint32_t prefetchRowsAhead1 = 8;
 constexpr std::uint32_t sliceBytes1 = 16;
 constexpr std::size_t pieceBytes1 = tileRows1 / 8;
 constexpr std::size_t outStride1 = carryRoom + pieceBytes1;
@@ -205,6 +207,7 @@ void TransposeTile1(const Plan& plan, std::uint32_t firstByte, std::uint32_t k0,
     std::uint8_t* const in = plan.work;
     std::uint8_t* const out = plan.work + inBytes1;
     for (std::uint32_t j = 0; j < rows; ++j) {
+        PrefetchSourcePiece(plan, k0 + j + prefetchRowsAhead1, firstByte, bytes);
         CopyTileRow<stripBytes1>(in + std::size_t{j} * stripBytes1,
                                  plan.SourceRow(k0 + j) + firstByte, bytes);
     }
@@ -221,7 +224,6 @@ void TransposeTile1(const Plan& plan, std::uint32_t firstByte, std::uint32_t k0,
 #else
     const bool pairs = false;
 #endif
-    NextTileReads next(plan, k1, tileRows1, firstByte, stripBytes1);
     const std::size_t outBytes = (rows + 7) / 8;
     const bool lastRows = k1 == plan.height;
     // The working rows of columns after the last one (the bits of the source's last byte
@@ -231,8 +233,6 @@ void TransposeTile1(const Plan& plan, std::uint32_t firstByte, std::uint32_t k0,
     for (std::uint32_t slice = 0; slice < bytes;) {
         std::uint32_t count = std::min(bytes - slice, sliceBytes1);
         if (pairs && bytes - slice >= 2 * sliceBytes1) count = 2 * sliceBytes1;
-        // The next tile's lines are asked for in step with the groups done.
-        next.Prefetch(tileRows1 * count / bytes + 1);
         std::uint8_t* const groupOut = out + 8 * std::size_t{slice} * outStride1;
         TransposeGroup1(in, slice, count, rows, groupOut + carryRoom);
         const std::uint32_t end = std::min(targetRows, 8 * (slice + count));

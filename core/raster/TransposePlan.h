@@ -96,6 +96,21 @@ void CopyTileRow(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) 
     std::memcpy(to + at, from + at, bytes - at);
 }
 
+// Asks for the cache lines of the `bytes` bytes from `offset` of source row k, when there is
+// such a row (past the last one, nothing).
+inline void PrefetchSourcePiece(const Plan& plan, std::uint32_t k, std::size_t offset,
+                                std::size_t bytes) {
+#if defined(__SSE2__)
+    if (k >= plan.height) return;
+    const char* const piece = reinterpret_cast<const char*>(plan.SourceRow(k) + offset);
+    for (std::size_t at = 0; at < bytes; at += 64) _mm_prefetch(piece + at, _MM_HINT_T0);
+    _mm_prefetch(piece + bytes - 1,
+                 _MM_HINT_T0);  // the last line, when the piece straddles one more
+#else
+    (void)plan, (void)k, (void)offset, (void)bytes;
+#endif
+}
+
 #if defined(__SSE2__)
 
 // The source pieces of the tile after the current one, the next band of source rows in the
