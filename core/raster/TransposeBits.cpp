@@ -15,7 +15,7 @@ namespace {
 
 // A 1-bit tile: a strip of 128 source bytes (1024 columns) by 1024 source rows, so that each
 // of its target rows gets 128 bytes, two cache lines. The tile's rows are copied whole into
-// the working memory (`in`), each asking for the lines of a row a few rows further down as it
+// the working memory (`in`), each asking for the lines of the row 24 rows further down as it
 // goes, so that many lines are on their way at once; its source bytes are then transposed 32
 // or 16 at a time (a group), down all the tile's rows, and the group's target rows written
 // while their working rows are still in the nearest cache. The working rows of the strip's
@@ -24,7 +24,7 @@ namespace {
 // or the target rows get their lines in smaller runs.
 constexpr std::uint32_t stripBytes1 = 128;
 constexpr std::uint32_t tileRows1 = 1024;
-constexpr std::uint32_t prefetchRowsAhead1 = 8;
+constexpr std::uint32_t prefetchRowsAhead1 = 24;
 constexpr std::uint32_t sliceBytes1 = 16;
 constexpr std::size_t pieceBytes1 = tileRows1 / 8;
 constexpr std::size_t outStride1 = carryRoom + pieceBytes1;
