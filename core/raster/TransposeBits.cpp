@@ -172,8 +172,7 @@ QZ_AVX2 void TransposeBlock1Pair(const std::uint8_t* in, std::uint8_t* out, std:
 
 // The source bytes [slice, slice + count) of the tile's `rows` rows, down every block of
 // them, into their working rows from `out`: through AVX2 when `count` is a pair of slices,
-// SSE2 when it is one slice (the rows after the last one read as 0 there), one byte column
-// at a time otherwise.
+// SSE2 when it is one slice, one byte column at a time otherwise (without SSE2).
 void TransposeGroup1(const std::uint8_t* in, std::uint32_t slice, std::uint32_t count,
                      std::uint32_t rows, std::uint8_t* out) {
     for (std::uint32_t k = 0; k < rows; k += blockRows1) {
@@ -206,19 +205,26 @@ void TransposeTile1(const Plan& plan, std::uint32_t firstByte, std::uint32_t k0,
     const std::uint32_t rows = k1 - k0;
     std::uint8_t* const in = plan.work;
     std::uint8_t* const out = plan.work + inBytes1;
+#if defined(__SSE2__)
+    // The vector kernels take whole slices and whole blocks: the bytes of a tile row after the
+    // source's last one, up to the end of its slice, and the rows after the last one read as
+    // 0, which also makes the pixels after the last one in a target row's last byte 0. Their
+    // working rows past the source's columns are no target rows.
+    const std::uint32_t slicedBytes = (bytes + sliceBytes1 - 1) / sliceBytes1 * sliceBytes1;
+    const std::uint32_t blockedRows = (rows + blockRows1 - 1) / blockRows1 * blockRows1;
+#else
+    const std::uint32_t slicedBytes = bytes;
+    const std::uint32_t blockedRows = rows;
+#endif
     for (std::uint32_t j = 0; j < rows; ++j) {
         PrefetchSourcePiece(plan, k0 + j + prefetchRowsAhead1, firstByte, bytes);
-        CopyTileRow<stripBytes1>(in + std::size_t{j} * stripBytes1,
-                                 plan.SourceRow(k0 + j) + firstByte, bytes);
+        std::uint8_t* const row = in + std::size_t{j} * stripBytes1;
+        CopyTileRow<stripBytes1>(row, plan.SourceRow(k0 + j) + firstByte, bytes);
+        if (slicedBytes != bytes) std::memset(row + bytes, 0, slicedBytes - bytes);
     }
-#if defined(__SSE2__)
-    // The vector kernels take whole blocks: the rows after the last one read as 0, which also
-    // makes the pixels after the last one in a target row's last byte 0.
-    const std::uint32_t blockedRows = (rows + blockRows1 - 1) / blockRows1 * blockRows1;
     for (std::uint32_t j = rows; j < blockedRows; ++j) {
-        std::memset(in + std::size_t{j} * stripBytes1, 0, bytes);
+        std::memset(in + std::size_t{j} * stripBytes1, 0, slicedBytes);
     }
-#endif
 #ifdef QZ_TRANSPOSE_AVX2
     const bool pairs = HasAvx2();
 #else
@@ -230,9 +236,9 @@ void TransposeTile1(const Plan& plan, std::uint32_t firstByte, std::uint32_t k0,
     // beyond W) are no target rows and stay where they are.
     const std::uint32_t firstColumn = 8 * firstByte;
     const std::uint32_t targetRows = std::min(plan.width - firstColumn, 8 * bytes);
-    for (std::uint32_t slice = 0; slice < bytes;) {
-        std::uint32_t count = std::min(bytes - slice, sliceBytes1);
-        if (pairs && bytes - slice >= 2 * sliceBytes1) count = 2 * sliceBytes1;
+    for (std::uint32_t slice = 0; slice < slicedBytes;) {
+        std::uint32_t count = std::min(slicedBytes - slice, sliceBytes1);
+        if (pairs && slicedBytes - slice >= 2 * sliceBytes1) count = 2 * sliceBytes1;
         std::uint8_t* const groupOut = out + 8 * std::size_t{slice} * outStride1;
         TransposeGroup1(in, slice, count, rows, groupOut + carryRoom);
         const std::uint32_t end = std::min(targetRows, 8 * (slice + count));
