@@ -115,13 +115,14 @@ TEST_P(TransposeShapes, EveryPixelLandsInItsPlaceAndNothingElseIsWritten) {
 }
 
 // Small odd sizes, then sizes around and across the kernels' blocks (8 x 8 bits, 128-row
-// slices of 16 bytes, pairs of them; 16 x 16 and 4 x 4 pixels) and tiles (512 x 512 bits,
-// 256 x 128 and 64 x 64 pixels, 32 x 64 at 64 bits), several tiles each way.
+// slices of 16 bytes, pairs of them; 16 x 16 and 4 x 4 pixels) and tiles (1024 x 1024 bits,
+// 256 x 128 and 64 x 64 pixels, 32 x 64 at 64 bits), several tiles each way. At 1 bit, a
+// last strip of 7 bytes (less than a slice) and one of 20 (more than one).
 const Shape shapes[] = {
-    {1, 1, 1},   {1, 13, 7},     {1, 400, 130}, {1, 1030, 600}, {1, 70, 1100},  {4, 1, 1},
-    {4, 13, 7},  {4, 70, 131},   {8, 1, 1},     {8, 13, 7},     {8, 530, 150},  {8, 150, 530},
-    {16, 13, 7}, {16, 131, 200}, {24, 1, 1},    {24, 13, 7},    {24, 131, 200}, {24, 70, 3},
-    {32, 13, 7}, {32, 131, 200}, {64, 13, 7},   {64, 70, 131},
+    {1, 1, 1},      {1, 13, 7},    {1, 400, 130}, {1, 1030, 600}, {1, 70, 1100}, {1, 2100, 1030},
+    {1, 2208, 40},  {4, 1, 1},     {4, 13, 7},    {4, 70, 131},   {8, 1, 1},     {8, 13, 7},
+    {8, 530, 150},  {8, 150, 530}, {16, 13, 7},   {16, 131, 200}, {24, 1, 1},    {24, 13, 7},
+    {24, 131, 200}, {24, 70, 3},   {32, 13, 7},   {32, 131, 200}, {64, 13, 7},   {64, 70, 131},
 };
 
 INSTANTIATE_TEST_SUITE_P(Transpose, TransposeShapes, testing::ValuesIn(shapes),

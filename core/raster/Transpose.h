@@ -42,7 +42,7 @@ bool TransposesPixelsOf(std::uint32_t bitsPerPixel);
 // to the end of that byte, are written as 0.
 std::size_t TransposedRowBytes(std::uint32_t height, std::uint32_t bitsPerPixel);
 
-// The working memory Transpose needs for pixels of this size (one tile, up to about 80 KiB);
+// The working memory Transpose needs for pixels of this size (one tile, up to about 400 KiB);
 // the caller obtains it, so that its own allocator and failure rules hold.
 std::size_t TransposeWorkBytes(std::uint32_t bitsPerPixel);
 

@@ -13,19 +13,25 @@ namespace qz::transpose {
 
 namespace {
 
-// A 1-bit tile: 64 source bytes (512 columns) by 512 source rows, so that each of its target rows
-// gets 64 bytes, one cache line. Its source bytes are transposed 16 at a time, a slice, into 128
-// target rows. The working rows of the tile's 512 target rows keep their room for carried bytes
-// from tile to tile down the same columns.
-constexpr std::uint32_t tileBytes1 = 64;
-constexpr std::uint32_t tileRows1 = 512;
+// A 1-bit tile: a strip of 128 source bytes (1024 columns) by 1024 source rows, so that each
+// of its target rows gets 128 bytes, two cache lines. The tile's rows are copied whole into
+// the working memory (`in`), each asking for the lines of the row 24 rows further down as it
+// goes, so that many lines are on their way at once; its source bytes are then transposed 32
+// or 16 at a time (a group), down all the tile's rows, and the group's target rows written
+// while their working rows are still in the nearest cache. The working rows of the strip's
+// 1024 target rows keep their room for carried bytes from tile to tile down the strip. Wider
+// strips or shorter tiles measured slower: the working memory outgrows the second-level cache,
+// or the target rows get their lines in smaller runs.
+constexpr std::uint32_t stripBytes1 = 128;
+constexpr std::uint32_t tileRows1 = 1024;
+constexpr std::uint32_t prefetchRowsAhead1 = 24;
 constexpr std::uint32_t sliceBytes1 = 16;
 constexpr std::size_t pieceBytes1 = tileRows1 / 8;
 constexpr std::size_t outStride1 = carryRoom + pieceBytes1;
-// The tile's source rows are copied into the working memory 128 at a time, a block.
+// The SSE2 and AVX2 kernels take 128 tile rows at a time, a block.
 constexpr std::uint32_t blockRows1 = 128;
-constexpr std::size_t workBytes1 =
-    std::size_t{blockRows1} * tileBytes1 + 8 * std::size_t{tileBytes1} * outStride1;
+constexpr std::size_t inBytes1 = std::size_t{tileRows1} * stripBytes1;
+constexpr std::size_t workBytes1 = inBytes1 + 8 * std::size_t{stripBytes1} * outStride1;
 
 // The 8 x 8 bit matrix in `bits`, row r in byte 7 - r with its column 0 in the byte's top bit,
 // transposed: three exchanges of bit groups, 1 x 1, then 2 x 2, then 4 x 4 bits, each
@@ -48,9 +54,10 @@ void TransposeByteColumn1(const std::uint8_t* in, std::uint32_t count, std::uint
         const std::uint32_t rows = std::min<std::uint32_t>(count - k, 8);
         std::uint64_t bits = 0;
         for (std::uint32_t j = 0; j < rows; ++j) {
-            bits |= std::uint64_t{in[(k + j) * tileBytes1]} << (56 - 8 * j);
+            bits |= std::uint64_t{in[(k + j) * stripBytes1]} << (56 - 8 * j);
         }
         bits = TransposeBits8x8(bits);
+        QZ_UNROLL
         for (std::uint32_t i = 0; i < 8; ++i) {
             out[i * outStride1 + k / 8] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
         }
@@ -60,9 +67,7 @@ void TransposeByteColumn1(const std::uint8_t* in, std::uint32_t count, std::uint
 #if defined(__SSE2__)
 
 // An SSE2 block transposes a slice of a block's 128 rows, so that each of its target rows gets 16
-// bytes. A tile has 16 such blocks, and each asks ahead for 32 rows of the next tile.
-constexpr std::uint32_t prefetchRowsPerBlock1 =
-    tileRows1 / (tileBytes1 / sliceBytes1 * (tileRows1 / blockRows1));
+// bytes.
 
 // Exchanges the bits of `low` at the positions of each byte that have bit `shift` set with
 // the bits of `high` `shift` places lower. Applied to the pairs of registers whose numbers
@@ -80,8 +85,11 @@ template <int shift>
 
 // r[j] bit c becomes r[c] bit j, in each of the 16 byte positions.
 [[gnu::always_inline]] inline void TransposeBitPlanes(__m128i r[8]) {
+    QZ_UNROLL
     for (int j = 0; j < 4; ++j) SwapBitBlocks<4>(r[j], r[j + 4]);
+    QZ_UNROLL
     for (int j : {0, 1, 4, 5}) SwapBitBlocks<2>(r[j], r[j + 2]);
+    QZ_UNROLL
     for (int j : {0, 2, 4, 6}) SwapBitBlocks<1>(r[j], r[j + 1]);
 }
 
@@ -96,14 +104,17 @@ void TransposeBlock1(const std::uint8_t* in, std::uint8_t* out) {
     __m128i planes[8][16];
     for (std::uint32_t group = 0; group < 16; ++group) {
         __m128i r[8];
+        QZ_UNROLL
         for (std::uint32_t j = 0; j < 8; ++j) {
-            r[7 - j] = Load16(in + (8 * group + j) * tileBytes1);
+            r[7 - j] = Load16(in + (8 * group + j) * stripBytes1);
         }
         TransposeBitPlanes(r);
+        QZ_UNROLL
         for (int i = 0; i < 8; ++i) planes[i][group] = r[7 - i];
     }
     for (std::size_t i = 0; i < 8; ++i) {
         TransposeBytes16x16(planes[i]);
+        QZ_UNROLL
         for (std::size_t b = 0; b < 16; ++b) Store16(out + (8 * b + i) * outStride1, planes[i][b]);
     }
 }
@@ -125,8 +136,11 @@ QZ_AVX2_INLINE void SwapBitBlocks2(__m256i& low, __m256i& high) {
 }
 
 QZ_AVX2_INLINE void TransposeBitPlanes2(__m256i r[8]) {
+    QZ_UNROLL
     for (int j = 0; j < 4; ++j) SwapBitBlocks2<4>(r[j], r[j + 4]);
+    QZ_UNROLL
     for (int j : {0, 1, 4, 5}) SwapBitBlocks2<2>(r[j], r[j + 2]);
+    QZ_UNROLL
     for (int j : {0, 2, 4, 6}) SwapBitBlocks2<1>(r[j], r[j + 1]);
 }
 
@@ -136,14 +150,17 @@ QZ_AVX2 void TransposeBlock1Pair(const std::uint8_t* in, std::uint8_t* out, std:
     __m256i planes[8][16];
     for (std::uint32_t group = 0; group < 16; ++group) {
         __m256i r[8];
+        QZ_UNROLL
         for (std::uint32_t j = 0; j < 8; ++j) {
-            r[7 - j] = Load32(in + (8 * group + j) * tileBytes1);
+            r[7 - j] = Load32(in + (8 * group + j) * stripBytes1);
         }
         TransposeBitPlanes2(r);
+        QZ_UNROLL
         for (int i = 0; i < 8; ++i) planes[i][group] = r[7 - i];
     }
     for (std::size_t i = 0; i < 8; ++i) {
         TransposeBytes16x16Lanes(planes[i]);
+        QZ_UNROLL
         for (std::size_t b = 0; b < 16; ++b) {
             const std::size_t at = (8 * b + i) * outStride1;
             StoreLanes(out + at, outNext + at, planes[i][b]);
@@ -153,72 +170,90 @@ QZ_AVX2 void TransposeBlock1Pair(const std::uint8_t* in, std::uint8_t* out, std:
 
 #endif  // QZ_TRANSPOSE_AVX2
 
+// The source bytes [slice, slice + count) of the tile's `rows` rows, down every block of
+// them, into their working rows from `out`: through AVX2 when `count` is a pair of slices,
+// SSE2 when it is one slice, one byte column at a time otherwise (without SSE2).
+void TransposeGroup1(const std::uint8_t* in, std::uint32_t slice, std::uint32_t count,
+                     std::uint32_t rows, std::uint8_t* out) {
+    for (std::uint32_t k = 0; k < rows; k += blockRows1) {
+        const std::uint8_t* const block = in + std::size_t{k} * stripBytes1 + slice;
+        std::uint8_t* const blockOut = out + k / 8;
+#ifdef QZ_TRANSPOSE_AVX2
+        if (count == 2 * sliceBytes1) {
+            TransposeBlock1Pair(block, blockOut,
+                                blockOut + 8 * std::size_t{sliceBytes1} * outStride1);
+            continue;
+        }
+#endif
+#if defined(__SSE2__)
+        if (count == sliceBytes1) {
+            TransposeBlock1(block, blockOut);
+            continue;
+        }
+#endif
+        const std::uint32_t blockRows = std::min(rows - k, blockRows1);
+        for (std::uint32_t c = 0; c < count; ++c) {
+            TransposeByteColumn1(block + c, blockRows, blockOut + 8 * c * outStride1);
+        }
+    }
+}
+
 // The tile of source bytes from `firstByte` and source rows k0 to k1 - 1.
 void TransposeTile1(const Plan& plan, std::uint32_t firstByte, std::uint32_t k0, std::uint32_t k1) {
     const auto bytes = static_cast<std::uint32_t>(
-        std::min<std::size_t>(plan.sourceRowBytes - firstByte, tileBytes1));
+        std::min<std::size_t>(plan.sourceRowBytes - firstByte, stripBytes1));
     const std::uint32_t rows = k1 - k0;
     std::uint8_t* const in = plan.work;
-    std::uint8_t* const out = plan.work + std::size_t{blockRows1} * tileBytes1;
-    NextTileReads next(plan, k1, tileRows1, firstByte, tileBytes1);
-#ifdef QZ_TRANSPOSE_AVX2
-    // Whole pairs of slices through the AVX2 kernel.
-    const std::uint32_t pairedBytes = HasAvx2() ? bytes / (2 * sliceBytes1) * (2 * sliceBytes1) : 0;
-#endif
-    for (std::uint32_t k = 0; k < rows; k += blockRows1) {
-        const std::uint32_t blockRows = std::min(rows - k, blockRows1);
-        for (std::uint32_t j = 0; j < blockRows; ++j) {
-            CopyTileRow<tileBytes1>(in + j * tileBytes1, plan.SourceRow(k0 + k + j) + firstByte,
-                                    bytes);
-        }
+    std::uint8_t* const out = plan.work + inBytes1;
 #if defined(__SSE2__)
-        // A block takes all 128 rows: the rows after the last one read as 0, which also
-        // makes the pixels after the last one in a target row's last byte 0.
-        for (std::uint32_t j = blockRows; j < blockRows1; ++j) {
-            std::memset(in + j * tileBytes1, 0, bytes);
-        }
+    // The vector kernels take whole slices and whole blocks: the bytes of a tile row after the
+    // source's last one, up to the end of its slice, and the rows after the last one read as
+    // 0, which also makes the pixels after the last one in a target row's last byte 0. Their
+    // working rows past the source's columns are no target rows.
+    const std::uint32_t slicedBytes = (bytes + sliceBytes1 - 1) / sliceBytes1 * sliceBytes1;
+    const std::uint32_t blockedRows = (rows + blockRows1 - 1) / blockRows1 * blockRows1;
+#else
+    const std::uint32_t slicedBytes = bytes;
+    const std::uint32_t blockedRows = rows;
 #endif
-        std::uint32_t slice = 0;
-#ifdef QZ_TRANSPOSE_AVX2
-        for (; slice < pairedBytes; slice += 2 * sliceBytes1) {
-            std::uint8_t* const sliceOut = out + 8 * std::size_t{slice} * outStride1 + carryRoom;
-            std::uint8_t* const nextOut = sliceOut + 8 * std::size_t{sliceBytes1} * outStride1;
-            next.Prefetch(2 * prefetchRowsPerBlock1);
-            TransposeBlock1Pair(in + slice, sliceOut + k / 8, nextOut + k / 8);
-        }
-#endif
-        for (; slice < bytes; slice += sliceBytes1) {
-            const std::uint32_t sliceBytes = std::min(bytes - slice, sliceBytes1);
-            std::uint8_t* const sliceOut = out + 8 * std::size_t{slice} * outStride1 + carryRoom;
-#if defined(__SSE2__)
-            if (sliceBytes == sliceBytes1) {
-                next.Prefetch(prefetchRowsPerBlock1);
-                TransposeBlock1(in + slice, sliceOut + k / 8);
-                continue;
-            }
-#endif
-            for (std::uint32_t c = 0; c < sliceBytes; ++c) {
-                TransposeByteColumn1(in + slice + c, blockRows,
-                                     sliceOut + 8 * c * outStride1 + k / 8);
-            }
-        }
+    for (std::uint32_t j = 0; j < rows; ++j) {
+        PrefetchSourcePiece(plan, k0 + j + prefetchRowsAhead1, firstByte, bytes);
+        std::uint8_t* const row = in + std::size_t{j} * stripBytes1;
+        CopyTileRow<stripBytes1>(row, plan.SourceRow(k0 + j) + firstByte, bytes);
+        if (slicedBytes != bytes) std::memset(row + bytes, 0, slicedBytes - bytes);
     }
+    for (std::uint32_t j = rows; j < blockedRows; ++j) {
+        std::memset(in + std::size_t{j} * stripBytes1, 0, slicedBytes);
+    }
+#ifdef QZ_TRANSPOSE_AVX2
+    const bool pairs = HasAvx2();
+#else
+    const bool pairs = false;
+#endif
     const std::size_t outBytes = (rows + 7) / 8;
     const bool lastRows = k1 == plan.height;
-    // The out rows of columns after the last one (the bits of the source's last byte beyond
-    // W) are no target rows and stay where they are.
+    // The working rows of columns after the last one (the bits of the source's last byte
+    // beyond W) are no target rows and stay where they are.
     const std::uint32_t firstColumn = 8 * firstByte;
     const std::uint32_t targetRows = std::min(plan.width - firstColumn, 8 * bytes);
-    for (std::uint32_t r = 0; r < targetRows; ++r) {
-        PutPiece(plan, plan.TargetRow(firstColumn + r), k0 / 8,
-                 out + std::size_t{r} * outStride1 + carryRoom, outBytes, lastRows);
+    for (std::uint32_t slice = 0; slice < slicedBytes;) {
+        std::uint32_t count = std::min(slicedBytes - slice, sliceBytes1);
+        if (pairs && slicedBytes - slice >= 2 * sliceBytes1) count = 2 * sliceBytes1;
+        std::uint8_t* const groupOut = out + 8 * std::size_t{slice} * outStride1;
+        TransposeGroup1(in, slice, count, rows, groupOut + carryRoom);
+        const std::uint32_t end = std::min(targetRows, 8 * (slice + count));
+        for (std::uint32_t r = 8 * slice; r < end; ++r) {
+            PutPiece(plan, plan.TargetRow(firstColumn + r), k0 / 8,
+                     out + std::size_t{r} * outStride1 + carryRoom, outBytes, lastRows);
+        }
+        slice += count;
     }
 }
 
 // Down each strip of source columns, so that every target row of the strip is written from its
 // start to its end before the next strip's.
 void TransposeRows1(const Plan& plan) {
-    for (std::uint32_t firstByte = 0; firstByte < plan.sourceRowBytes; firstByte += tileBytes1) {
+    for (std::uint32_t firstByte = 0; firstByte < plan.sourceRowBytes; firstByte += stripBytes1) {
         for (std::uint32_t k0 = 0; k0 < plan.height; k0 += tileRows1) {
             const std::uint32_t k1 = k0 + std::min(plan.height - k0, tileRows1);
             TransposeTile1(plan, firstByte, k0, k1);

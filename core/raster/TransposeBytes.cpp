@@ -68,8 +68,10 @@ void TransposePixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t c0
 void TransposeBlock8(const std::uint8_t* in, std::uint8_t* out) {
     using Tile = BytesTile<1>;
     __m128i v[16];
+    QZ_UNROLL
     for (std::size_t j = 0; j < 16; ++j) v[j] = Load16(in + j * Tile::inStride);
     TransposeBytes16x16(v);
+    QZ_UNROLL
     for (std::size_t c = 0; c < 16; ++c) Store16(out + c * Tile::outStride, v[c]);
 }
 
@@ -90,8 +92,10 @@ void TransposeBlock8(const std::uint8_t* in, std::uint8_t* out) {
 void TransposeBlock32(const std::uint8_t* in, std::uint8_t* out) {
     using Tile = BytesTile<4>;
     __m128i v[4];
+    QZ_UNROLL
     for (std::size_t j = 0; j < 4; ++j) v[j] = Load16(in + j * Tile::inStride);
     TransposeWords4x4(v);
+    QZ_UNROLL
     for (std::size_t c = 0; c < 4; ++c) Store16(out + c * Tile::outStride, v[c]);
 }
 
@@ -104,8 +108,10 @@ void TransposeBlock32(const std::uint8_t* in, std::uint8_t* out) {
 QZ_AVX2 void TransposeBlock8Pair(const std::uint8_t* in, std::uint8_t* out) {
     using Tile = BytesTile<1>;
     __m256i v[16];
+    QZ_UNROLL
     for (std::size_t j = 0; j < 16; ++j) v[j] = Load32(in + j * Tile::inStride);
     TransposeBytes16x16Lanes(v);
+    QZ_UNROLL
     for (std::size_t c = 0; c < 16; ++c) {
         StoreLanes(out + c * Tile::outStride, out + (c + 16) * Tile::outStride, v[c]);
     }
@@ -130,10 +136,12 @@ __attribute__((target("ssse3"))) void TransposeBlock24(const std::uint8_t* in, s
     const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     __m128i v[4];
+    QZ_UNROLL
     for (std::size_t j = 0; j < 4; ++j) {
         v[j] = _mm_shuffle_epi8(Load16(in + j * Tile::inStride), widen);
     }
     TransposeWords4x4(v);
+    QZ_UNROLL
     for (std::size_t c = 0; c < 4; ++c) {
         Store16(out + c * Tile::outStride, _mm_shuffle_epi8(v[c], narrow));
     }

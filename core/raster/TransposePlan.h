@@ -30,6 +30,14 @@
 #include <immintrin.h>
 #endif
 
+// The kernels' loops of a fixed count over registers are unrolled whatever the optimisation
+// level: kept as loops, their arrays of registers live in memory.
+#if defined(__GNUC__) || defined(__clang__)
+#define QZ_UNROLL _Pragma("GCC unroll 16")
+#else
+#define QZ_UNROLL
+#endif
+
 namespace qz::transpose {
 
 // Where a transpose reads and writes. The target row of source column x starts at byte
@@ -80,9 +88,27 @@ template <std::size_t full>
 void CopyTileRow(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
     if (bytes == full) {
         std::memcpy(to, from, full);
-    } else {
-        std::memcpy(to, from, bytes);
+        return;
     }
+    // A shorter row, at the end of a source row: 16 bytes at a time, then what is left.
+    std::size_t at = 0;
+    for (; bytes - at >= 16; at += 16) std::memcpy(to + at, from + at, 16);
+    std::memcpy(to + at, from + at, bytes - at);
+}
+
+// Asks for the cache lines of the `bytes` bytes from `offset` of source row k, when there is
+// such a row (past the last one, nothing).
+inline void PrefetchSourcePiece(const Plan& plan, std::uint32_t k, std::size_t offset,
+                                std::size_t bytes) {
+#if defined(__SSE2__)
+    if (k >= plan.height) return;
+    const char* const piece = reinterpret_cast<const char*>(plan.SourceRow(k) + offset);
+    for (std::size_t at = 0; at < bytes; at += 64) _mm_prefetch(piece + at, _MM_HINT_T0);
+    _mm_prefetch(piece + bytes - 1,
+                 _MM_HINT_T0);  // the last line, when the piece straddles one more
+#else
+    (void)plan, (void)k, (void)offset, (void)bytes;
+#endif
 }
 
 #if defined(__SSE2__)
@@ -151,13 +177,16 @@ inline void Store16(std::uint8_t* at, __m128i value) {
 [[gnu::always_inline]] inline void TransposeBytes16x16(__m128i rows[16]) {
     // a[2p + h]: rows 2p and 2p + 1 of columns 8h to 8h + 7.
     __m128i a[16];
+    QZ_UNROLL
     for (int p = 0; p < 8; ++p) {
         a[2 * p] = _mm_unpacklo_epi8(rows[2 * p], rows[2 * p + 1]);
         a[2 * p + 1] = _mm_unpackhi_epi8(rows[2 * p], rows[2 * p + 1]);
     }
     // b[4g + m]: rows 4g to 4g + 3 of columns 4m to 4m + 3.
     __m128i b[16];
+    QZ_UNROLL
     for (int g = 0; g < 4; ++g) {
+        QZ_UNROLL
         for (int h = 0; h < 2; ++h) {
             b[4 * g + 2 * h] = _mm_unpacklo_epi16(a[4 * g + h], a[4 * g + 2 + h]);
             b[4 * g + 2 * h + 1] = _mm_unpackhi_epi16(a[4 * g + h], a[4 * g + 2 + h]);
@@ -165,12 +194,15 @@ inline void Store16(std::uint8_t* at, __m128i value) {
     }
     // c[8e + n]: rows 8e to 8e + 7 of columns 2n and 2n + 1.
     __m128i c[16];
+    QZ_UNROLL
     for (int e = 0; e < 2; ++e) {
+        QZ_UNROLL
         for (int m = 0; m < 4; ++m) {
             c[8 * e + 2 * m] = _mm_unpacklo_epi32(b[8 * e + m], b[8 * e + 4 + m]);
             c[8 * e + 2 * m + 1] = _mm_unpackhi_epi32(b[8 * e + m], b[8 * e + 4 + m]);
         }
     }
+    QZ_UNROLL
     for (int n = 0; n < 8; ++n) {
         rows[2 * n] = _mm_unpacklo_epi64(c[n], c[8 + n]);
         rows[2 * n + 1] = _mm_unpackhi_epi64(c[n], c[8 + n]);
@@ -198,24 +230,30 @@ QZ_AVX2 inline __m256i Load32(const std::uint8_t* at) {
 // TransposeBytes16x16 on both 16-byte lanes at once: every step works within a lane.
 QZ_AVX2_INLINE void TransposeBytes16x16Lanes(__m256i rows[16]) {
     __m256i a[16];
+    QZ_UNROLL
     for (int p = 0; p < 8; ++p) {
         a[2 * p] = _mm256_unpacklo_epi8(rows[2 * p], rows[2 * p + 1]);
         a[2 * p + 1] = _mm256_unpackhi_epi8(rows[2 * p], rows[2 * p + 1]);
     }
     __m256i b[16];
+    QZ_UNROLL
     for (int g = 0; g < 4; ++g) {
+        QZ_UNROLL
         for (int h = 0; h < 2; ++h) {
             b[4 * g + 2 * h] = _mm256_unpacklo_epi16(a[4 * g + h], a[4 * g + 2 + h]);
             b[4 * g + 2 * h + 1] = _mm256_unpackhi_epi16(a[4 * g + h], a[4 * g + 2 + h]);
         }
     }
     __m256i c[16];
+    QZ_UNROLL
     for (int e = 0; e < 2; ++e) {
+        QZ_UNROLL
         for (int m = 0; m < 4; ++m) {
             c[8 * e + 2 * m] = _mm256_unpacklo_epi32(b[8 * e + m], b[8 * e + 4 + m]);
             c[8 * e + 2 * m + 1] = _mm256_unpackhi_epi32(b[8 * e + m], b[8 * e + 4 + m]);
         }
     }
+    QZ_UNROLL
     for (int n = 0; n < 8; ++n) {
         rows[2 * n] = _mm256_unpacklo_epi64(c[n], c[8 + n]);
         rows[2 * n + 1] = _mm256_unpackhi_epi64(c[n], c[8 + n]);
