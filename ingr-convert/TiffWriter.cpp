@@ -7,6 +7,7 @@
 // they are read (in any order: a picture stored bottom first is read forwards and its
 // strips written last first), so that working memory is one strip whatever the size of the
 // picture; with more than one coding thread, a few strips per thread (TiffStripCoder.h).
+// Group 4 strips are coded by the core's coder (Group4Strip.h) and written raw.
 // As one Group 4 strip (others in libtiff's default strips), the rows go to libtiff one at
 // a time from the top, and libtiff writes out the coded data of a strip each time its
 // buffer fills. A georeferenced
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "FormatWriters.h"
+#include "Group4Strip.h"
 #include "TiffStream.h"
 #include "TiffStripCoder.h"
 
@@ -333,6 +335,13 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         if (coder) {
             encoded = coder->Add(band.firstRow / rowsPerStrip, band.rowCount, band.rows,
                                  band.stride);
+            return encoded;
+        }
+        if (layout.bitsPerSample == 1) {
+            encoded = CodeGroup4Strip(layout.width, band.rowCount, band.rows, band.stride, strip,
+                                      error) &&
+                      TIFFWriteRawStrip(tiff, band.firstRow / rowsPerStrip, strip.data(),
+                                        static_cast<tmsize_t>(strip.size())) >= 0;
             return encoded;
         }
         const std::uint8_t* data = StripOf(band, layout.rowBytes, strip);
