@@ -211,7 +211,8 @@ TimedPair PrepareConversion(const G4ConversionFiles& (*getFiles)(), const std::s
 // --- turned and unknown orientations: streamed within bounded memory ----------------------
 
 // A 40000 x 30000 Group 4 drawing stored with a turned orientation (1: the lines are columns)
-// or an unknown one (255), converted to TIFF and to PNG, against the same file stored top
+// or an unknown one (255), converted to TIFF, PNG and BMP, and a 16384 x 16384 grey picture
+// (type 2) stored turned (orientation 0) to PNG and BMP, against the same file stored top
 // first (orientation 4) converted to the same format; and a 24 KB type 2 file whose header
 // claims 65665 x 65637 with orientation 1, against the same header with orientation 4. The
 // converter's peak resident memory is the memory figure.
@@ -222,7 +223,23 @@ struct OrientationFiles {
     std::string error;
     std::filesystem::path drawing[3];  // orientations 4, 1, 255
     std::filesystem::path header[2];   // orientations 4, 1
+    std::filesystem::path grey[2];     // orientations 4, 0
 };
+
+// The 16384 x 16384 grey picture of the type 2 cases, 256 MiB, with its orientation set.
+constexpr std::uint32_t greySide = 16384;
+
+bool WriteOrientedGrey(const std::filesystem::path& path, std::uint8_t orientation,
+                       std::string& error) {
+    if (!WriteType2File(path, greySide, greySide, error)) return false;
+    constexpr long orientationOffset = 194;  // of the header's scan-line orientation byte
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    bool ok = file != nullptr && std::fseek(file, orientationOffset, SEEK_SET) == 0 &&
+              std::fputc(orientation, file) != EOF;
+    if (file != nullptr && std::fclose(file) != 0) ok = false;
+    if (!ok) error = "cannot write " + path.string();
+    return ok;
+}
 
 bool WriteHugeHeader(const std::filesystem::path& path, std::uint8_t orientation,
                      std::string& error) {
@@ -258,6 +275,12 @@ OrientationFiles MakeOrientationFiles() {
         files.header[i] = Workspace() / ("header65665x65637.orientation" +
                                          std::to_string(orientations[i]) + ".cot");
         if (!WriteHugeHeader(files.header[i], orientations[i], files.error)) return files;
+    }
+    const std::uint8_t greyOrientations[2] = {4, 0};
+    for (int i = 0; i < 2; ++i) {
+        files.grey[i] = Workspace() / ("grey16384x16384.orientation" +
+                                       std::to_string(greyOrientations[i]) + ".cot");
+        if (!WriteOrientedGrey(files.grey[i], greyOrientations[i], files.error)) return files;
     }
     return files;
 }
@@ -328,26 +351,38 @@ void RegisterConverterCases() {
 
     // Turned and unknown orientations: peak memory under 64 MiB; the time is reported against
     // the same picture stored top first.
+    enum class Input { drawing1, drawing255, header1, grey0 };
     const struct {
         const char* name;
-        int file;  // OrientationFiles::drawing index, or -1 for the huge header
+        Input input;
         const char* extension;
     } oriented[] = {
-        {"Convert/Orientation1/Drawing40000x30000/tiff", 1, ".tif"},
-        {"Convert/Orientation1/Drawing40000x30000/png", 1, ".png"},
-        {"Convert/Orientation255/Drawing40000x30000/tiff", 2, ".tif"},
-        {"Convert/Orientation1/Type2Header65665x65637/tiff", -1, ".tif"},
+        {"Convert/Orientation1/Drawing40000x30000/tiff", Input::drawing1, ".tif"},
+        {"Convert/Orientation1/Drawing40000x30000/png", Input::drawing1, ".png"},
+        {"Convert/Orientation1/Drawing40000x30000/bmp", Input::drawing1, ".bmp"},
+        {"Convert/Orientation255/Drawing40000x30000/tiff", Input::drawing255, ".tif"},
+        {"Convert/Orientation1/Type2Header65665x65637/tiff", Input::header1, ".tif"},
+        {"Convert/Orientation0/Grey16384x16384/png", Input::grey0, ".png"},
+        {"Convert/Orientation0/Grey16384x16384/bmp", Input::grey0, ".bmp"},
     };
     for (const auto& c : oriented) {
         RegisterPeakGoal(c.name, peakGoalMiB);
-        const int file = c.file;
+        const Input input = c.input;
         const std::string extension = c.extension;
-        AddTimedPair(c.name, {"same, orientation 4", 0, 0}, [file, extension] {
+        AddTimedPair(c.name, {"same, orientation 4", 0, 0}, [input, extension] {
             const OrientationFiles& files = GetOrientationFiles();
-            return file >= 0 ? PrepareOrientationCase(files.drawing[file], files.drawing[0],
-                                                      extension)
-                             : PrepareOrientationCase(files.header[1], files.header[0],
-                                                      extension, true);
+            switch (input) {
+                case Input::drawing1:
+                    return PrepareOrientationCase(files.drawing[1], files.drawing[0], extension);
+                case Input::drawing255:
+                    return PrepareOrientationCase(files.drawing[2], files.drawing[0], extension);
+                case Input::header1:
+                    return PrepareOrientationCase(files.header[1], files.header[0], extension,
+                                                  true);
+                case Input::grey0:
+                    break;
+            }
+            return PrepareOrientationCase(files.grey[1], files.grey[0], extension);
         });
     }
 }

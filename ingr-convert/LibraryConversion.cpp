@@ -90,6 +90,7 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     OutputSettings outputSettings;
     outputSettings.resolution = Resolution{image->Info().dpi, image->Info().dpi};
     outputSettings.codingThreads = settings.codingThreads;
+    outputSettings.spoolFolder = task.output.parent_path();
     const std::optional<PixelToMap> map = MapOfOutput(*image, *layout);
     if (map && format == OutputFormat::tiff) {
         outputSettings.map = map;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -98,6 +99,12 @@ struct OutputSettings {
     unsigned codingThreads = 1;         // TIFF (ofAbout64KiB): threads that code the strips
     TiffStrips tiffStrips = TiffStrips::ofAbout64KiB;
     bool tiffSampleFormat = true;  // TIFF: write the SampleFormat tag
+    // BMP and PNG of a picture stored as columns: the working memory of its bands of
+    // columns (ColumnBands.h).
+    std::size_t turnedBandBytes = std::size_t{32} << 20;
+    // PNG of a picture stored as columns: the folder of its spool (SpooledColumns.h), the
+    // output's own; without one, it is read in passes of output rows (RowBands.h).
+    std::optional<std::filesystem::path> spoolFolder;
 };
 
 }  // namespace ingrconvert
