@@ -45,6 +45,9 @@ using BandTaker = std::function<bool(const RowBand&)>;
 struct StoredColumns {
     std::uint8_t orientation = 0;
     std::size_t lineBytes = 0;
+    // The byte that each byte of the picture is where the file holds nothing (the fill of a
+    // damaged file's rest), when its fill is one byte repeated; else 0.
+    std::uint8_t fillByte = 0;
 };
 
 // A picture that already is a packed bitmap (header, palette, rows) in memory, and where

@@ -15,6 +15,12 @@ namespace {
 // Rows read back from the spool at once.
 constexpr std::size_t readBackBytes = std::size_t{4} << 20;
 
+// The spool holds each byte XOR the fill byte, so that where the file holds nothing the
+// spool holds 0, and is not written.
+void Flip(std::uint8_t* bytes, std::size_t count, std::uint8_t fill) {
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ fill);
+}
+
 }  // namespace
 
 SpooledColumns::SpooledColumns(RowSource& turned, const StoredColumns& columns,
@@ -34,10 +40,12 @@ bool SpooledColumns::Spool(std::string& error) {
     }
     const std::size_t rowBytes = layout_.rowBytes;
     const std::uint32_t height = layout_.height;
+    const std::uint8_t fill = columns_.fillByte;
     bool written = true;
     const auto take = [&](const ColumnBand& band) {
         for (std::uint32_t y = 0; y < height && written; ++y) {
-            const std::uint8_t* part = band.rows + std::size_t{y} * band.stride;
+            std::uint8_t* part = band.rows + std::size_t{y} * band.stride;
+            if (fill != 0) Flip(part, band.partBytes, fill);
             if (IsBlank(part, band.partBytes)) continue;
             spool_->Seek(std::uint64_t{y} * rowBytes + band.rowOffset);
             written = spool_->Write(part, band.partBytes);
@@ -78,6 +86,7 @@ bool SpooledColumns::ReadBands(const BandPlan& plan, const BandTaker& take, std:
         const std::size_t got = spool_->Read(buffer.data(), bytes);
         std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got),
                   buffer.begin() + static_cast<std::ptrdiff_t>(bytes), std::uint8_t{0});
+        if (columns_.fillByte != 0) Flip(buffer.data(), bytes, columns_.fillByte);
         for (std::uint32_t at = 0; at < count; at += plan.rowsPerBand) {
             const std::uint32_t n = std::min(plan.rowsPerBand, count - at);
             const RowBand band{top + at, n, buffer.data() + std::size_t{at} * rowBytes,

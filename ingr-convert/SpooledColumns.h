@@ -4,9 +4,10 @@
 // upright rows; the rows are then read back from the spool from the top, a band at a time.
 // Decoding the file again for every band of output rows, as a reader of stored lines must
 // otherwise, costs several decodes and a turn pixel by pixel; the spool costs its writes and
-// reads, mostly in the page cache. A part of a row that is all 0 (white, in a drawing) is
-// not written: the spool is then a sparse file, holes that read as 0, so a picture that is
-// mostly blank (or a short file whose header claims far more) takes little disk. The spool
+// reads, mostly in the page cache. A part of a row that is all fill (white: 0 in a drawing,
+// 255 in grey) is not written: the spool holds each byte XOR the fill's and is a sparse
+// file, holes that read as 0, so a picture that is mostly blank (or a short file whose
+// header claims far more) takes little disk. The spool
 // is removed when the source goes, and by an interruption (UnfinishedFiles.h) before that.
 #ifndef INGR_CONVERT_SPOOLED_COLUMNS_H
 #define INGR_CONVERT_SPOOLED_COLUMNS_H

@@ -324,8 +324,9 @@ TEST(LibraryConverter, ALargeTurnedPictureIsTheUprightOne) {
 // A picture stored as columns goes to BMP and PNG a band of columns at a time, each band as
 // few columns as the turn takes (512 at 1 bit, 128 at 8, 64 at 24): three bands, the last
 // part full and not a whole byte at 1 bit, BMP rows padded, read in the file's order
-// whichever way the columns go. Every orientation that turns gives the library's upright
-// picture, and PNG's spool beside the output is gone once the output is written.
+// whichever way the columns go; a picture all 0, and one cut short whose rest is white.
+// Every orientation that turns gives the library's upright picture, and PNG's spool beside
+// the output is gone once the output is written.
 TEST(LibraryConverter, TurnedPicturesInManyBandsAreTheUprightOnes) {
     ScratchFolder folder;
     const std::uint32_t samples = 90;  // of each stored line: the rows
@@ -345,10 +346,12 @@ TEST(LibraryConverter, TurnedPicturesInManyBandsAreTheUprightOnes) {
         // its whole size.
         BuiltFile blank = File(2, samples, 300, orientation);
         blank.lines.assign(std::size_t{samples} * 300, 0);
-        const std::vector<std::pair<std::string, Bytes>> files = {{"bilevel", bilevel.Build()},
-                                                                  {"grey", Build(grey)},
-                                                                  {"colour", Build(colour)},
-                                                                  {"blank", Build(blank)}};
+        // Data for 100 of its 300 stored lines: the rest reads as the fill, white (255).
+        BuiltFile cut = File(2, samples, 300, orientation);
+        cut.lines = Pattern(samples, 100);
+        const std::vector<std::pair<std::string, Bytes>> files = {
+            {"bilevel", bilevel.Build()}, {"grey", Build(grey)}, {"colour", Build(colour)},
+            {"blank", Build(blank)},      {"cut", Build(cut)}};
         for (const auto& [name, bytes] : files) {
             const std::string input =
                 folder / (name + ".orientation" + std::to_string(orientation) + ".cot");
