@@ -17,20 +17,15 @@
 // (orientations 0 to 3) is written in tiles instead, in one pass over its stored lines.
 #include <tiffio.h>
 
-#if QZ_CONVERTER_HAS_GEOTIFF
-#include <geotiff.h>
-#include <geovalues.h>
-#include <xtiffio.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "FormatWriters.h"
+#include "GeoTiffTags.h"
 #include "Group4Strip.h"
 #include "TiffStream.h"
 #include "TiffStripCoder.h"
@@ -122,45 +117,6 @@ void WriteFields(TIFF* tiff, const PictureLayout& layout, std::uint32_t rowsPerS
     }
 }
 
-#if QZ_CONVERTER_HAS_GEOTIFF
-// EPSG's geographic 2D systems are numbered 4001 to 4999 (4326 is WGS 84); every other code
-// is taken as a projected system (32611 is UTM zone 11 N). A code that is neither is the
-// user's to get right: the tool does not carry EPSG's register.
-bool IsGeographicCode(std::uint32_t code) {
-    return code >= 4001 && code <= 4999;
-}
-
-void WriteGeoTags(TIFF* tiff, const PixelToMap& map, std::optional<std::uint32_t> epsg) {
-    if (!map.Rotated() && map.a > 0 && map.e < 0) {
-        const double scale[3] = {map.a, -map.e, 0};
-        const double tiepoint[6] = {0, 0, 0, map.c, map.f, 0};
-        TIFFSetField(tiff, TIFFTAG_GEOPIXELSCALE, 3, scale);
-        TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tiepoint);
-    } else {
-        const double transformation[16] = {map.a, map.b, 0, map.c, map.d, map.e, 0, map.f,
-                                           0,     0,     0, 0,     0,     0,     0, 1};
-        TIFFSetField(tiff, TIFFTAG_GEOTRANSMATRIX, 16, transformation);
-    }
-    GTIF* keys = GTIFNew(tiff);
-    if (keys == nullptr) return;
-    GTIFKeySet(keys, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
-    if (epsg) {
-        const bool geographic = IsGeographicCode(*epsg);
-        GTIFKeySet(keys, GTModelTypeGeoKey, TYPE_SHORT, 1,
-                   geographic ? ModelTypeGeographic : ModelTypeProjected);
-        GTIFKeySet(keys, geographic ? GeographicTypeGeoKey : ProjectedCSTypeGeoKey, TYPE_SHORT, 1,
-                   static_cast<int>(*epsg));
-    }
-    GTIFWriteKeys(keys);
-    GTIFFree(keys);
-}
-
-// libgeotiff's tags are known to libtiff once its tag extender is in place.
-void RegisterGeoTags() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { XTIFFInitialize(); });
-}
-#endif
 
 // Copies a band into the contiguous, top-row-first strip that libtiff encodes.
 const std::uint8_t* StripOf(const RowBand& band, std::size_t rowBytes,
@@ -336,9 +292,7 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         error = "out of memory for a strip of " + std::to_string(layout.rowBytes) + "-byte rows";
         return false;
     }
-#if QZ_CONVERTER_HAS_GEOTIFF
-    if (settings.map) RegisterGeoTags();
-#endif
+    if (settings.map) RegisterGeoTiffTags();
     TiffStream stream(sink);
     TIFF* tiff = stream.Open("w");
     if (tiff == nullptr) {
@@ -350,9 +304,7 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         sized ? source.Columns().value_or(StoredColumns{}) : StoredColumns{};
     const std::uint32_t tileSize = TurnedTileSize(columns);
     WriteFields(tiff, layout, tileSize != 0 || !sized ? 0 : rowsPerStrip, settings, tileSize);
-#if QZ_CONVERTER_HAS_GEOTIFF
-    if (settings.map) WriteGeoTags(tiff, *settings.map, settings.epsg);
-#endif
+    if (settings.map) WriteGeoTiffTags(tiff, *settings.map, settings.epsg);
     if (tileSize != 0 || !sized) {
         const bool written = tileSize != 0 ? WriteTurnedTiles(source, columns.orientation, tiff,
                                                               tileSize, columns.lineBytes, error)
