@@ -54,6 +54,14 @@ void RegisterGeoTiffTags() {
     std::call_once(registered, [] { previousExtender = TIFFSetTagExtender(ExtendWithGeoTiffTags); });
 }
 
+namespace {
+
+// libtiff's extender is one global that every TIFF opened reads, so it is set as the
+// program starts, before any thread that converts: a later call only finds it done.
+[[maybe_unused]] const bool registeredAtStart = (RegisterGeoTiffTags(), true);
+
+}  // namespace
+
 void WriteGeoTiffTags(TIFF* tiff, const PixelToMap& map, std::optional<std::uint32_t> epsg) {
     if (!map.Rotated() && map.a > 0 && map.e < 0) {
         const double scale[3] = {map.a, -map.e, 0};

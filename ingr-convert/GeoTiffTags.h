@@ -28,7 +28,8 @@ constexpr ttag_t tagGeoKeyDirectory = 34735;
 constexpr std::uint16_t rasterPixelIsArea = 1;
 constexpr std::uint16_t rasterPixelIsPoint = 2;
 
-// Once per process, before the first TIFF is opened: makes the tags known to libtiff.
+// Makes the tags known to libtiff, once per process; done as the program starts (before
+// any thread), and harmless to call again.
 void RegisterGeoTiffTags();
 
 // The placement of `map` (ModelPixelScale and ModelTiepoint for a picture that is not
