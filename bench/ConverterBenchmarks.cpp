@@ -1,12 +1,12 @@
-// ingr-convert turning a large Group 4 scan (a 60000 x 40000 drawing, type 24, first line
-// at the top) into a Group 4 TIFF, its strips coded on one thread and on every core, timed
-// against libtiff's own tool converting the same
-// picture from a Group 4 TIFF (one strip, FillOrder 1) to a Group 4 TIFF with the strips
-// the converter writes, in the same run. Both run as child processes; the converter's peak
-// resident memory (GNU time's maximum resident set size, from wait4) is its memory figure. The
-// input files are made once in the workspace, the converter's first output is checked pixel
-// for pixel against the picture before the picture is let go, and each case's first output
-// must be that output byte for byte.
+// ingr-convert turning Group 4 pictures (type 24, first line at the top) into Group 4 TIFFs,
+// their strips coded on one thread and on every core, timed against libtiff's own tool
+// converting the same picture from a Group 4 TIFF (one strip, FillOrder 1) to a Group 4 TIFF
+// with the strips the converter writes, in the same run: the 14000 x 10000 A0 drawing of the
+// Group 4 read cases, and a 60000 x 40000 scan for the memory figure. Both run as child
+// processes; the converter's peak resident memory (GNU time's maximum resident set size,
+// from wait4) is its memory figure. The input files are made once in the workspace, the
+// converter's first output is checked pixel for pixel against the picture before the
+// picture is let go, and each case's first output must be that output byte for byte.
 #include "ConverterBenchmarks.h"
 
 #include <tiffio.h>
@@ -24,9 +24,17 @@
 #include "PairTiming.h"
 #include "TestPictures.h"
 
+// A build without ingr-convert skips every case here.
+#if !defined(QZ_BENCH_CONVERTER)
+#define QZ_BENCH_CONVERTER ""
+#endif
+
 namespace qzbench {
 
 namespace {
+
+constexpr bool converterBuilt = sizeof(QZ_BENCH_CONVERTER) > 1;
+constexpr const char* noConverter = "this build has no ingr-convert";
 
 constexpr std::int32_t scanWidth = 60000;
 constexpr std::int32_t scanHeight = 40000;
@@ -93,60 +101,90 @@ bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
     return same;
 }
 
-// The scan as a type 24 file and as the peer's one-strip Group 4 TIFF, and the converter's
-// first output, checked pixel for pixel against the picture: made by the first case that
-// needs them.
-struct ScanFiles {
+// A Group 4 picture as a type 24 file (first line at the top) and as the peer's one-strip
+// Group 4 TIFF, and the converter's first output, checked pixel for pixel against the
+// picture: made by the first case that needs them. `name` names the files.
+struct G4ConversionFiles {
     std::string error;
-    std::filesystem::path scan = Workspace() / "scan60000x40000.type24.cot";
-    std::filesystem::path scanTiff = Workspace() / "scan60000x40000.g4.tif";
-    std::filesystem::path checked = Workspace() / "scan60000x40000.checked.tif";
+    std::string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::filesystem::path input;
+    std::filesystem::path peerTiff;
+    std::filesystem::path checked;
     std::uint32_t rowsPerStrip = 0;
 };
 
-ScanFiles MakeScanFiles() {
-    ScanFiles files;
-    if (Workspace().empty()) {
-        files.error = "cannot create a temporary folder";
-        return files;
-    }
-    // The picture lives only while its files are made and the first output is checked.
-    const auto image = std::make_unique<BilevelImage>(MakeScannedDrawing(scanWidth, scanHeight, 60));
-    Bytes group4 = EncodeGroup4(*image, files.error);
-    if (group4.empty()) return files;
-    if (!WriteType24File(files.scan, *image, group4, files.error, 4)) return files;
-    const Bytes tiff = WrapGroup4InTiff(group4, scanWidth, scanHeight, files.error, false);
-    if (tiff.empty() || !WriteAll(files.scanTiff, tiff, files.error)) return files;
-    group4 = Bytes{};
-    if (RunChild({QZ_BENCH_CONVERTER, "--force", files.scan.string(), files.checked.string()})
+G4ConversionFiles MakeG4ConversionFiles(const std::string& name, const BilevelImage& image,
+                                        const Bytes& group4) {
+    G4ConversionFiles files;
+    files.name = name;
+    files.width = image.Width();
+    files.height = image.Height();
+    files.input = Workspace() / (name + ".type24.cot");
+    files.peerTiff = Workspace() / (name + ".g4.tif");
+    files.checked = Workspace() / (name + ".checked.tif");
+    if (!WriteType24File(files.input, image, group4, files.error, 4)) return files;
+    const Bytes tiff = WrapGroup4InTiff(group4, image.Width(), image.Height(), files.error, false);
+    if (tiff.empty() || !WriteAll(files.peerTiff, tiff, files.error)) return files;
+    if (RunChild({QZ_BENCH_CONVERTER, "--force", files.input.string(), files.checked.string()})
             .seconds < 0) {
-        files.error = "ingr-convert fails on the scan";
+        files.error = "ingr-convert fails on " + files.input.filename().string();
         return files;
     }
-    files.error = CompareTiff(files.checked, *image, files.rowsPerStrip);
+    files.error = CompareTiff(files.checked, image, files.rowsPerStrip);
+    return files;
+}
+
+// The 60000 x 40000 scan: the picture lives only while its files are made and the first
+// output is checked.
+const G4ConversionFiles& GetScanFiles() {
+    static const G4ConversionFiles files = [] {
+        G4ConversionFiles failed;
+        if (Workspace().empty()) {
+            failed.error = "cannot create a temporary folder";
+            return failed;
+        }
+        const auto image =
+            std::make_unique<BilevelImage>(MakeScannedDrawing(scanWidth, scanHeight, 60));
+        const Bytes group4 = EncodeGroup4(*image, failed.error);
+        if (group4.empty()) return failed;
+        return MakeG4ConversionFiles("scan60000x40000", *image, group4);
+    }();
+    return files;
+}
+
+// The 14000 x 10000 A0 drawing that the Group 4 read cases decode.
+const G4ConversionFiles& GetDrawingFiles() {
+    static const G4ConversionFiles files = [] {
+        G4ConversionFiles failed;
+        const G4Picture& picture = GetG4Picture(G4PictureKind::scannedDrawing);
+        failed.error = Workspace().empty() ? "cannot create a temporary folder" : picture.error;
+        if (!failed.error.empty()) return failed;
+        return MakeG4ConversionFiles("drawing14000x10000", picture.image, picture.group4);
+    }();
     return files;
 }
 
 // `tag` names the case's output. Its first output must be the checked one, byte for byte.
-TimedPair PrepareConversion(const std::string& tag) {
+TimedPair PrepareConversion(const G4ConversionFiles& (*getFiles)(), const std::string& tag) {
     TimedPair pair;
-#if !defined(QZ_BENCH_CONVERTER)
-    pair.error = "this build has no ingr-convert";
-    return pair;
-#define QZ_BENCH_CONVERTER ""
-#endif
-    static const ScanFiles files = MakeScanFiles();
+    if (!converterBuilt) {
+        pair.error = noConverter;
+        return pair;
+    }
+    const G4ConversionFiles& files = getFiles();
     if (!files.error.empty()) {
         pair.error = files.error;
         return pair;
     }
-    const std::filesystem::path converted = Workspace() / ("scan60000x40000." + tag + ".tif");
-    const std::filesystem::path copied = Workspace() / "scan60000x40000.tiffcp.tif";
-    const std::vector<std::string> ours = {QZ_BENCH_CONVERTER, "--force", files.scan.string(),
+    const std::filesystem::path converted = Workspace() / (files.name + "." + tag + ".tif");
+    const std::filesystem::path copied = Workspace() / (files.name + ".tiffcp.tif");
+    const std::vector<std::string> ours = {QZ_BENCH_CONVERTER, "--force", files.input.string(),
                                            converted.string()};
     const ChildRun first = RunChild(ours);
     if (first.seconds < 0) {
-        pair.error = "ingr-convert fails on the scan";
+        pair.error = "ingr-convert fails on " + files.input.filename().string();
         return pair;
     }
     pair.peakBytes = first.peakResidentMiB * 1048576.0;
@@ -156,13 +194,15 @@ TimedPair PrepareConversion(const std::string& tag) {
     }
     const std::vector<std::string> peer = {
         "tiffcp",         "-c", "g4", "-r", std::to_string(files.rowsPerStrip),
-        files.scanTiff.string(), copied.string()};
+        files.peerTiff.string(), copied.string()};
     if (RunChild(peer).seconds < 0) {
-        pair.error = "tiffcp fails on the scan's TIFF (apt-get install libtiff-tools time)";
+        pair.error = "tiffcp fails on " + files.peerTiff.filename().string() +
+                     " (apt-get install libtiff-tools time)";
         return pair;
     }
-    pair.width = scanWidth;
-    pair.pixels = std::uint64_t{scanWidth} * scanHeight;
+    pair.width = static_cast<std::uint32_t>(files.width);
+    pair.pixels = std::uint64_t(static_cast<std::uint32_t>(files.width)) *
+                  static_cast<std::uint32_t>(files.height);
     pair.ours = [ours] { return RunChild(ours).seconds; };
     pair.other = [peer] { return RunChild(peer).seconds; };
     return pair;
@@ -171,7 +211,8 @@ TimedPair PrepareConversion(const std::string& tag) {
 // --- turned and unknown orientations: streamed within bounded memory ----------------------
 
 // A 40000 x 30000 Group 4 drawing stored with a turned orientation (1: the lines are columns)
-// or an unknown one (255), converted to TIFF and to PNG, against the same file stored top
+// or an unknown one (255), converted to TIFF, PNG and BMP, and a 16384 x 16384 grey picture
+// (type 2) stored turned (orientation 0) to PNG and BMP, against the same file stored top
 // first (orientation 4) converted to the same format; and a 24 KB type 2 file whose header
 // claims 65665 x 65637 with orientation 1, against the same header with orientation 4. The
 // converter's peak resident memory is the memory figure.
@@ -182,7 +223,23 @@ struct OrientationFiles {
     std::string error;
     std::filesystem::path drawing[3];  // orientations 4, 1, 255
     std::filesystem::path header[2];   // orientations 4, 1
+    std::filesystem::path grey[2];     // orientations 4, 0
 };
+
+// The 16384 x 16384 grey picture of the type 2 cases, 256 MiB, with its orientation set.
+constexpr std::uint32_t greySide = 16384;
+
+bool WriteOrientedGrey(const std::filesystem::path& path, std::uint8_t orientation,
+                       std::string& error) {
+    if (!WriteType2File(path, greySide, greySide, error)) return false;
+    constexpr long orientationOffset = 194;  // of the header's scan-line orientation byte
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    bool ok = file != nullptr && std::fseek(file, orientationOffset, SEEK_SET) == 0 &&
+              std::fputc(orientation, file) != EOF;
+    if (file != nullptr && std::fclose(file) != 0) ok = false;
+    if (!ok) error = "cannot write " + path.string();
+    return ok;
+}
 
 bool WriteHugeHeader(const std::filesystem::path& path, std::uint8_t orientation,
                      std::string& error) {
@@ -219,6 +276,12 @@ OrientationFiles MakeOrientationFiles() {
                                          std::to_string(orientations[i]) + ".cot");
         if (!WriteHugeHeader(files.header[i], orientations[i], files.error)) return files;
     }
+    const std::uint8_t greyOrientations[2] = {4, 0};
+    for (int i = 0; i < 2; ++i) {
+        files.grey[i] = Workspace() / ("grey16384x16384.orientation" +
+                                       std::to_string(greyOrientations[i]) + ".cot");
+        if (!WriteOrientedGrey(files.grey[i], greyOrientations[i], files.error)) return files;
+    }
     return files;
 }
 
@@ -234,6 +297,10 @@ TimedPair PrepareOrientationCase(const std::filesystem::path& input,
                                  const std::filesystem::path& upright,
                                  const std::string& extension, bool damaged = false) {
     TimedPair pair;
+    if (!converterBuilt) {
+        pair.error = noConverter;
+        return pair;
+    }
     const OrientationFiles& files = GetOrientationFiles();
     if (!files.error.empty()) {
         pair.error = files.error;
@@ -258,37 +325,64 @@ TimedPair PrepareOrientationCase(const std::filesystem::path& input,
 
 void RegisterConverterCases() {
     // The converter codes its strips on one thread (INGR_THREADS=1) and on every core;
-    // tiffcp codes on one either way.
-    const std::string name = "Convert/Type24ToTiffG4/Scan60000x40000";
-    RegisterPeakGoal(name + "/threads:1", peakGoalMiB);
-    AddTimedPair(name + "/threads:1", {"tiffcp G4 to G4", 1.0, 0},
-                 [] { return PrepareConversion("threads1"); }, "1");
-    RegisterPeakGoal(name + "/threads:all", peakGoalMiB);
-    AddTimedPair(name + "/threads:all", {"tiffcp G4 to G4", 0.3, 0},
-                 [] { return PrepareConversion("threadsall"); }, nullptr);
+    // tiffcp codes on one either way. The drawing carries the time goals; the scan, larger
+    // than any drawing, shows the memory held whatever the size (its times for the record).
+    const struct {
+        const char* name;
+        const G4ConversionFiles& (*files)();
+        double peakGoalMiB;
+        double timeGoal[2];  // threads:1, threads:all; 0: none
+    } conversions[] = {
+        {"Convert/Type24ToTiffG4/Drawing14000x10000", GetDrawingFiles, peakGoalMiB, {1.0, 0.3}},
+        {"Convert/Type24ToTiffG4/Scan60000x40000", GetScanFiles, peakGoalMiB, {0, 0}},
+    };
+    for (const auto& c : conversions) {
+        for (int all = 0; all < 2; ++all) {
+            const std::string name = std::string(c.name) + (all != 0 ? "/threads:all" : "/threads:1");
+            RegisterPeakGoal(name, c.peakGoalMiB);
+            const auto files = c.files;
+            const std::string tag = all != 0 ? "threadsall" : "threads1";
+            AddTimedPair(
+                name, {"tiffcp G4 to G4", c.timeGoal[all], 0},
+                [files, tag] { return PrepareConversion(files, tag); },
+                all != 0 ? nullptr : "1");
+        }
+    }
 
     // Turned and unknown orientations: peak memory under 64 MiB; the time is reported against
     // the same picture stored top first.
+    enum class Input { drawing1, drawing255, header1, grey0 };
     const struct {
         const char* name;
-        int file;  // OrientationFiles::drawing index, or -1 for the huge header
+        Input input;
         const char* extension;
     } oriented[] = {
-        {"Convert/Orientation1/Drawing40000x30000/tiff", 1, ".tif"},
-        {"Convert/Orientation1/Drawing40000x30000/png", 1, ".png"},
-        {"Convert/Orientation255/Drawing40000x30000/tiff", 2, ".tif"},
-        {"Convert/Orientation1/Type2Header65665x65637/tiff", -1, ".tif"},
+        {"Convert/Orientation1/Drawing40000x30000/tiff", Input::drawing1, ".tif"},
+        {"Convert/Orientation1/Drawing40000x30000/png", Input::drawing1, ".png"},
+        {"Convert/Orientation1/Drawing40000x30000/bmp", Input::drawing1, ".bmp"},
+        {"Convert/Orientation255/Drawing40000x30000/tiff", Input::drawing255, ".tif"},
+        {"Convert/Orientation1/Type2Header65665x65637/tiff", Input::header1, ".tif"},
+        {"Convert/Orientation0/Grey16384x16384/png", Input::grey0, ".png"},
+        {"Convert/Orientation0/Grey16384x16384/bmp", Input::grey0, ".bmp"},
     };
     for (const auto& c : oriented) {
         RegisterPeakGoal(c.name, peakGoalMiB);
-        const int file = c.file;
+        const Input input = c.input;
         const std::string extension = c.extension;
-        AddTimedPair(c.name, {"same, orientation 4", 0, 0}, [file, extension] {
+        AddTimedPair(c.name, {"same, orientation 4", 0, 0}, [input, extension] {
             const OrientationFiles& files = GetOrientationFiles();
-            return file >= 0 ? PrepareOrientationCase(files.drawing[file], files.drawing[0],
-                                                      extension)
-                             : PrepareOrientationCase(files.header[1], files.header[0],
-                                                      extension, true);
+            switch (input) {
+                case Input::drawing1:
+                    return PrepareOrientationCase(files.drawing[1], files.drawing[0], extension);
+                case Input::drawing255:
+                    return PrepareOrientationCase(files.drawing[2], files.drawing[0], extension);
+                case Input::header1:
+                    return PrepareOrientationCase(files.header[1], files.header[0], extension,
+                                                  true);
+                case Input::grey0:
+                    break;
+            }
+            return PrepareOrientationCase(files.grey[1], files.grey[0], extension);
         });
     }
 }

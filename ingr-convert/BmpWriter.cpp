@@ -3,11 +3,13 @@
 // of it, from where it lies. Any other is written as a top-down bitmap (negative height),
 // so that rows are written in the order they are read: 1-bit and 8-bit with a palette
 // (white and black for a plain bilevel picture, a grey ramp for grey levels), 24-bit pixels
-// blue, green, red; the resolution in pels per metre.
+// blue, green, red; the resolution in pels per metre. A picture stored as columns is
+// written a band of columns at a time, each band's part of a row at its place in the row.
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "ColumnBands.h"
 #include "FormatWriters.h"
 
 namespace ingrconvert {
@@ -78,6 +80,33 @@ std::vector<ingr_rgb> PaletteFor(const PictureLayout& layout) {
     return layout.palette;
 }
 
+// A picture stored as columns, in one pass over its stored lines: each band of columns,
+// once turned, is written into its place in every row, from the top row down.
+bool WriteColumnBands(RowSource& source, const StoredColumns& columns,
+                      const OutputSettings& settings, std::uint64_t pixelOffset,
+                      std::size_t stride, bool rgb, OutputSink& sink, std::string& error) {
+    bool written = true;
+    const auto take = [&](const ColumnBand& band) {
+        for (std::uint32_t y = 0; y < source.Layout().height && written; ++y) {
+            std::uint8_t* part = band.rows + std::size_t{y} * band.stride;
+            // A new file reads 0 where nothing was written; the last row is written whole,
+            // so that the file has its full size.
+            if (y + 1 < source.Layout().height && IsBlank(part, band.partBytes)) continue;
+            if (rgb) {
+                for (std::size_t x = 0; x + 2 < band.partBytes; x += 3) std::swap(part[x], part[x + 2]);
+            }
+            sink.Seek(pixelOffset + std::uint64_t{y} * stride + band.rowOffset);
+            written = sink.Write(part, band.partBytes);
+        }
+        return written;
+    };
+    if (!ReadColumnBands(source, columns, stride, settings.turnedBandBytes, take, error)) {
+        return false;
+    }
+    if (!written) error = "cannot write the BMP file";
+    return written;
+}
+
 }  // namespace
 
 bool WriteBmp(RowSource& source, const OutputSettings& settings, OutputSink& sink,
@@ -119,8 +148,13 @@ bool WriteBmp(RowSource& source, const OutputSettings& settings, OutputSink& sin
         error = "cannot write the BMP file";
         return false;
     }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride), 0);
     const bool rgb = layout.kind == PixelKind::rgb;
+    if (const std::optional<StoredColumns> columns = source.Columns();
+        columns && TurnsColumnsOf(layout)) {
+        return WriteColumnBands(source, *columns, settings, pixelOffset,
+                                static_cast<std::size_t>(stride), rgb, sink, error);
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride), 0);
     bool written = true;
     const auto take = [&](const RowBand& band) {
         for (std::uint32_t i = 0; i < band.rowCount && written; ++i) {

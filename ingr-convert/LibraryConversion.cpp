@@ -90,6 +90,7 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
     OutputSettings outputSettings;
     outputSettings.resolution = Resolution{image->Info().dpi, image->Info().dpi};
     outputSettings.codingThreads = settings.codingThreads;
+    outputSettings.spoolFolder = task.output.parent_path();
     const std::optional<PixelToMap> map = MapOfOutput(*image, *layout);
     if (map && format == OutputFormat::tiff) {
         outputSettings.map = map;
@@ -101,12 +102,6 @@ LibraryOutcome ConvertWithLibrary(const ConversionTask& task, OutputFormat forma
             outcome.notes.push_back(warning);
         }
     }
-#if !QZ_CONVERTER_HAS_GEOTIFF
-    if (outputSettings.map) {
-        outcome.notes.push_back("no GeoTIFF tags: this build was made without libgeotiff");
-        outputSettings.map.reset();
-    }
-#endif
     if (image->Info().has_matrix && !map) {
         // A matrix that cannot map: no GeoTIFF tags and no world file from it.
         outcome.notes.push_back(std::string("no georeferencing: ") +

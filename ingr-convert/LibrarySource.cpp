@@ -29,7 +29,17 @@ std::optional<StoredColumns> LibrarySource::Columns() const {
         lineBytes == 0) {
         return std::nullopt;
     }
-    return StoredColumns{orientation, lineBytes};
+    // The fill value in every sample: packed bits of 0 or 1, bytes, or 16-bit values.
+    const std::uint32_t fill = ingr_get_fill_value(image_.Handle(), nullptr);
+    std::uint8_t fillByte = 0;
+    if (layout_.bitsPerSample == 1) {
+        fillByte = fill != 0 ? 0xFF : 0x00;
+    } else if (fill <= 0xFF && layout_.bitsPerSample == 8) {
+        fillByte = static_cast<std::uint8_t>(fill);
+    } else if (layout_.bitsPerSample == 16 && fill <= 0xFFFF && (fill & 0xFF) == fill >> 8) {
+        fillByte = static_cast<std::uint8_t>(fill);
+    }
+    return StoredColumns{orientation, lineBytes, fillByte};
 }
 
 bool LibrarySource::ReadStoredLines(std::uint32_t first, std::uint32_t count, std::uint8_t* lines,

@@ -1,16 +1,20 @@
 // PNG from any row source, written top row first, one row at a time: 1-bit grey (white is
 // 1 in a PNG grey, so bilevel rows with 1 for black are turned over), 1- and 8-bit palette,
 // 8-bit grey, 16-bit grey (PNG stores it most significant byte first) and 8-bit RGB. The
-// resolution goes into pHYs as pixels per metre.
+// resolution goes into pHYs as pixels per metre. A picture stored as columns is turned into
+// a spool beside the output first (SpooledColumns.h).
 #include <png.h>
 
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "ColumnBands.h"
 #include "FormatWriters.h"
 #include "PngSink.h"
+#include "SpooledColumns.h"
 
 namespace ingrconvert {
 
@@ -80,8 +84,15 @@ bool EndWritten(png_structp png, png_infop info) {
 
 }  // namespace
 
-bool WritePng(RowSource& source, const OutputSettings& settings, OutputSink& sink,
+bool WritePng(RowSource& picture, const OutputSettings& settings, OutputSink& sink,
               std::string& error) {
+    // PNG takes its rows from the top: a picture stored as columns goes through a spool.
+    std::optional<SpooledColumns> spooled;
+    if (const std::optional<StoredColumns> columns = picture.Columns();
+        columns && settings.spoolFolder && TurnsColumnsOf(picture.Layout())) {
+        spooled.emplace(picture, *columns, *settings.spoolFolder, settings.turnedBandBytes);
+    }
+    RowSource& source = spooled ? static_cast<RowSource&>(*spooled) : picture;
     const PictureLayout& layout = source.Layout();
     if (layout.width == 0 || layout.height == 0 || layout.width > PNG_UINT_31_MAX ||
         layout.height > PNG_UINT_31_MAX) {

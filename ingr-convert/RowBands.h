@@ -15,7 +15,10 @@
 // - Turned orientations (0 to 3, never seen in real files): the stored lines are columns;
 //   the picture is made in passes of up to 32 MiB of output rows, each reading every stored
 //   line (in pieces of up to 8 MiB) and keeping the samples of its rows, so that memory is
-//   bounded whatever the size; every pass after the first decodes the file again.
+//   bounded whatever the size; every pass after the first decodes the file again. The
+//   writers of files take a faster way where they can: TIFF tiles, BMP bands of columns
+//   (ColumnBands.h), PNG through a spool (SpooledColumns.h); these passes serve a PNG
+//   written with no folder for a spool, and pixels the turn does not move.
 #ifndef INGR_CONVERT_ROW_BANDS_H
 #define INGR_CONVERT_ROW_BANDS_H
 

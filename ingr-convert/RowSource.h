@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -44,6 +45,9 @@ using BandTaker = std::function<bool(const RowBand&)>;
 struct StoredColumns {
     std::uint8_t orientation = 0;
     std::size_t lineBytes = 0;
+    // The byte that each byte of the picture is where the file holds nothing (the fill of a
+    // damaged file's rest), when its fill is one byte repeated; else 0.
+    std::uint8_t fillByte = 0;
 };
 
 // A picture that already is a packed bitmap (header, palette, rows) in memory, and where
@@ -98,6 +102,12 @@ struct OutputSettings {
     unsigned codingThreads = 1;         // TIFF (ofAbout64KiB): threads that code the strips
     TiffStrips tiffStrips = TiffStrips::ofAbout64KiB;
     bool tiffSampleFormat = true;  // TIFF: write the SampleFormat tag
+    // BMP and PNG of a picture stored as columns: the working memory of its bands of
+    // columns (ColumnBands.h).
+    std::size_t turnedBandBytes = std::size_t{32} << 20;
+    // PNG of a picture stored as columns: the folder of its spool (SpooledColumns.h), the
+    // output's own; without one, it is read in passes of output rows (RowBands.h).
+    std::optional<std::filesystem::path> spoolFolder;
 };
 
 }  // namespace ingrconvert

@@ -6,17 +6,11 @@
 // (PixelIsPoint moves it by half a pixel); the resolution from the resolution tags.
 #include <tiffio.h>
 
-#if QZ_CONVERTER_HAS_GEOTIFF
-#include <geotiff.h>
-#include <geovalues.h>
-#include <xtiffio.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "GeoTiffTags.h"
 #include "InputFile.h"
 #include "PathText.h"
 #include "PictureSource.h"
@@ -93,10 +87,7 @@ private:
 };
 
 bool TiffSource::Open(const std::string& input, std::string& error) {
-#if QZ_CONVERTER_HAS_GEOTIFF
-    static std::once_flag registered;
-    std::call_once(registered, [] { XTIFFInitialize(); });
-#endif
+    RegisterGeoTiffTags();
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
     input_.file = InputFile::Open(PathFromUtf8(input), error);
@@ -180,20 +171,19 @@ bool TiffSource::Open(const std::string& input, std::string& error) {
 }
 
 void TiffSource::TakeGeoreferencing() {
-#if QZ_CONVERTER_HAS_GEOTIFF
     TIFF* t = tiff_.get();
     std::array<double, 6> map{};
     bool placed = false;
     std::uint16_t count = 0;
     double* values = nullptr;
-    if (TIFFGetField(t, TIFFTAG_GEOTRANSMATRIX, &count, &values) && count >= 16) {
+    if (TIFFGetField(t, tagModelTransformation, &count, &values) && count >= 16) {
         map = {values[3], values[0], values[1], values[7], values[4], values[5]};
         placed = true;
     } else {
         std::uint16_t scaleCount = 0, tieCount = 0;
         double *scale = nullptr, *ties = nullptr;
-        if (TIFFGetField(t, TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) && scaleCount >= 2 &&
-            TIFFGetField(t, TIFFTAG_GEOTIEPOINTS, &tieCount, &ties) && tieCount >= 6) {
+        if (TIFFGetField(t, tagModelPixelScale, &scaleCount, &scale) && scaleCount >= 2 &&
+            TIFFGetField(t, tagModelTiepoint, &tieCount, &ties) && tieCount >= 6) {
             // The tiepoint's pixel (i, j) lies at (x, y).
             map = {ties[3] - ties[0] * scale[0], scale[0], 0,
                    ties[4] + ties[1] * scale[1], 0,        -scale[1]};
@@ -201,18 +191,12 @@ void TiffSource::TakeGeoreferencing() {
         }
     }
     if (!placed) return;
-    if (GTIF* keys = GTIFNew(t)) {
-        unsigned short rasterType = RasterPixelIsArea;
-        if (GTIFKeyGet(keys, GTRasterTypeGeoKey, &rasterType, 0, 1) == 1 &&
-            rasterType == RasterPixelIsPoint) {
-            // The values are of pixel centres: the corner lies half a pixel back.
-            map[0] -= (map[1] + map[2]) / 2;
-            map[3] -= (map[4] + map[5]) / 2;
-        }
-        GTIFFree(keys);
+    if (ReadRasterType(t) == rasterPixelIsPoint) {
+        // The values are of pixel centres: the corner lies half a pixel back.
+        map[0] -= (map[1] + map[2]) / 2;
+        map[3] -= (map[4] + map[5]) / 2;
     }
     picture_.geotransform = map;
-#endif
 }
 
 bool TiffSource::FillBand(std::string& error) {

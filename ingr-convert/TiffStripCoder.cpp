@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "Group4Strip.h"
 #include "ParallelFor.h"
 #include "TiffMemoryStream.h"
 
@@ -138,8 +139,12 @@ void TiffStripCoder::CodeAndWrite(StripSet& set) {
     ParallelFor(count, threads_, [this, &set](std::size_t i) {
         Strip& slot = set.strips[i];
         slot.error.clear();
-        if (!CodeApart(layout_, slot.rowCount, slot.rows, slot.coded, slot.error) &&
-            slot.error.empty()) {
+        if (layout_.bitsPerSample == 1) {
+            CodeGroup4Strip(layout_.width, slot.rowCount, slot.rows.data(),
+                            static_cast<std::ptrdiff_t>(layout_.rowBytes), slot.coded,
+                            slot.error);
+        } else if (!CodeApart(layout_, slot.rowCount, slot.rows, slot.coded, slot.error) &&
+                   slot.error.empty()) {
             slot.error = "libtiff cannot encode a strip";
         }
     });

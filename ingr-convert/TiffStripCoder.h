@@ -1,8 +1,8 @@
 // TIFF strips coded on several threads. TIFF codes every strip apart from the others, so the
-// Group 4 or Deflate bytes of a strip are the same whichever TIFF codes them: each strip is
-// coded by libtiff in a small TIFF of its own in memory, holding the strip's rows alone, and
-// its coded bytes go into the output with TIFFWriteRawStrip, in the order the strips were
-// handed in. A few strips per thread are gathered, coded at once and written before more are
+// Group 4 or Deflate bytes of a strip are the same whichever coder makes them: a Group 4
+// strip is coded by the core's coder (Group4Strip.h), any other by libtiff in a small TIFF
+// of its own in memory, holding the strip's rows alone, and the coded bytes go into the
+// output with TIFFWriteRawStrip, in the order the strips were handed in. A few strips per thread are gathered, coded at once and written before more are
 // taken, so memory stays a few strips per thread whatever the size of the picture. The
 // strips gathered are coded and written on a thread of their own while the next ones are
 // gathered, so that reading the picture and coding it overlap: two sets of strips at most.

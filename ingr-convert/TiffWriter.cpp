@@ -7,6 +7,7 @@
 // they are read (in any order: a picture stored bottom first is read forwards and its
 // strips written last first), so that working memory is one strip whatever the size of the
 // picture; with more than one coding thread, a few strips per thread (TiffStripCoder.h).
+// Group 4 strips are coded by the core's coder (Group4Strip.h) and written raw.
 // As one Group 4 strip (others in libtiff's default strips), the rows go to libtiff one at
 // a time from the top, and libtiff writes out the coded data of a strip each time its
 // buffer fills. A georeferenced
@@ -16,22 +17,19 @@
 // (orientations 0 to 3) is written in tiles instead, in one pass over its stored lines.
 #include <tiffio.h>
 
-#if QZ_CONVERTER_HAS_GEOTIFF
-#include <geotiff.h>
-#include <geovalues.h>
-#include <xtiffio.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "FormatWriters.h"
+#include "GeoTiffTags.h"
+#include "Group4Strip.h"
 #include "TiffStream.h"
 #include "TiffStripCoder.h"
+#include "core/raster/Transpose.h"
 
 namespace ingrconvert {
 
@@ -119,45 +117,6 @@ void WriteFields(TIFF* tiff, const PictureLayout& layout, std::uint32_t rowsPerS
     }
 }
 
-#if QZ_CONVERTER_HAS_GEOTIFF
-// EPSG's geographic 2D systems are numbered 4001 to 4999 (4326 is WGS 84); every other code
-// is taken as a projected system (32611 is UTM zone 11 N). A code that is neither is the
-// user's to get right: the tool does not carry EPSG's register.
-bool IsGeographicCode(std::uint32_t code) {
-    return code >= 4001 && code <= 4999;
-}
-
-void WriteGeoTags(TIFF* tiff, const PixelToMap& map, std::optional<std::uint32_t> epsg) {
-    if (!map.Rotated() && map.a > 0 && map.e < 0) {
-        const double scale[3] = {map.a, -map.e, 0};
-        const double tiepoint[6] = {0, 0, 0, map.c, map.f, 0};
-        TIFFSetField(tiff, TIFFTAG_GEOPIXELSCALE, 3, scale);
-        TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tiepoint);
-    } else {
-        const double transformation[16] = {map.a, map.b, 0, map.c, map.d, map.e, 0, map.f,
-                                           0,     0,     0, 0,     0,     0,     0, 1};
-        TIFFSetField(tiff, TIFFTAG_GEOTRANSMATRIX, 16, transformation);
-    }
-    GTIF* keys = GTIFNew(tiff);
-    if (keys == nullptr) return;
-    GTIFKeySet(keys, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
-    if (epsg) {
-        const bool geographic = IsGeographicCode(*epsg);
-        GTIFKeySet(keys, GTModelTypeGeoKey, TYPE_SHORT, 1,
-                   geographic ? ModelTypeGeographic : ModelTypeProjected);
-        GTIFKeySet(keys, geographic ? GeographicTypeGeoKey : ProjectedCSTypeGeoKey, TYPE_SHORT, 1,
-                   static_cast<int>(*epsg));
-    }
-    GTIFWriteKeys(keys);
-    GTIFFree(keys);
-}
-
-// libgeotiff's tags are known to libtiff once its tag extender is in place.
-void RegisterGeoTags() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { XTIFFInitialize(); });
-}
-#endif
 
 // Copies a band into the contiguous, top-row-first strip that libtiff encodes.
 const std::uint8_t* StripOf(const RowBand& band, std::size_t rowBytes,
@@ -175,10 +134,40 @@ const std::uint8_t* StripOf(const RowBand& band, std::size_t rowBytes,
 // The stored lines of a turned orientation are the picture's columns: a run of them, read
 // at once, is a column of tiles. So such a picture is written as a tiled TIFF, the columns
 // of tiles in the order their stored lines come (the file is read forwards once), each tile
-// turned out of the run. Tiles of 256 pixels, fewer (down to 16) where 256 stored lines would
+// turned out of the run by the core's transpose kernels. Tiles of 256 pixels, fewer (down to 16) where 256 stored lines would
 // take more than 32 MiB; the pixels of an edge tile beyond the picture are 0.
 constexpr std::uint32_t turnedTileSize = 256;
 constexpr std::uint64_t turnedRunBytes = std::uint64_t{32} << 20;
+
+// The tile of picture columns c0 to c0 + count - 1 (stored lines in `run`, `lineBytes`
+// apart) and rows r0 to r1 - 1, turned by the transpose kernels into `tile` (rows of
+// `tileRowBytes`, with room for 7 rows more), its pixels beyond the picture 0. A tile's
+// rows are samples of each stored line; a 1-bit source starts on a whole byte, so with the
+// samples reversed a few samples before the tile's are turned too, into the rows past it.
+void TurnTile(const std::uint8_t* run, std::size_t lineBytes, std::uint32_t count,
+              std::uint32_t samples, std::uint32_t r0, std::uint32_t r1, std::uint32_t bits,
+              bool linesReversed, bool samplesReversed, std::uint8_t* tile,
+              std::size_t tileRowBytes, std::uint32_t tileSize, std::uint8_t* work) {
+    std::uint32_t first = samplesReversed ? samples - r1 : r0;  // of the samples turned
+    if (bits == 1) first &= ~7u;
+    const std::uint32_t last = samplesReversed ? samples - r0 : r1;
+    qz::TransposeJob job;
+    job.bitsPerPixel = bits;
+    job.width = last - first;
+    job.height = count;
+    job.source = run + std::size_t{first} * bits / 8;
+    job.sourceStride = lineBytes;
+    job.target = tile;
+    job.targetStride = tileRowBytes;
+    job.targetPadding = tileRowBytes - qz::TransposedRowBytes(count, bits);
+    // Column c0 + k is line k of the run, or with the lines reversed line count - 1 - k.
+    job.sourceRowsReversed = linesReversed;
+    // Reversed, sample first + x is tile row width - 1 - x: the tile's rows come first.
+    job.targetRowsReversed = samplesReversed;
+    qz::Transpose(job, work);
+    std::fill(tile + std::size_t{r1 - r0} * tileRowBytes,
+              tile + std::size_t{tileSize} * tileRowBytes, std::uint8_t{0});
+}
 
 bool WriteTurnedTiles(RowSource& source, std::uint8_t orientation, TIFF* tiff,
                       std::uint32_t tileSize, std::size_t storedRowBytes, std::string& error) {
@@ -188,16 +177,20 @@ bool WriteTurnedTiles(RowSource& source, std::uint8_t orientation, TIFF* tiff,
     const std::uint32_t lines = layout.width;      // stored lines: the columns
     const std::uint32_t samples = layout.height;   // samples of a line: the rows
     const bool bits = layout.bitsPerSample == 1;
+    const std::uint32_t pixelBits = layout.bands * layout.bitsPerSample;
+    const bool kernels = qz::TransposesPixelsOf(pixelBits);
     const std::size_t pixelBytes = bits ? 0 : layout.rowBytes / layout.width;
     const std::size_t tileRowBytes = bits ? tileSize / 8 : std::size_t{tileSize} * pixelBytes;
-    std::vector<std::uint8_t> run, tile;
+    std::vector<std::uint8_t> run, tile, work, coded;
     try {
         run.resize(std::size_t{tileSize} * storedRowBytes);
-        tile.resize(std::size_t{tileSize} * tileRowBytes);
+        tile.resize(std::size_t{tileSize + 7} * tileRowBytes);
+        if (kernels) work.resize(qz::TransposeWorkBytes(pixelBits));
     } catch (const std::bad_alloc&) {
         error = "out of memory for " + std::to_string(tileSize) + " stored lines";
         return false;
     }
+    const auto tileBytes = static_cast<tmsize_t>(std::size_t{tileSize} * tileRowBytes);
     const std::uint32_t tileColumns = (lines + tileSize - 1) / tileSize;
     for (std::uint32_t n = 0; n < tileColumns; ++n) {
         // Column of tiles tc holds picture columns c0 to c1 - 1, from stored lines that come
@@ -210,27 +203,34 @@ bool WriteTurnedTiles(RowSource& source, std::uint8_t orientation, TIFF* tiff,
         if (!source.ReadStoredLines(first, count, run.data(), storedRowBytes, error)) return false;
         for (std::uint32_t r0 = 0; r0 < samples; r0 += tileSize) {
             const std::uint32_t r1 = std::min(samples, r0 + tileSize);
-            std::fill(tile.begin(), tile.end(), std::uint8_t{0});
-            for (std::uint32_t cc = 0; cc < count; ++cc) {
-                const std::uint32_t c = c0 + cc;
-                const std::uint32_t k = linesReversed ? lines - 1 - c : c;
-                const std::uint8_t* line = run.data() + std::size_t{k - first} * storedRowBytes;
-                for (std::uint32_t y = r0; y < r1; ++y) {
-                    const std::uint32_t x = samplesReversed ? samples - 1 - y : y;
-                    std::uint8_t* out = tile.data() + std::size_t{y - r0} * tileRowBytes;
-                    if (bits) {
-                        if (((line[x >> 3] >> (7 - (x & 7))) & 1u) != 0) {
-                            out[cc >> 3] = static_cast<std::uint8_t>(out[cc >> 3] | (0x80u >> (cc & 7)));
-                        }
-                    } else {
-                        std::memcpy(out + std::size_t{cc} * pixelBytes,
+            if (kernels) {
+                TurnTile(run.data(), storedRowBytes, count, samples, r0, r1, pixelBits,
+                         linesReversed, samplesReversed, tile.data(), tileRowBytes, tileSize,
+                         work.data());
+            } else {
+                std::fill(tile.begin(), tile.end(), std::uint8_t{0});
+                for (std::uint32_t cc = 0; cc < count; ++cc) {
+                    const std::uint32_t c = c0 + cc;
+                    const std::uint32_t k = linesReversed ? lines - 1 - c : c;
+                    const std::uint8_t* line = run.data() + std::size_t{k - first} * storedRowBytes;
+                    for (std::uint32_t y = r0; y < r1; ++y) {
+                        const std::uint32_t x = samplesReversed ? samples - 1 - y : y;
+                        std::memcpy(tile.data() + std::size_t{y - r0} * tileRowBytes +
+                                        std::size_t{cc} * pixelBytes,
                                     line + std::size_t{x} * pixelBytes, pixelBytes);
                     }
                 }
             }
-            if (TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, c0, r0, 0, 0), tile.data(),
-                                     static_cast<tmsize_t>(tile.size())) < 0) {
-                error = "libtiff cannot encode a tile";
+            const std::uint32_t index = TIFFComputeTile(tiff, c0, r0, 0, 0);
+            // Group 4 tiles by the core's coder, as strips are; others by libtiff.
+            const bool done =
+                bits ? CodeGroup4Strip(tileSize, tileSize, tile.data(),
+                                       static_cast<std::ptrdiff_t>(tileRowBytes), coded, error) &&
+                           TIFFWriteRawTile(tiff, index, coded.data(),
+                                            static_cast<tmsize_t>(coded.size())) >= 0
+                     : TIFFWriteEncodedTile(tiff, index, tile.data(), tileBytes) >= 0;
+            if (!done) {
+                if (error.empty()) error = "libtiff cannot encode a tile";
                 return false;
             }
         }
@@ -292,9 +292,7 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         error = "out of memory for a strip of " + std::to_string(layout.rowBytes) + "-byte rows";
         return false;
     }
-#if QZ_CONVERTER_HAS_GEOTIFF
-    if (settings.map) RegisterGeoTags();
-#endif
+    if (settings.map) RegisterGeoTiffTags();
     TiffStream stream(sink);
     TIFF* tiff = stream.Open("w");
     if (tiff == nullptr) {
@@ -306,9 +304,7 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         sized ? source.Columns().value_or(StoredColumns{}) : StoredColumns{};
     const std::uint32_t tileSize = TurnedTileSize(columns);
     WriteFields(tiff, layout, tileSize != 0 || !sized ? 0 : rowsPerStrip, settings, tileSize);
-#if QZ_CONVERTER_HAS_GEOTIFF
-    if (settings.map) WriteGeoTags(tiff, *settings.map, settings.epsg);
-#endif
+    if (settings.map) WriteGeoTiffTags(tiff, *settings.map, settings.epsg);
     if (tileSize != 0 || !sized) {
         const bool written = tileSize != 0 ? WriteTurnedTiles(source, columns.orientation, tiff,
                                                               tileSize, columns.lineBytes, error)
@@ -333,6 +329,13 @@ bool WriteTiff(RowSource& source, const OutputSettings& settings, OutputSink& si
         if (coder) {
             encoded = coder->Add(band.firstRow / rowsPerStrip, band.rowCount, band.rows,
                                  band.stride);
+            return encoded;
+        }
+        if (layout.bitsPerSample == 1) {
+            encoded = CodeGroup4Strip(layout.width, band.rowCount, band.rows, band.stride, strip,
+                                      error) &&
+                      TIFFWriteRawStrip(tiff, band.firstRow / rowsPerStrip, strip.data(),
+                                        static_cast<tmsize_t>(strip.size())) >= 0;
             return encoded;
         }
         const std::uint8_t* data = StripOf(band, layout.rowBytes, strip);

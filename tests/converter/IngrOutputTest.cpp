@@ -4,7 +4,11 @@
 // read back through the library to the same samples, colour table, resolution and place on
 // the map; the pictures a type does not hold, and the options that need an Intergraph
 // output, are refused with their reasons.
+#include <geotiff.h>
+#include <geovalues.h>
 #include <gtest/gtest.h>
+#include <tiffio.h>
+#include <xtiffio.h>
 
 #include <cmath>
 #include <cstring>
@@ -121,6 +125,59 @@ INSTANTIATE_TEST_SUITE_P(Samples, IntergraphOutputs, testing::ValuesIn(roundTrip
                          [](const testing::TestParamInfo<RoundTrip>& param) {
                              return std::string(param.param.name);
                          });
+
+// A GeoTIFF input written by libgeotiff, its tiepoint a pixel's centre (PixelIsPoint) or
+// corner (PixelIsArea, and no key at all): the Intergraph file's upper-left corner lies
+// half a pixel up and left of a centre, at a corner as it is.
+TEST(IntergraphOutputs, GeoTiffRasterTypeMovesThePlacement) {
+    const ScratchFolder scratch;
+    const struct {
+        const char* name;
+        int rasterType;  // 0: no key directory
+        double cornerX, cornerY;
+    } cases[] = {
+        {"point", RasterPixelIsPoint, 995, 2005},
+        {"area", RasterPixelIsArea, 1000, 2000},
+        {"noKeys", 0, 1000, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = scratch / (std::string(c.name) + ".tif");
+        TIFF* tiff = XTIFFOpen(input.c_str(), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4u);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 3u);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3u);
+        const double scale[3] = {10, 10, 0};
+        const double tiepoint[6] = {0, 0, 0, 1000, 2000, 0};
+        TIFFSetField(tiff, TIFFTAG_GEOPIXELSCALE, 3, scale);
+        TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tiepoint);
+        if (c.rasterType != 0) {
+            GTIF* keys = GTIFNew(tiff);
+            ASSERT_NE(keys, nullptr);
+            GTIFKeySet(keys, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+            GTIFKeySet(keys, GTRasterTypeGeoKey, TYPE_SHORT, 1, c.rasterType);
+            GTIFWriteKeys(keys);
+            GTIFFree(keys);
+        }
+        std::uint8_t rows[12] = {};
+        TIFFWriteEncodedStrip(tiff, 0, rows, sizeof rows);
+        XTIFFClose(tiff);
+        const std::string output = scratch / (std::string(c.name) + ".cot");
+        const ToolRun run = RunTool({input, output});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const Read read = ReadWithLibrary(output);
+        ASSERT_TRUE(read.placed);
+        // x = t0 + t1 col + t2 row, y = t3 + t4 col + t5 row, of pixel corners.
+        EXPECT_NEAR(read.transform[0], c.cornerX, 1e-9);
+        EXPECT_NEAR(read.transform[3], c.cornerY, 1e-9);
+        EXPECT_NEAR(read.transform[1], 10, 1e-9);
+        EXPECT_NEAR(read.transform[5], -10, 1e-9);
+    }
+}
 
 // An Intergraph file to another type: stored rows, orientation, matrix and table kept.
 TEST(IntergraphToIntergraph, KeepsTheStoredRowsAndTheHeader) {

@@ -24,12 +24,12 @@ namespace qztest {
 namespace {
 
 // A type 2 picture of noise, which PNG's compression takes seconds over.
-Bytes LargeNoiseFile(std::uint32_t side, std::uint32_t seed) {
+Bytes LargeNoiseFile(std::uint32_t side, std::uint32_t seed, std::uint8_t orientation = 4) {
     IngrFileBuilder builder;
     builder.dataTypeCode = 2;
     builder.pixelsPerLine = side;
     builder.numberOfLines = side;
-    builder.scanlineOrientation = 4;
+    builder.scanlineOrientation = orientation;
     builder.data.resize(std::size_t{side} * side);
     std::mt19937 noise(seed);
     for (std::uint8_t& byte : builder.data) byte = static_cast<std::uint8_t>(noise());
@@ -121,6 +121,28 @@ TEST(ConverterInterruption, SignalsLeaveNoTemporaryFileAndEndAsTheSignal) {
         const Bytes said = ReadFileBytes(errors);
         EXPECT_NE(std::string(said.begin(), said.end()).find("interrupted"), std::string::npos);
     }
+}
+
+// A turned picture goes to PNG through a spool beside its output: two temporary files of
+// one conversion, and an interruption takes both.
+TEST(ConverterInterruption, ATurnedPicturesSpoolGoesWithIt) {
+    const ScratchFolder inputs;
+    WriteFileBytes(inputs.Path() / "turned.cot", LargeNoiseFile(6000, 3, 1));
+    const ScratchFolder out;
+    const std::string errors = inputs / "errors";
+    const pid_t tool = StartTool({inputs / "turned.cot", out / "turned.png"}, errors);
+    ASSERT_GT(tool, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (TemporaryFilesIn(out.Path()) < 2 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::size_t writing = TemporaryFilesIn(out.Path());
+    ASSERT_EQ(kill(tool, SIGINT), 0);
+    int waitStatus = 0;
+    ASSERT_EQ(waitpid(tool, &waitStatus, 0), tool);
+    EXPECT_EQ(writing, 2u) << "the output and its spool were not both there before the signal";
+    EXPECT_EQ(ShellStatus(waitStatus), 130);
+    EXPECT_EQ(out.Names(), std::vector<std::string>{}) << "an unfinished file was left";
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "FormatWriters.h"
 #include "G4Encoder.h"
 #include "IngrFileBuilder.h"
+#include "LibrarySource.h"
 #if defined(QZ_HAVE_JPEG)
 #include "JpegTiles.h"
 #endif
@@ -249,9 +251,14 @@ Bytes LibraryUprightRows(const std::string& path, bool bilevel) {
     return rows;
 }
 
+RawPicture ReadRaw(const std::string& path) {
+    if (path.ends_with(".tif")) return ReadRawTiff(path);
+    return path.ends_with(".png") ? ReadRawPng(path) : ReadRawBmp(path);
+}
+
 // Every orientation, an unknown one included (read as stored), gives the library's upright
 // picture, in several strips: bilevel rows whose last byte is part full, 8-bit and 3-byte
-// pixels, through TIFF and (grey and colour) PNG.
+// pixels, through TIFF, BMP and (grey and colour) PNG.
 TEST(LibraryConverter, EveryOrientationGivesTheUprightPicture) {
     ScratchFolder folder;
     const std::uint32_t bilevelWidth = 2001, bilevelHeight = 700;
@@ -277,13 +284,12 @@ TEST(LibraryConverter, EveryOrientationGivesTheUprightPicture) {
             SCOPED_TRACE(input);
             const Bytes want = LibraryUprightRows(input, name == "bilevel");
             ASSERT_FALSE(want.empty());
-            for (const std::string extension : {".tif", ".png"}) {
+            for (const std::string extension : {".tif", ".png", ".bmp"}) {
                 if (extension == ".png" && name == "bilevel") continue;
                 const std::string output = input + extension;
                 const ToolRun run = RunTool({input, output});
                 ASSERT_EQ(run.exitStatus, 0) << run.err;
-                const RawPicture picture =
-                    extension == ".tif" ? ReadRawTiff(output) : ReadRawPng(output);
+                const RawPicture picture = ReadRaw(output);
                 ASSERT_TRUE(picture.error.empty()) << picture.error;
                 EXPECT_EQ(picture.rows, want) << extension;
             }
@@ -312,6 +318,74 @@ TEST(LibraryConverter, ALargeTurnedPictureIsTheUprightOne) {
         EXPECT_EQ(picture.width, 5000u);
         EXPECT_EQ(picture.height, 7000u);
         EXPECT_TRUE(picture.rows == want);
+    }
+}
+
+// A picture stored as columns goes to BMP and PNG a band of columns at a time, each band as
+// few columns as the turn takes (512 at 1 bit, 128 at 8, 64 at 24): three bands, the last
+// part full and not a whole byte at 1 bit, BMP rows padded, read in the file's order
+// whichever way the columns go; a picture all 0, and one cut short whose rest is white.
+// Every orientation that turns gives the library's upright picture, and PNG's spool beside
+// the output is gone once the output is written.
+TEST(LibraryConverter, TurnedPicturesInManyBandsAreTheUprightOnes) {
+    ScratchFolder folder;
+    const std::uint32_t samples = 90;  // of each stored line: the rows
+    for (const int orientationValue : {0, 1, 2, 3}) {
+        const auto orientation = static_cast<std::uint8_t>(orientationValue);
+        IngrFileBuilder bilevel;
+        bilevel.dataTypeCode = 24;
+        bilevel.pixelsPerLine = samples;
+        bilevel.numberOfLines = 1300;
+        bilevel.scanlineOrientation = orientation;
+        bilevel.data = EncodeG4(Pattern((samples + 7) / 8, 1300), samples, 1300);
+        BuiltFile grey = File(2, samples, 300, orientation);
+        grey.lines = Pattern(samples, 300);
+        BuiltFile colour = File(28, samples, 150, orientation);
+        colour.lines = Pattern(3 * samples, 150);
+        // All 0: no part of a row is written but the last row's, and the file still has
+        // its whole size.
+        BuiltFile blank = File(2, samples, 300, orientation);
+        blank.lines.assign(std::size_t{samples} * 300, 0);
+        // Data for 100 of its 300 stored lines: the rest reads as the fill, white (255).
+        BuiltFile cut = File(2, samples, 300, orientation);
+        cut.lines = Pattern(samples, 100);
+        const std::vector<std::pair<std::string, Bytes>> files = {
+            {"bilevel", bilevel.Build()}, {"grey", Build(grey)}, {"colour", Build(colour)},
+            {"blank", Build(blank)},      {"cut", Build(cut)}};
+        for (const auto& [name, bytes] : files) {
+            const std::string input =
+                folder / (name + ".orientation" + std::to_string(orientation) + ".cot");
+            WriteFileBytes(input, bytes);
+            SCOPED_TRACE(input);
+            const Bytes want = LibraryUprightRows(input, name == "bilevel");
+            ASSERT_FALSE(want.empty());
+            ingr_error refusal{};
+            const auto image = ingrconvert::LibraryImage::Open(input, nullptr, refusal);
+            ASSERT_TRUE(image);
+            std::string error;
+            const auto layout = ingrconvert::LayoutOf(*image, true, error);
+            ASSERT_TRUE(layout) << error;
+            ingrconvert::OutputSettings settings;
+            settings.turnedBandBytes = 1;  // the fewest columns a band can have
+            const ScratchFolder spoolFolder;
+            settings.spoolFolder = spoolFolder.Path();
+            for (const auto format : {ingrconvert::OutputFormat::bmp, ingrconvert::OutputFormat::png}) {
+                if (format == ingrconvert::OutputFormat::png && name == "bilevel") continue;
+                const std::string extension = format == ingrconvert::OutputFormat::bmp ? ".bmp" : ".png";
+                SCOPED_TRACE(extension);
+                ingrconvert::LibrarySource source(*image, *layout);
+                ingrconvert::MemorySink sink;
+                ASSERT_TRUE(ingrconvert::WritePicture(format, source, settings, sink, error)) << error;
+                EXPECT_EQ(spoolFolder.Names(), std::vector<std::string>{});
+                const std::string output = input + ".bands" + extension;
+                WriteFileBytes(output, sink.Contents());
+                const RawPicture picture = ReadRaw(output);
+                ASSERT_TRUE(picture.error.empty()) << picture.error;
+                EXPECT_EQ(picture.width, layout->width);
+                EXPECT_EQ(picture.height, samples);
+                EXPECT_TRUE(picture.rows == want);
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "RawOutputs.h"
 
+#include "ToolRunner.h"
+
 #include <geotiff.h>
 #include <geovalues.h>
 #include <png.h>
@@ -134,6 +136,59 @@ RawPicture ReadRawPng(const std::filesystem::path& path) {
     picture.rows = std::move(rows);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
+    return picture;
+}
+
+namespace {
+
+std::uint32_t LE(const Bytes& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+}  // namespace
+
+RawPicture ReadRawBmp(const std::filesystem::path& path) {
+    RawPicture picture;
+    const Bytes file = ReadFileBytes(path);
+    constexpr std::size_t headers = 14 + 40;
+    if (file.size() < headers || file[0] != 'B' || file[1] != 'M' || LE(file, 14, 4) != 40 ||
+        LE(file, 30, 4) != 0) {
+        picture.error = "not an uncompressed BMP with a 40-byte header";
+        return picture;
+    }
+    const std::uint32_t pixelOffset = LE(file, 10, 4);
+    picture.width = LE(file, 18, 4);
+    const auto height = static_cast<std::int32_t>(LE(file, 22, 4));
+    picture.height = static_cast<std::uint32_t>(height < 0 ? -height : height);
+    picture.bitsPerSample = static_cast<int>(LE(file, 28, 2));
+    picture.samplesPerPixel = 1;
+    std::uint32_t colours = LE(file, 46, 4);
+    if (colours == 0 && picture.bitsPerSample <= 8) colours = 1u << picture.bitsPerSample;
+    for (std::uint32_t i = 0; i < colours && headers + 4 * i + 3 < file.size(); ++i) {
+        const std::size_t at = headers + 4 * std::size_t{i};
+        picture.palette.push_back(std::uint32_t{file[at + 2]} << 16 |
+                                  std::uint32_t{file[at + 1]} << 8 | file[at]);
+    }
+    const std::size_t bits = static_cast<std::size_t>(picture.bitsPerSample);
+    const std::size_t rowBytes = (picture.width * bits + 7) / 8;
+    const std::size_t stride = (picture.width * bits + 31) / 32 * 4;
+    if (pixelOffset > file.size() || stride * picture.height != file.size() - pixelOffset) {
+        picture.error = "the file is not its rows' size: " + std::to_string(file.size());
+        return picture;
+    }
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        // Bottom row first unless the height is negative.
+        const std::uint32_t stored = height < 0 ? y : picture.height - 1 - y;
+        const auto row = file.begin() + static_cast<std::ptrdiff_t>(pixelOffset + stored * stride);
+        const std::size_t at = picture.rows.size();
+        picture.rows.insert(picture.rows.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+        if (bits == 24) {
+            for (std::size_t x = at; x + 2 < picture.rows.size(); x += 3)
+                std::swap(picture.rows[x], picture.rows[x + 2]);  // blue, green, red
+        }
+    }
     return picture;
 }
 

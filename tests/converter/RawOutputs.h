@@ -1,6 +1,6 @@
 // Outputs read back as they are stored, for the tests of what the library's path writes:
 // a TIFF's fields and sample bytes through libtiff, a PNG's header, palette and rows
-// through libpng (16-bit samples turned into this machine's order), and the GeoTIFF tags
+// through libpng (16-bit samples turned into this machine's order), a BMP's rows, and the GeoTIFF tags
 // and keys through libgeotiff.
 #ifndef QZ_TESTS_CONVERTER_RAW_OUTPUTS_H
 #define QZ_TESTS_CONVERTER_RAW_OUTPUTS_H
@@ -30,6 +30,9 @@ struct RawPicture {
 
 RawPicture ReadRawTiff(const std::filesystem::path& path);
 RawPicture ReadRawPng(const std::filesystem::path& path);
+// An uncompressed BMP, read by hand: its palette, and its rows top first, 24-bit pixels as
+// red, green, blue.
+RawPicture ReadRawBmp(const std::filesystem::path& path);
 
 struct GeoTags {
     std::vector<double> pixelScale;
