@@ -12,16 +12,18 @@ bool CodeGroup4Strip(std::uint32_t width, std::uint32_t rowCount, const std::uin
     coded.clear();
     try {
         qz::G4Encoder encoder(width);
+        qz::WorkBytes codes;  // the coder's own kind of buffer, from the heap here
         for (std::uint32_t i = 0; i < rowCount; ++i) {
-            encoder.EncodeLine(rows + stride * static_cast<std::ptrdiff_t>(i), 0, coded);
+            encoder.EncodeLine(rows + stride * static_cast<std::ptrdiff_t>(i), 0, codes);
         }
-        encoder.Finish(coded);
+        encoder.Finish(codes);
+        // The coder fills each byte from its least significant bit.
+        coded.resize(codes.size());
+        for (std::size_t i = 0; i < codes.size(); ++i) coded[i] = qz::bitReversal[codes[i]];
     } catch (const std::bad_alloc&) {
         error = "out of memory for a Group 4 strip";
         return false;
     }
-    // The coder fills each byte from its least significant bit.
-    for (std::uint8_t& byte : coded) byte = qz::bitReversal[byte];
     return true;
 }
 
