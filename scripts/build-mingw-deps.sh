@@ -19,8 +19,7 @@
 # programs and tests; libjpeg-turbo's libjpeg (6b) interface with its SIMD code; libtiff with
 # zlib and libjpeg only (no JBIG, LZMA, ZSTD, WebP, LERC, 12-bit JPEG or libdeflate), without
 # its tools, tests and documentation. The prefix holds their headers and static libraries.
-# libgeotiff is not built: Debian's libgeotiff 1.7 cannot be built without PROJ, so the
-# Windows tool writes TIFF without GeoTIFF tags.
+# No GeoTIFF library is built: the tool writes GeoTIFF tags through libtiff alone.
 #
 # Of the versions Debian's archive lists for a package, the newest that is already built or
 # can be fetched is taken; the build uses QZ_JOBS parallel jobs (default: up to 8).

@@ -3,21 +3,22 @@
 # nothing for packages that are already there.
 #
 #   install-deps.sh convert   what building and running ingr-convert needs: the compiler,
-#                             CMake, Ninja, libpng, libtiff, libgeotiff and libjpeg-turbo
-#   install-deps.sh           everything: the above, the test suite, benchmarks, Clang and
+#                             CMake, Ninja, libpng, libtiff and libjpeg-turbo
+#   install-deps.sh           everything: the above, the test suite (libgeotiff reads the
+#                             tool's GeoTIFF tags back), benchmarks, Clang and
 #                             its fuzzing runtime, the Windows cross build and wine, GDAL
 set -euo pipefail
 
 convert_packages=(
     cmake ninja-build g++
-    libpng-dev libtiff-dev libgeotiff-dev
+    libpng-dev libtiff-dev
     # JPEG tiles (types 30 and 31) are decoded by the core with libjpeg-turbo.
     libjpeg62-turbo-dev
 )
 all_packages=(
     "${convert_packages[@]}"
     clang libclang-rt-14-dev
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev libgeotiff-dev
     libbenchmark-dev nlohmann-json3-dev
     binutils pkg-config
     # libtiff's tools (tiffcp, for the benchmarks) and GNU time (a child's peak memory);

@@ -13,8 +13,7 @@
 #                     library (four at a time) gives the same outputs and exit status as the
 #                     Linux tool, each with the same pixels: DIGEST, the Linux build's
 #                     qz_picture_digest, decodes both with libpng and libtiff (the libraries'
-#                     compression and the GeoTIFF tags, which the Windows tool does not write,
-#                     may differ)
+#                     compression may differ)
 #   info              --info and --info --json through the module on good and refused files
 #                     print what the Linux tool prints (line ends aside: the Windows tool
 #                     writes CR LF)
