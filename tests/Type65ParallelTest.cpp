@@ -179,6 +179,9 @@ TEST(Type65Parallel, AllocationFailureOnAWorkerFailsTheReadAndLeavesNothing) {
     ASSERT_EQ(qztest::ReadPath(file.Utf16Path(), &whole).status, S_OK);
     const int steps = whole.Current().steps;
     ASSERT_GT(steps, 64);
+    // Which threads have allocated by the time a step fails depends on how they were
+    // scheduled; the whole read shows that the workers allocate from the read's memory.
+    EXPECT_GT(whole.Current().threadsAllocating, 1);
     for (const int step : {steps / 4, steps / 2, steps * 3 / 4, steps - 1, steps}) {
         SCOPED_TRACE(testing::Message() << "failing step " << step << " of " << steps);
         qztest::CountingMemory memory;
@@ -188,7 +191,6 @@ TEST(Type65Parallel, AllocationFailureOnAWorkerFailsTheReadAndLeavesNothing) {
         const qztest::CountingMemory::Counters after = memory.Current();
         EXPECT_EQ(outcome.status, E_OUTOFMEMORY);
         EXPECT_TRUE(outcome.resultsUntouched);
-        EXPECT_GT(after.threadsAllocating, 1);
         EXPECT_EQ(after.liveGlobalBlocks, 0);
         EXPECT_EQ(after.liveBuffers, 0);
         EXPECT_EQ(qztest::OpenFileCount(), filesBefore);
