@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "ColumnBands.h"
@@ -21,6 +22,11 @@ void Flip(std::uint8_t* bytes, std::size_t count, std::uint8_t fill) {
     for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ fill);
 }
 
+// The folder as a message names it.
+std::string FolderText(const std::filesystem::path& folder) {
+    return folder.empty() ? std::string(".") : PathToUtf8(folder);
+}
+
 }  // namespace
 
 SpooledColumns::SpooledColumns(RowSource& turned, const StoredColumns& columns,
@@ -33,9 +39,8 @@ bool SpooledColumns::Spool(std::string& error) {
     std::string reason;
     spool_ = TemporaryFile::CreateIn(folder_, reason);
     if (!spool_) {
-        error = "cannot create a file in " +
-                (folder_.empty() ? std::string(".") : PathToUtf8(folder_)) +
-                " to turn the picture: " + reason;
+        error = "cannot create a file in " + FolderText(folder_) + " to turn the picture: " +
+                reason;
         return false;
     }
     const std::size_t rowBytes = layout_.rowBytes;
@@ -54,8 +59,7 @@ bool SpooledColumns::Spool(std::string& error) {
     };
     if (!ReadColumnBands(turned_, columns_, rowBytes, bandBytes_, take, error)) return false;
     if (!written) {
-        error = "cannot write the turned picture in " +
-                (folder_.empty() ? std::string(".") : PathToUtf8(folder_)) + ": " +
+        error = "cannot write the turned picture in " + FolderText(folder_) + ": " +
                 spool_->Error();
         return false;
     }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "CallGuard.h"
+#include "CallerAllocator.h"
 #include "ErrorReport.h"
 #include "GeoMatrix.h"
 #include "WriterHandle.h"
@@ -236,15 +237,6 @@ ingr_status StartFile(ingr_writer& writer, const HeaderContents& header, ingr_er
     return FlushPending(writer, error);
 }
 
-MemoryAllocator WriterAllocator(const ingr_allocator* given) {
-    if (given == nullptr) return SystemMemory();
-    MemoryAllocator allocator;
-    allocator.context = given->context;
-    allocator.allocate = given->allocate;
-    allocator.release = given->release;
-    return allocator;
-}
-
 template <class MakeTarget>
 ingr_status Create(const ingr_picture* picture, const ingr_allocator* allocator,
                    ingr_writer** writer, ingr_error* error, bool canSeek,
@@ -252,12 +244,11 @@ ingr_status Create(const ingr_picture* picture, const ingr_allocator* allocator,
     if (writer == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "writer is null");
     *writer = nullptr;
     if (picture == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "picture is null");
-    if (allocator != nullptr && (allocator->allocate == nullptr || allocator->release == nullptr)) {
-        return Fail(error, INGR_INVALID_ARGUMENT, nullptr,
-                    "the allocator needs both its allocate and release callbacks");
+    if (const ingr_status checked = CheckCallerAllocator(allocator, error); checked != INGR_OK) {
+        return checked;
     }
     return Guarded(error, [&] {
-        const MemoryAllocator memory = WriterAllocator(allocator);
+        const MemoryAllocator memory = CallerAllocator(allocator);
         auto made = MakeCounted<ingr_writer>(memory, memory);
         if (made == nullptr) {
             return Fail(error, INGR_OUT_OF_MEMORY, nullptr, "memory could not be obtained");

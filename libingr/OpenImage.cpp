@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "CallGuard.h"
+#include "CallerAllocator.h"
 #include "ErrorReport.h"
 #include "ImageHandle.h"
 #include "ingr/ingr.h"
@@ -42,25 +43,6 @@ const char* WhyNotOpened(const PathChar* path) {
     return "the file is there but cannot be opened for reading (no permission to read it)";
 }
 
-// An allocator given must have both of its callbacks.
-bool AllocatorUsable(const ingr_allocator* given) {
-    return given == nullptr || (given->allocate != nullptr && given->release != nullptr);
-}
-
-ingr_status FailAllocator(ingr_error* error) {
-    return Fail(error, INGR_INVALID_ARGUMENT, nullptr,
-                "the allocator needs both its allocate and release callbacks");
-}
-
-MemoryAllocator AllocatorFrom(const ingr_allocator* given) {
-    if (given == nullptr) return SystemMemory();
-    MemoryAllocator allocator;
-    allocator.context = given->context;
-    allocator.allocate = given->allocate;
-    allocator.release = given->release;
-    return allocator;
-}
-
 // A handle from `allocator`, whose working memory comes from it too; null when memory is
 // short.
 CountedPtr<ingr_image> NewHandle(const MemoryAllocator& allocator, const ingr_limits* limits) {
@@ -91,9 +73,11 @@ ingr_status OpenFile(const PathChar* path, const ingr_limits* limits,
     if (image == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "image is null");
     *image = nullptr;
     if (path == nullptr) return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "path is null");
-    if (!AllocatorUsable(allocator)) return FailAllocator(error);
+    if (const ingr_status checked = CheckCallerAllocator(allocator, error); checked != INGR_OK) {
+        return checked;
+    }
     return Guarded(error, [&] {
-        const MemoryAllocator memory = AllocatorFrom(allocator);
+        const MemoryAllocator memory = CallerAllocator(allocator);
         auto handle = NewHandle(memory, limits);
         if (handle == nullptr) return FailRead(error, ReadStatus::outOfMemory);
         handle->fileStream = MakeCounted<FileByteStream>(memory, path, memory);
@@ -117,9 +101,11 @@ ingr_status OpenMemory(const void* data, size_t size, const ingr_limits* limits,
     if (data == nullptr && size != 0) {
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr, "data is null but size is not 0");
     }
-    if (!AllocatorUsable(allocator)) return FailAllocator(error);
+    if (const ingr_status checked = CheckCallerAllocator(allocator, error); checked != INGR_OK) {
+        return checked;
+    }
     return Guarded(error, [&] {
-        const MemoryAllocator memory = AllocatorFrom(allocator);
+        const MemoryAllocator memory = CallerAllocator(allocator);
         auto handle = NewHandle(memory, limits);
         if (handle == nullptr) return FailRead(error, ReadStatus::outOfMemory);
         handle->memoryStream = MakeCounted<MemoryByteStream>(
@@ -159,9 +145,11 @@ ingr_status OpenCallbacks(const ingr_read_callbacks* callbacks, const ingr_limit
         return Fail(error, INGR_INVALID_ARGUMENT, nullptr,
                     "the read, seek and size callbacks are all needed");
     }
-    if (!AllocatorUsable(allocator)) return FailAllocator(error);
+    if (const ingr_status checked = CheckCallerAllocator(allocator, error); checked != INGR_OK) {
+        return checked;
+    }
     return Guarded(error, [&] {
-        const MemoryAllocator memory = AllocatorFrom(allocator);
+        const MemoryAllocator memory = CallerAllocator(allocator);
         auto handle = NewHandle(memory, limits);
         if (handle == nullptr) return FailRead(error, ReadStatus::outOfMemory);
         handle->callbackSource = MakeCounted<CallbackSource>(memory, *callbacks);
