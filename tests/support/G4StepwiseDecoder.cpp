@@ -82,7 +82,7 @@ bool G4StepwiseDecoder::DecodeVertical(std::int32_t offset) {
     const std::int32_t* ref = lists.reference;
     const std::int32_t w = lists.width;
     if (bIndex > lists.referenceLast) return false;
-    a1 = ref[bIndex] + offset;
+    const std::int32_t a1 = ref[bIndex] + offset;
     if (a1 < a0 || a1 > w || lists.count >= lists.MostElements()) return false;
     if (!lists.MakeRoomForElement()) {
         workingMemoryFailed = true;

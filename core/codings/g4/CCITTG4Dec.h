@@ -199,7 +199,6 @@ protected:
     std::uint8_t buffer[inputBufferSize] = {};
     std::int32_t colour = 0;  // of the run that begins at a0: 0 white, 1 black
     std::int32_t a0 = 0;
-    std::int32_t a1 = 0;
     std::int32_t bIndex = 0;  // index of b1 in lists.reference
     std::int32_t paintBit = 0;
     std::int32_t paintByte = 0;

@@ -219,7 +219,6 @@ int CCITTG4Dec::DecodeLine() {
         if (b > referenceLast) return lineDamaged;
         const std::int32_t b1 = ref[b];
         const std::int32_t next = b1 + offset;
-        a1 = next;  // the field only: nothing in the line reads it back
         // next < position or next > w, in one unsigned comparison (position <= w).
         const bool outside = static_cast<std::uint32_t>(next - position) >
                              static_cast<std::uint32_t>(w - position);
